@@ -1,0 +1,64 @@
+#pragma once
+// An open database connection as the component uses it: open with a connection
+// string, execute command text, client-side recordsets fetched whole, transactions.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/ado/recordset.h"
+#include "platform/ado/session.h"
+#include "platform/com/object.h"
+
+namespace impexp::ado {
+
+enum class CursorLocation { kServer = 2, kClient = 3 };
+
+// Where a hosted call gets its physical connection: the host installs an enlistment
+// for the call, so that the call's connection works inside the call's transaction.
+class Enlistment {
+ public:
+  virtual ~Enlistment() = default;
+  // The session the connection must use, already inside the right transaction.
+  virtual std::shared_ptr<Session> Enlist(std::string_view connection_string) = 0;
+};
+
+// Installs an enlistment on this thread for the life of the scope.
+class EnlistmentScope {
+ public:
+  explicit EnlistmentScope(Enlistment* enlistment);
+  ~EnlistmentScope();
+  EnlistmentScope(const EnlistmentScope&) = delete;
+  EnlistmentScope& operator=(const EnlistmentScope&) = delete;
+
+ private:
+  Enlistment* previous_;
+};
+
+class Connection : public com::Object {
+ public:
+  // Opens a connection; inside a hosted call it is enlisted in the call's transaction.
+  // Throws com::Error naming the database when it cannot be opened.
+  static std::shared_ptr<Connection> Open(std::string_view connection_string);
+  explicit Connection(std::shared_ptr<Session> session) : session_(std::move(session)) {}
+
+  // Runs one command text and returns its recordset (closed when it yields none).
+  std::shared_ptr<Recordset> Execute(std::string_view command_text);
+
+  void BeginTrans();
+  void CommitTrans();
+  void RollbackTrans();
+
+  void SetCursorLocation(CursorLocation location) { cursor_location_ = location; }
+  CursorLocation cursor_location() const { return cursor_location_; }
+  void SetCommandTimeout(int seconds) { command_timeout_ = seconds; }
+  int command_timeout() const { return command_timeout_; }
+
+  Session& session() { return *session_; }
+
+ private:
+  std::shared_ptr<Session> session_;
+  CursorLocation cursor_location_ = CursorLocation::kServer;
+  int command_timeout_ = 30;
+};
+
+}  // namespace impexp::ado

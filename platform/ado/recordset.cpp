@@ -1,0 +1,51 @@
+#include "platform/ado/recordset.h"
+
+#include "platform/com/error.h"
+#include "platform/tovan/dictionary.h"
+
+namespace impexp::ado {
+
+namespace {
+constexpr const char* kSource = "impexp.Recordset";
+}
+
+Recordset::Recordset(std::vector<FieldInfo> fields, std::vector<com::Variant> values)
+    : open_(true), fields_(std::move(fields)), values_(std::move(values)) {
+  folded_names_.reserve(fields_.size());
+  for (const auto& f : fields_) folded_names_.push_back(tovan::FoldCase(f.name));
+  row_count_ = fields_.empty() ? 0 : static_cast<int64_t>(values_.size() / fields_.size());
+}
+
+void Recordset::Close() {
+  open_ = false;
+  values_.clear();
+  values_.shrink_to_fit();
+  row_count_ = 0;
+  position_ = 0;
+}
+
+std::optional<size_t> Recordset::FindField(std::string_view name) const {
+  std::string folded = tovan::FoldCase(name);
+  for (size_t i = 0; i < folded_names_.size(); ++i)
+    if (folded_names_[i] == folded) return i;
+  return std::nullopt;
+}
+
+void Recordset::MoveNext() {
+  if (position_ < row_count_) ++position_;
+}
+
+const com::Variant& Recordset::Field(std::string_view name) const {
+  auto column = FindField(name);
+  if (!column)
+    throw com::Error(3265, kSource,
+                     "Item cannot be found in the collection corresponding to the requested "
+                     "name or ordinal: " +
+                         std::string(name));
+  if (!open_ || position_ < 0 || position_ >= row_count_)
+    throw com::Error(3021, kSource,
+                     "Either BOF or EOF is True, or the current record has been deleted");
+  return Value(position_, *column);
+}
+
+}  // namespace impexp::ado

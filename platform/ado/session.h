@@ -1,0 +1,42 @@
+#pragma once
+// The driver interface: one physical database connection. Drivers (the embedded
+// SQLite driver, the ODBC driver) implement it; Connection and the host sit above it.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/ado/recordset.h"
+
+namespace impexp::ado {
+
+class Session {
+ public:
+  virtual ~Session() = default;
+
+  // Runs one command text (a T-SQL statement or batch) and returns the result of its
+  // last statement that produced one, fetched whole, or a closed recordset.
+  // Throws com::Error (number kErrDatabase) with the database's message on failure.
+  virtual std::shared_ptr<Recordset> Execute(std::string_view command_text) = 0;
+
+  virtual void BeginTransaction() = 0;
+  virtual void Commit() = 0;
+  virtual void Rollback() = 0;
+  virtual void Savepoint(std::string_view name) = 0;
+  virtual void ReleaseSavepoint(std::string_view name) = 0;
+  virtual void RollbackToSavepoint(std::string_view name) = 0;
+  virtual bool InTransaction() const = 0;
+
+  // The server's product name ("SQLite", "Microsoft SQL Server").
+  virtual std::string ServerName() const = 0;
+};
+
+// Opens a physical connection with the driver that the connection string names:
+// "Driver=SQLite;Database=<path>" is the embedded driver, anything else goes to ODBC.
+// Errors name the database (never a password).
+std::unique_ptr<Session> OpenSession(std::string_view connection_string);
+
+// Implemented by each driver.
+std::unique_ptr<Session> OpenSqliteSession(std::string_view connection_string);
+std::unique_ptr<Session> OpenOdbcSession(std::string_view connection_string);
+
+}  // namespace impexp::ado

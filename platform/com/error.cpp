@@ -1,0 +1,10 @@
+#include "platform/com/error.h"
+
+namespace impexp::com {
+
+PendingError& Err() {
+  thread_local PendingError pending;
+  return pending;
+}
+
+}  // namespace impexp::com

@@ -1,0 +1,41 @@
+#include "platform/tovan/dictionary.h"
+
+#include <cctype>
+
+namespace impexp::tovan {
+
+namespace {
+const com::Variant kEmpty;
+}
+
+std::string FoldCase(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return folded;
+}
+
+const com::Variant& Dictionary::GetValue(std::string_view key,
+                                         const com::Variant& fallback) const {
+  auto it = index_.find(FoldCase(key));
+  return it == index_.end() ? fallback : entries_[it->second].second;
+}
+
+const com::Variant& Dictionary::GetValue(std::string_view key) const {
+  return GetValue(key, kEmpty);
+}
+
+void Dictionary::SetValue(std::string_view key, com::Variant value) {
+  auto [it, inserted] = index_.try_emplace(FoldCase(key), entries_.size());
+  if (inserted)
+    entries_.emplace_back(std::string(key), std::move(value));
+  else
+    entries_[it->second].second = std::move(value);
+}
+
+bool Dictionary::Exists(std::string_view key) const { return index_.count(FoldCase(key)) != 0; }
+
+com::Variant Nz(const com::Variant& value, const com::Variant& fallback) {
+  return value.IsNull() || value.IsEmpty() ? fallback : value;
+}
+
+}  // namespace impexp::tovan
