@@ -26,6 +26,10 @@ class Session {
   virtual void RollbackToSavepoint(std::string_view name) = 0;
   virtual bool InTransaction() const = 0;
 
+  // Rows inserted, updated or deleted by the last Execute (0 when a conditional
+  // batch's test kept its statement from running); -1 when the driver cannot tell.
+  virtual int64_t RecordsAffected() const { return -1; }
+
   // The server's product name ("SQLite", "Microsoft SQL Server").
   virtual std::string ServerName() const = 0;
 };

@@ -1,0 +1,28 @@
+#pragma once
+// PaImpExpInfo: the export side. Rights checks through the suite's security service
+// and GetList, the base data of one payroll class as a dictionary of recordsets.
+#include <memory>
+#include <string_view>
+
+#include "impexp/frame/service_object.h"
+#include "platform/com/object.h"
+#include "platform/tovan/dictionary.h"
+
+namespace impexp::exporting {
+
+class PaImpExpInfo : public com::Object, public frame::ServiceObject {
+ public:
+  static constexpr const char* kProgId = "Quor_ZelPAImpExp.PaImpExpInfo";
+
+  // Vote SetComplete, then hand sDsn to the security service's AccessCheck. A refused
+  // right is the error AccessCheck raises, passed on unchanged. Returns an empty object.
+  com::ObjectPtr ChkBaseDataExpRight(std::string_view sDsn);
+  com::ObjectPtr ChkBaseDataImpRight(std::string_view sDsn);
+
+  // The requested sections of one payroll class, one recordset per key. No handler:
+  // every error reaches the caller and no partial dictionary is returned.
+  std::shared_ptr<tovan::Dictionary> GetList(std::string_view sDsn,
+                                             const tovan::Dictionary& DictInfo);
+};
+
+}  // namespace impexp::exporting
