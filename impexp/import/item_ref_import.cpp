@@ -1,0 +1,15 @@
+// Placeholder until this import is built.
+#include "impexp/import/pa_imp_exp_update.h"
+#include "platform/com/error.h"
+
+namespace impexp::importing {
+
+bool PaImpExpUpdate::SaveImpItemRefTypeData(std::string_view, const tovan::Dictionary&) {
+  throw com::Error(com::kErrNotSupported, kProgId, "SaveImpItemRefTypeData is not built yet");
+}
+
+bool PaImpExpUpdate::SaveImpItemRefData(std::string_view, const tovan::Dictionary&) {
+  throw com::Error(com::kErrNotSupported, kProgId, "SaveImpItemRefData is not built yet");
+}
+
+}  // namespace impexp::importing

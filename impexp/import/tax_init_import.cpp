@@ -1,0 +1,11 @@
+// Placeholder until this import is built.
+#include "impexp/import/pa_imp_exp_update.h"
+#include "platform/com/error.h"
+
+namespace impexp::importing {
+
+bool PaImpExpUpdate::SaveImpTaxInitData(std::string_view, const tovan::Dictionary&) {
+  throw com::Error(com::kErrNotSupported, kProgId, "SaveImpTaxInitData is not built yet");
+}
+
+}  // namespace impexp::importing

@@ -1,0 +1,1 @@
+#include "impexp/import/tree_node.h"
