@@ -2,6 +2,11 @@
 // command texts of the component with SQL Server's effect (see tsql_rewrite.h for the
 // forms it translates, tsql_functions.h and column_rules.h for the behaviour it
 // registers on the connection).
+//
+// Connection string: "Driver=SQLite;Database=<path>" (or "Data Source=<path>"); the
+// file must exist (schema::CreatePayrollDatabase makes one). "Parameterization=Off"
+// prepares every command text as written instead of lifting its literals out.
+// A session is used by one thread at a time.
 #include <sqlite3.h>
 
 #include <limits>
