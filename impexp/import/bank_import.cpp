@@ -26,11 +26,11 @@ bool PaImpExpUpdate::SaveImpBankData(std::string_view sDsn, const tovan::Diction
     int32_t detail = Dict.GetValue("FDetail", com::Variant(0)).ToInt32();
     if (!node.InsertUnderParent(detail, Dict)) return w.MissingParent();
     int32_t id = node.ReadBackId();
-    w.set_target_id(id);
     w.Execute("Insert Into t_pa_BankName (FItemID,FLong) " + std::string(" Values (") + Whole(id) +
               "," + Bare(Dict.GetValue("FLong", com::Variant(0)), "FLong") + " )");
     if (!ExtendField.empty()) node.UpdateExtension(ExtendField, Dict, id);
     w.result() = true;
+    w.set_target_id(id);  // only for a call that keeps its writes
     return w.Complete(OutcomeKind::kWritten);
   });
 }

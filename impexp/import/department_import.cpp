@@ -18,20 +18,20 @@ bool PaImpExpUpdate::SaveImpDepData(std::string_view sDsn, const tovan::Dictiona
 
     TreeNode node(w.connection(), kDepartmentTree, item_class, number);
     if (std::optional<int32_t> existing = node.FindExisting()) {
-      w.set_target_id(*existing);
       node.EnsureMembership(pay_class, *existing);
+      w.set_target_id(*existing);
       return w.Complete(OutcomeKind::kAlreadyPresent);
     }
 
     int32_t detail = Dict.GetValue("FDetail", com::Variant(0)).ToInt32();
     if (!node.InsertUnderParent(detail, Dict)) return w.MissingParent();
     int32_t id = node.ReadBackId();
-    w.set_target_id(id);
     w.Execute("Insert Into t_pa_Department (FItemID,FNote) " + std::string(" Values (") +
               Whole(id) + ",'" + Quoted(Dict.GetValue("FNote", com::Variant(""))) + "' )");
     if (!ExtendField.empty()) node.UpdateExtension(ExtendField, Dict, id);
     node.InsertMembership(pay_class, id);
     w.result() = true;
+    w.set_target_id(id);  // only for a call that keeps its writes
     return w.Complete(OutcomeKind::kWritten);
   });
 }

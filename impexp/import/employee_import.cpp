@@ -58,8 +58,8 @@ bool PaImpExpUpdate::SaveImpEmpData(std::string_view sDsn, const tovan::Dictiona
 
     TreeNode node(w.connection(), kEmployeeTree, item_class, number);
     if (std::optional<int32_t> existing = node.FindExisting()) {
-      w.set_target_id(*existing);
       node.EnsureMembership(pay_class, *existing);
+      w.set_target_id(*existing);
       return w.Complete(OutcomeKind::kAlreadyPresent);
     }
 
@@ -90,7 +90,6 @@ bool PaImpExpUpdate::SaveImpEmpData(std::string_view sDsn, const tovan::Dictiona
     // A missing parent leaves without the vote, so the codes above are not kept either.
     if (!node.InsertUnderParent(detail, Dict)) return w.MissingParent();
     int32_t id = node.ReadBackId();
-    w.set_target_id(id);
 
     std::string gender =
         Quoted(tovan::Nz(Dict.GetValue("FGender", com::Variant("男")), com::Variant("男")));
@@ -120,6 +119,7 @@ bool PaImpExpUpdate::SaveImpEmpData(std::string_view sDsn, const tovan::Dictiona
     if (!ExtendField.empty()) node.UpdateExtension(ExtendField, Dict, id);
     node.InsertMembership(pay_class, id);
     w.result() = true;
+    w.set_target_id(id);  // only for a call that keeps its writes
     return w.Complete(OutcomeKind::kWritten);
   });
 }
