@@ -57,9 +57,11 @@ TEST_F(SqliteSessionTest, ExistsGuardRunsItsStatementOnlyWhenTheTestHolds) {
   for (const auto& c : cases) {
     int64_t before = Count(c.count_from);
     db_->Execute(c.statement);
+    EXPECT_EQ(db_->RecordsAffected(), 1) << c.statement;
     EXPECT_EQ(Count(c.count_from), before + 1) << c.statement;
     auto rs = db_->Execute(c.statement);
     EXPECT_FALSE(rs->IsOpen());
+    EXPECT_EQ(db_->RecordsAffected(), 0) << "the test kept the statement from running";
     EXPECT_EQ(Count(c.count_from), before + 1) << "second run: " << c.statement;
   }
 
