@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ado/sqlite/sqlite_check.h"
+#include "platform/ado/sqlite/tsql_rewrite.h"
 #include "platform/ado/sqlite/tsql_semantics.h"
 
 namespace impexp::ado::sqlite {
@@ -72,44 +73,23 @@ struct RuleColumn {
 
 }  // namespace
 
-void InstallColumnRules(sqlite3* db, std::string_view table) {
-  std::string name;
-  {
-    // The table's own spelling names the triggers, whatever spelling the caller used.
-    StatementPtr stmt = Prepare(db,
-                                "SELECT name FROM sqlite_master WHERE type='table' AND "
-                                "name=?1 COLLATE NOCASE");
-    sqlite3_bind_text(stmt.get(), 1, table.data(), static_cast<int>(table.size()),
-                      SQLITE_TRANSIENT);
-    if (sqlite3_step(stmt.get()) != SQLITE_ROW)
-      ThrowError("no such table: " + std::string(table), "");
-    name = ColumnText(stmt.get(), 0);
-  }
-
+std::vector<std::string> ColumnRuleStatements(std::string_view table,
+                                              const std::vector<DeclaredColumn>& declared) {
+  std::string name(table);
   std::vector<RuleColumn> columns;
-  {
-    StatementPtr stmt = Prepare(db, "SELECT name, type, pk FROM pragma_table_info(?1)");
-    sqlite3_bind_text(stmt.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
-    std::vector<std::pair<RuleColumn, bool>> all;  // column, is the rowid alias
-    int primary_key_columns = 0;
-    while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
-      std::string type = ColumnText(stmt.get(), 1);
-      bool pk = sqlite3_column_int(stmt.get(), 2) > 0;
-      primary_key_columns += pk;
-      bool integer = sqlite3_stricmp(type.c_str(), "INTEGER") == 0;
-      all.push_back(
-          {{ColumnText(stmt.get(), 0), RuleFor(ClassifyDeclaredType(type))}, pk && integer});
-    }
-    for (auto& [column, rowid_alias] : all) {
-      if (rowid_alias && primary_key_columns == 1) continue;  // SQLite checks it itself
-      if (!column.rule.empty()) columns.push_back(std::move(column));
-    }
+  int primary_key_columns = 0;
+  for (const DeclaredColumn& column : declared) primary_key_columns += column.primary_key;
+  for (const DeclaredColumn& column : declared) {
+    bool rowid_alias = column.primary_key && EqualsIgnoringCase(column.type, "INTEGER");
+    if (rowid_alias && primary_key_columns == 1) continue;  // SQLite checks it itself
+    std::string rule = RuleFor(ClassifyDeclaredType(column.type));
+    if (!rule.empty()) columns.push_back({column.name, std::move(rule)});
   }
 
   std::string insert_trigger = Quote("tsql_rules_ins_" + name);
   std::string update_trigger = Quote("tsql_rules_upd_" + name);
-  std::string sql = "DROP TRIGGER IF EXISTS " + insert_trigger + ";\nDROP TRIGGER IF EXISTS " +
-                    update_trigger + ";\n";
+  std::vector<std::string> statements = {"DROP TRIGGER IF EXISTS " + insert_trigger,
+                                         "DROP TRIGGER IF EXISTS " + update_trigger};
   if (!columns.empty()) {
     std::string condition, assignments;
     for (size_t begin = 0; begin < columns.size(); begin += kValuesPerCheck) {
@@ -132,9 +112,37 @@ void InstallColumnRules(sqlite3* db, std::string_view table) {
                                                  " WHERE rowid = NEW.rowid;";
     for (const auto& [trigger, event] :
          {std::pair{insert_trigger, "INSERT"}, std::pair{update_trigger, "UPDATE"}})
-      sql += "CREATE TRIGGER " + trigger + " AFTER " + event + " ON " + Quote(name) + " WHEN " +
-             condition + " > 0 BEGIN " + body + " END;\n";
+      statements.push_back("CREATE TRIGGER " + trigger + " AFTER " + event + " ON " + Quote(name) +
+                           " WHEN " + condition + " > 0 BEGIN " + body + " END");
   }
+  return statements;
+}
+
+void InstallColumnRules(sqlite3* db, std::string_view table) {
+  std::string name;
+  {
+    // The table's own spelling names the triggers, whatever spelling the caller used.
+    StatementPtr stmt = Prepare(db,
+                                "SELECT name FROM sqlite_master WHERE type='table' AND "
+                                "name=?1 COLLATE NOCASE");
+    sqlite3_bind_text(stmt.get(), 1, table.data(), static_cast<int>(table.size()),
+                      SQLITE_TRANSIENT);
+    if (sqlite3_step(stmt.get()) != SQLITE_ROW)
+      ThrowError("no such table: " + std::string(table), "");
+    name = ColumnText(stmt.get(), 0);
+  }
+
+  std::vector<DeclaredColumn> columns;
+  {
+    StatementPtr stmt = Prepare(db, "SELECT name, type, pk FROM pragma_table_info(?1)");
+    sqlite3_bind_text(stmt.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+      columns.push_back({ColumnText(stmt.get(), 0), ColumnText(stmt.get(), 1),
+                         sqlite3_column_int(stmt.get(), 2) > 0});
+  }
+
+  std::string sql;
+  for (const std::string& statement : ColumnRuleStatements(name, columns)) sql += statement + ";\n";
   ExecSqlite(db, sql);
 }
 

@@ -6,13 +6,27 @@
 // '' in a number column as 0; a value the column cannot take (a text that is no date,
 // 'abc' in an int column, a text longer than its nvarchar length) fails the statement
 // with SQL Server's message. The triggers call tsql_check and tsql_convert
-// (tsql_functions.h). Internal to the SQLite driver.
+// (tsql_functions.h). Internal to the drivers that reach SQLite files (embedded, ODBC).
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 
 namespace impexp::ado::sqlite {
+
+// A column as pragma_table_info reports it.
+struct DeclaredColumn {
+  std::string name;
+  std::string type;  // the declared type ("NVARCHAR(80)", "DATETIME TEXT", "INTEGER")
+  bool primary_key = false;
+};
+
+// The statements that drop the rule triggers of `table` (spelled as the database
+// spells it) and create them anew for `columns`, in the order to run them. Needs no
+// connection: every driver that reaches an SQLite file runs the same statements.
+std::vector<std::string> ColumnRuleStatements(std::string_view table,
+                                              const std::vector<DeclaredColumn>& columns);
 
 // Creates (or re-creates, after a column was added) the rule triggers of `table`.
 // Throws com::Error when the table does not exist or a statement fails.

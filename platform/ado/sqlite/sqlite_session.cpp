@@ -18,6 +18,7 @@
 #include "platform/ado/sqlite/column_rules.h"
 #include "platform/ado/sqlite/sqlite_check.h"
 #include "platform/ado/sqlite/sqlite_database.h"
+#include "platform/ado/sqlite/tsql_batch.h"
 #include "platform/ado/sqlite/tsql_rewrite.h"
 #include "platform/ado/sqlite/tsql_semantics.h"
 #include "platform/com/error.h"
@@ -216,7 +217,7 @@ DataType DataTypeOfValues(const std::vector<com::Variant>& values, size_t column
   return DataType::kVarWChar;
 }
 
-class SqliteSession final : public Session {
+class SqliteSession final : public Session, private SqliteStatements {
  public:
   SqliteSession(DatabasePtr db, bool parameterize)
       : db_(std::move(db)), parameterize_(parameterize) {}
@@ -227,13 +228,7 @@ class SqliteSession final : public Session {
   }
 
   std::shared_ptr<Recordset> Execute(std::string_view command_text) override {
-    records_affected_ = 0;
-    auto result = std::make_shared<Recordset>();
-    for (std::string_view statement : SplitBatch(command_text)) {
-      auto recordset = ExecuteStatement(statement, command_text);
-      if (recordset->IsOpen()) result = std::move(recordset);
-    }
-    return result;
+    return ExecuteTsqlBatch(*this, command_text, records_affected_);
   }
 
   void BeginTransaction() override { Exec("BEGIN IMMEDIATE"); }
@@ -251,85 +246,59 @@ class SqliteSession final : public Session {
   int64_t RecordsAffected() const override { return records_affected_; }
 
  private:
-  // One statement of a batch; `shown` is the text that error messages quote.
-  std::shared_ptr<Recordset> ExecuteStatement(std::string_view statement, std::string_view shown) {
-    // Only the verb decides which T-SQL form a statement may be: one look at it spares
-    // the common statements every other parse.
-    std::string_view verb = FirstWord(statement);
-    if (EqualsIgnoringCase(verb, "SET") && ParseSetIsolation(statement)) {
-      // Accepted and nothing more: in WAL mode a reader never waits for the writer nor
-      // blocks it, which is what dirty reads are for, and reads the last committed
-      // state. (PRAGMA read_uncommitted would only matter with a shared cache, and
-      // setting it expires every prepared statement of the connection.)
-      return std::make_shared<Recordset>();
-    }
-    if (EqualsIgnoringCase(verb, "IF"))
-      if (auto guard = ParseExistsGuard(statement)) return ExecuteGuarded(*guard, shown);
-    std::optional<AlterTableAdd> alter;
-    try {
-      if (EqualsIgnoringCase(verb, "ALTER")) alter = ParseAlterTableAdd(statement);
-    } catch (const com::Error& e) {
-      ThrowError(e.description(), shown);  // a type that SQL Server rejects
-    }
-    if (alter) {
-      AddColumns(*alter, shown);
-      return std::make_shared<Recordset>();
-    }
+  // SqliteStatements: the primitives of the T-SQL emulation (tsql_batch.h).
+  std::shared_ptr<Recordset> Run(std::string_view statement, std::string_view shown,
+                                 int64_t& changed) override {
     Parameterized parameterized = Parameterize(statement, parameterize_);
     Lease lease = Prepare(statement, parameterized, shown);
     auto recordset = Fetch(lease.get(), shown);
     // Rows the statement itself changed (not those its column-rule triggers touched).
-    if (!sqlite3_stmt_readonly(lease.get())) records_affected_ += sqlite3_changes(db_.get());
+    if (!sqlite3_stmt_readonly(lease.get())) changed += sqlite3_changes(db_.get());
     return recordset;
   }
 
-  // IF [NOT] EXISTS (query) statement: the test and the statement as one unit.
-  std::shared_ptr<Recordset> ExecuteGuarded(const ExistsGuard& guard, std::string_view shown) {
-    bool own_transaction = sqlite3_get_autocommit(db_.get()) != 0;
-    if (own_transaction) Exec("BEGIN IMMEDIATE");
-    try {
-      bool exists = false;
-      {
-        Parameterized query = Parameterize(guard.query, parameterize_);
-        Lease lease = Prepare(guard.query, query, shown);
-        int rc = sqlite3_step(lease.get());
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) ThrowSqliteError(db_.get(), shown);
-        exists = rc == SQLITE_ROW;
-      }
-      auto result = std::make_shared<Recordset>();
-      if (exists != guard.negated) result = ExecuteStatement(guard.statement, shown);
-      if (own_transaction) Exec("COMMIT");
-      return result;
-    } catch (...) {
-      if (own_transaction && sqlite3_get_autocommit(db_.get()) == 0)
-        sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-      throw;
-    }
+  bool HasRow(std::string_view query, std::string_view shown) override {
+    Parameterized parameterized = Parameterize(query, parameterize_);
+    Lease lease = Prepare(query, parameterized, shown);
+    int rc = sqlite3_step(lease.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) ThrowSqliteError(db_.get(), shown);
+    return rc == SQLITE_ROW;
   }
 
-  // ALTER TABLE ... ADD: the columns and the table's new column rules, all or nothing.
-  void AddColumns(const AlterTableAdd& alter, std::string_view shown) {
-    for (const std::string& column : alter.columns) {
-      Parameterized probe{"SELECT 1 FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE",
-                          {alter.table, column},
-                          false};
-      Lease lease = Prepare(probe.text, probe, shown);
-      if (sqlite3_step(lease.get()) == SQLITE_ROW)
-        ThrowError("Column names in each table must be unique. Column name '" + column +
-                       "' in table '" + alter.table + "' is specified more than once.",
-                   shown);
-    }
-    Exec("SAVEPOINT impexp_alter_table");
-    try {
-      for (const std::string& sql : alter.statements) Exec(sql, shown);
-      InstallColumnRules(db_.get(), alter.table);
-      Exec("RELEASE SAVEPOINT impexp_alter_table");
-    } catch (...) {
-      sqlite3_exec(db_.get(),
-                   "ROLLBACK TO SAVEPOINT impexp_alter_table; RELEASE SAVEPOINT impexp_alter_table",
-                   nullptr, nullptr, nullptr);
-      throw;
-    }
+  bool HasColumn(const std::string& table, const std::string& column,
+                 std::string_view shown) override {
+    Parameterized probe{
+        "SELECT 1 FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE", {table, column}, false};
+    Lease lease = Prepare(probe.text, probe, shown);
+    return sqlite3_step(lease.get()) == SQLITE_ROW;
+  }
+
+  void Exec(const std::string& sql, std::string_view shown) override {
+    if (sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+      ThrowSqliteError(db_.get(), shown.empty() ? std::string_view(sql) : shown);
+  }
+  void Exec(const std::string& sql) { Exec(sql, {}); }
+
+  void ExecQuietly(const std::string& sql) noexcept override {
+    sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, nullptr);
+  }
+
+  bool BeginOwnTransaction() override {
+    if (sqlite3_get_autocommit(db_.get()) == 0) return false;
+    Exec("BEGIN IMMEDIATE");
+    return true;
+  }
+  void CommitOwnTransaction() override { Exec("COMMIT"); }
+  void RollbackOwnTransaction() noexcept override {
+    if (sqlite3_get_autocommit(db_.get()) == 0) ExecQuietly("ROLLBACK");
+  }
+
+  void InstallColumnRules(const std::string& table) override {
+    sqlite::InstallColumnRules(db_.get(), table);
+  }
+
+  [[noreturn]] void Fail(std::string_view message, std::string_view shown) override {
+    ThrowError(message, shown);
   }
 
   // The prepared statement for `p`, from the cache when it is a query or data change;
@@ -415,11 +384,6 @@ class SqliteSession final : public Session {
         fields[i].type = DataTypeOfValues(values, fields.size(), i);
     }
     return std::make_shared<Recordset>(std::move(fields), std::move(values));
-  }
-
-  void Exec(const std::string& sql, std::string_view shown = {}) {
-    if (sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-      ThrowSqliteError(db_.get(), shown.empty() ? std::string_view(sql) : shown);
   }
 
   DatabasePtr db_;

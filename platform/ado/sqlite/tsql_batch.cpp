@@ -1,0 +1,92 @@
+#include "platform/ado/sqlite/tsql_batch.h"
+
+#include <optional>
+
+#include "platform/ado/sqlite/tsql_rewrite.h"
+#include "platform/com/error.h"
+
+namespace impexp::ado::sqlite {
+
+namespace {
+
+constexpr char kAlterSavepoint[] = "impexp_alter_table";
+
+std::shared_ptr<Recordset> ExecuteStatement(SqliteStatements& db, std::string_view statement,
+                                            std::string_view shown, int64_t& changed);
+
+// IF [NOT] EXISTS (query) statement: the test and the statement as one unit.
+std::shared_ptr<Recordset> ExecuteGuarded(SqliteStatements& db, const ExistsGuard& guard,
+                                          std::string_view shown, int64_t& changed) {
+  bool own_transaction = db.BeginOwnTransaction();
+  try {
+    bool exists = db.HasRow(guard.query, shown);
+    auto result = std::make_shared<Recordset>();
+    if (exists != guard.negated) result = ExecuteStatement(db, guard.statement, shown, changed);
+    if (own_transaction) db.CommitOwnTransaction();
+    return result;
+  } catch (...) {
+    if (own_transaction) db.RollbackOwnTransaction();
+    throw;
+  }
+}
+
+// ALTER TABLE ... ADD: the columns and the table's new column rules, all or nothing.
+void AddColumns(SqliteStatements& db, const AlterTableAdd& alter, std::string_view shown) {
+  for (const std::string& column : alter.columns)
+    if (db.HasColumn(alter.table, column, shown))
+      db.Fail("Column names in each table must be unique. Column name '" + column + "' in table '" +
+                  alter.table + "' is specified more than once.",
+              shown);
+  db.Exec(std::string("SAVEPOINT ") + kAlterSavepoint, {});
+  try {
+    for (const std::string& sql : alter.statements) db.Exec(sql, shown);
+    db.InstallColumnRules(alter.table);
+    db.Exec(std::string("RELEASE SAVEPOINT ") + kAlterSavepoint, {});
+  } catch (...) {
+    db.ExecQuietly(std::string("ROLLBACK TO SAVEPOINT ") + kAlterSavepoint);
+    db.ExecQuietly(std::string("RELEASE SAVEPOINT ") + kAlterSavepoint);
+    throw;
+  }
+}
+
+std::shared_ptr<Recordset> ExecuteStatement(SqliteStatements& db, std::string_view statement,
+                                            std::string_view shown, int64_t& changed) {
+  // Only the verb decides which T-SQL form a statement may be: one look at it spares
+  // the common statements every other parse.
+  std::string_view verb = FirstWord(statement);
+  if (EqualsIgnoringCase(verb, "SET") && ParseSetIsolation(statement)) {
+    // Accepted and nothing more: in WAL mode a reader never waits for the writer nor
+    // blocks it, which is what dirty reads are for, and reads the last committed
+    // state. (PRAGMA read_uncommitted would only matter with a shared cache, and
+    // setting it expires every prepared statement of the connection.)
+    return std::make_shared<Recordset>();
+  }
+  if (EqualsIgnoringCase(verb, "IF"))
+    if (auto guard = ParseExistsGuard(statement)) return ExecuteGuarded(db, *guard, shown, changed);
+  std::optional<AlterTableAdd> alter;
+  try {
+    if (EqualsIgnoringCase(verb, "ALTER")) alter = ParseAlterTableAdd(statement);
+  } catch (const com::Error& e) {
+    db.Fail(e.description(), shown);  // a type that SQL Server rejects
+  }
+  if (alter) {
+    AddColumns(db, *alter, shown);
+    return std::make_shared<Recordset>();
+  }
+  return db.Run(statement, shown, changed);
+}
+
+}  // namespace
+
+std::shared_ptr<Recordset> ExecuteTsqlBatch(SqliteStatements& db, std::string_view command_text,
+                                            int64_t& records_affected) {
+  records_affected = 0;
+  auto result = std::make_shared<Recordset>();
+  for (std::string_view statement : SplitBatch(command_text)) {
+    auto recordset = ExecuteStatement(db, statement, command_text, records_affected);
+    if (recordset->IsOpen()) result = std::move(recordset);
+  }
+  return result;
+}
+
+}  // namespace impexp::ado::sqlite

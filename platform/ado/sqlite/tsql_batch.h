@@ -1,0 +1,57 @@
+#pragma once
+// T-SQL command texts on an SQLite database, whichever way the database is reached:
+// the embedded driver through the sqlite3 C library, the ODBC driver through the SQLite
+// ODBC driver. A batch is split into its statements; IF [NOT] EXISTS (...) guards run
+// their test and then, when it holds, their statement, as one unit; SET TRANSACTION
+// ISOLATION LEVEL is accepted; ALTER TABLE ... ADD with SQL Server types adds the
+// columns and their column rules, all or nothing. Everything else runs as SQLite
+// statements through the primitives that the driver supplies. Needs no SQLite header.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/ado/recordset.h"
+
+namespace impexp::ado::sqlite {
+
+// What a driver does on its SQLite connection. `shown` is the command text that error
+// messages quote.
+class SqliteStatements {
+ public:
+  virtual ~SqliteStatements() = default;
+
+  // Runs one statement of a batch (SQLite syntax but for N'...' strings), fetches its
+  // result whole (a closed recordset when it gives none) and adds the rows the
+  // statement itself changed to `changed`.
+  virtual std::shared_ptr<Recordset> Run(std::string_view statement, std::string_view shown,
+                                         int64_t& changed) = 0;
+  // True when `query` gives at least one row.
+  virtual bool HasRow(std::string_view query, std::string_view shown) = 0;
+  // True when `table` has a column named `column`, without regard to letter case.
+  virtual bool HasColumn(const std::string& table, const std::string& column,
+                         std::string_view shown) = 0;
+  // Runs one SQLite statement that the emulation made itself; throws on failure,
+  // quoting `shown`, or `sql` itself when `shown` is empty.
+  virtual void Exec(const std::string& sql, std::string_view shown) = 0;
+  // Runs one such statement to clean up after a failure; never throws.
+  virtual void ExecQuietly(const std::string& sql) noexcept = 0;
+  // Starts a transaction when none is open and returns true; false when one is open.
+  virtual bool BeginOwnTransaction() = 0;
+  virtual void CommitOwnTransaction() = 0;
+  // Rolls back the transaction that BeginOwnTransaction started, if it is still open.
+  virtual void RollbackOwnTransaction() noexcept = 0;
+  // Creates the column-rule triggers of `table` anew (column_rules.h).
+  virtual void InstallColumnRules(const std::string& table) = 0;
+  // Throws the driver's database error: `message` about the command text `shown`.
+  [[noreturn]] virtual void Fail(std::string_view message, std::string_view shown) = 0;
+};
+
+// Runs `command_text` on `db` and returns the result of its last statement that gave
+// one, or a closed recordset. `records_affected` is set to 0 first and then counts the
+// rows that the statements changed (a guarded statement whose test failed changes none).
+// Throws com::Error (from `db`) when a statement fails; the statements before it stay.
+std::shared_ptr<Recordset> ExecuteTsqlBatch(SqliteStatements& db, std::string_view command_text,
+                                            int64_t& records_affected);
+
+}  // namespace impexp::ado::sqlite
