@@ -14,6 +14,15 @@ EnlistmentScope::EnlistmentScope(Enlistment* enlistment) : previous_(current_enl
 
 EnlistmentScope::~EnlistmentScope() { current_enlistment = previous_; }
 
+Connection::Connection(std::shared_ptr<Session> session) : session_(std::move(session)) {
+  if (session_) session_->SetCommandTimeout(command_timeout_);
+}
+
+void Connection::SetCommandTimeout(int seconds) {
+  command_timeout_ = seconds;
+  session_->SetCommandTimeout(seconds);
+}
+
 std::shared_ptr<Connection> Connection::Open(std::string_view connection_string) {
   if (current_enlistment)
     return std::make_shared<Connection>(current_enlistment->Enlist(connection_string));

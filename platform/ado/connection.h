@@ -39,7 +39,8 @@ class Connection : public com::Object {
   // Opens a connection; inside a hosted call it is enlisted in the call's transaction.
   // Throws com::Error naming the database when it cannot be opened.
   static std::shared_ptr<Connection> Open(std::string_view connection_string);
-  explicit Connection(std::shared_ptr<Session> session) : session_(std::move(session)) {}
+  // A connection starts with ADO's command time-out of 30 seconds.
+  explicit Connection(std::shared_ptr<Session> session);
 
   // Runs one command text and returns its recordset (closed when it yields none).
   std::shared_ptr<Recordset> Execute(std::string_view command_text);
@@ -53,7 +54,8 @@ class Connection : public com::Object {
 
   void SetCursorLocation(CursorLocation location) { cursor_location_ = location; }
   CursorLocation cursor_location() const { return cursor_location_; }
-  void SetCommandTimeout(int seconds) { command_timeout_ = seconds; }
+  // The time limit of every later statement in seconds; 0 for none.
+  void SetCommandTimeout(int seconds);
   int command_timeout() const { return command_timeout_; }
 
   Session& session() { return *session_; }

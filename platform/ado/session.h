@@ -33,6 +33,10 @@ class Session {
 
   // The server's product name ("SQLite", "Microsoft SQL Server").
   virtual std::string ServerName() const = 0;
+
+  // The time limit of each later statement in seconds, 0 for none. Drivers that cannot
+  // limit a statement ignore it.
+  virtual void SetCommandTimeout(int /*seconds*/) {}
 };
 
 // Opens a physical connection with the driver that the connection string names:

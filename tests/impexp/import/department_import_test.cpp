@@ -6,7 +6,7 @@
 namespace impexp::importing::testing {
 namespace {
 
-class DepartmentImportTest : public ImportDatabaseTest {
+class DepartmentImportTest : public ImportBackendTest {
  protected:
   bool Import(const tovan::Dictionary& row, std::string_view extend = "") {
     return Call([&] { return update_.SaveImpDepData(Dsn(), row, extend); });
@@ -36,7 +36,7 @@ class DepartmentImportTest : public ImportDatabaseTest {
   }
 };
 
-TEST_F(DepartmentImportTest, ParentBeforeChildBuildsTheTree) {
+TEST_P(DepartmentImportTest, ParentBeforeChildBuildsTheTree) {
   struct Case {
     const char* number;
     const char* name;
@@ -63,7 +63,7 @@ TEST_F(DepartmentImportTest, ParentBeforeChildBuildsTheTree) {
   }
 }
 
-TEST_F(DepartmentImportTest, AbsentValuesWriteTheirDefaults) {
+TEST_P(DepartmentImportTest, AbsentValuesWriteTheirDefaults) {
   ASSERT_TRUE(Import(Row({{"FItemClassID", 2}, {"FNumber", "07"}})));
   auto node = Query("select * from t_PA_Item where FNumber='07'");
   for (const char* column : {"FParentID", "FLevel", "FDetail", "FIsDelete", "FIsEdit"})
@@ -73,7 +73,7 @@ TEST_F(DepartmentImportTest, AbsentValuesWriteTheirDefaults) {
   EXPECT_TRUE(IsMember(0, IdOf("07")));  // FClsID absent: class 0
 }
 
-TEST_F(DepartmentImportTest, ChildWithoutParentWritesNothing) {
+TEST_P(DepartmentImportTest, ChildWithoutParentWritesNothing) {
   EXPECT_FALSE(Import(Department("01.02", "Orphan")));
   EXPECT_EQ(update_.last_outcome().kind, OutcomeKind::kMissingParent);
   EXPECT_EQ(runtime_.last_vote(), com::Vote::kAbort);
@@ -87,7 +87,7 @@ TEST_F(DepartmentImportTest, ChildWithoutParentWritesNothing) {
   EXPECT_TRUE(NothingIn("t_PA_ItemClsV"));
 }
 
-TEST_F(DepartmentImportTest, SecondImportOnlyAddsAMissingMembership) {
+TEST_P(DepartmentImportTest, SecondImportOnlyAddsAMissingMembership) {
   ASSERT_TRUE(Import(Department("01", "Head office", 1)));
   int64_t id = IdOf("01");
 
@@ -107,7 +107,7 @@ TEST_F(DepartmentImportTest, SecondImportOnlyAddsAMissingMembership) {
   EXPECT_EQ(Scalar("select FNote from t_pa_Department").ToText(), "note of Head office");
 }
 
-TEST_F(DepartmentImportTest, BlankNumberStopsAtTheGuard) {
+TEST_P(DepartmentImportTest, BlankNumberStopsAtTheGuard) {
   for (const char* number : {"", "   "}) {
     EXPECT_FALSE(Import(Department(number, "Nameless")));
     EXPECT_EQ(update_.last_outcome().kind, OutcomeKind::kGuardStopped);
@@ -116,7 +116,7 @@ TEST_F(DepartmentImportTest, BlankNumberStopsAtTheGuard) {
   EXPECT_TRUE(NothingIn("t_PA_Item"));
 }
 
-TEST_F(DepartmentImportTest, ApostrophesRoundTrip) {
+TEST_P(DepartmentImportTest, ApostrophesRoundTrip) {
   tovan::Dictionary row = Department("0'1", "O'Brien Ltd.");
   row.SetValue("FNote", "at 'The Mall'");
   ASSERT_TRUE(Import(row));
@@ -129,7 +129,7 @@ TEST_F(DepartmentImportTest, ApostrophesRoundTrip) {
   EXPECT_EQ(update_.last_outcome().kind, OutcomeKind::kAlreadyPresent);
 }
 
-TEST_F(DepartmentImportTest, NonNumericBareValueFailsWithNothingWritten) {
+TEST_P(DepartmentImportTest, NonNumericBareValueFailsWithNothingWritten) {
   for (const char* key : {"Flevel", "FIsDelete", "FIsEdit"}) {
     tovan::Dictionary row = Department("01", "Head office");
     row.SetValue(key, "1); delete from t_PA_ItemClsV; --");
@@ -143,6 +143,8 @@ TEST_F(DepartmentImportTest, NonNumericBareValueFailsWithNothingWritten) {
   EXPECT_FALSE(Import(row));
   EXPECT_TRUE(NothingIn("t_PA_Item"));
 }
+
+IMPEXP_INSTANTIATE_FOR_EVERY_DRIVER(DepartmentImportTest);
 
 }  // namespace
 }  // namespace impexp::importing::testing

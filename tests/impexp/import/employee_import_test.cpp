@@ -6,7 +6,7 @@
 namespace impexp::importing::testing {
 namespace {
 
-class EmployeeImportTest : public ImportDatabaseTest {
+class EmployeeImportTest : public ImportBackendTest {
  protected:
   EmployeeImportTest() {
     // The department and the bank the employees point to, and an unrelated code whose
@@ -59,7 +59,7 @@ class EmployeeImportTest : public ImportDatabaseTest {
   int64_t bank_id_ = 0;
 };
 
-TEST_F(EmployeeImportTest, NewEmployeeCreatesCodesAndLinks) {
+TEST_P(EmployeeImportTest, NewEmployeeCreatesCodesAndLinks) {
   ASSERT_TRUE(Import(Employee("E001")));
   EXPECT_EQ(update_.last_outcome().kind, OutcomeKind::kWritten);
   int64_t id = update_.last_outcome().target_id;
@@ -93,7 +93,7 @@ TEST_F(EmployeeImportTest, NewEmployeeCreatesCodesAndLinks) {
                    .IsEmpty());
 }
 
-TEST_F(EmployeeImportTest, ExistingCodesAreReusedAndBlankOnesSkipped) {
+TEST_P(EmployeeImportTest, ExistingCodesAreReusedAndBlankOnesSkipped) {
   ASSERT_TRUE(Import(Employee("E001")));
   tovan::Dictionary second = Employee("E002");
   second.SetValue("FGroupNumber", "another number");  // same name: the code is reused
@@ -116,7 +116,7 @@ TEST_F(EmployeeImportTest, ExistingCodesAreReusedAndBlankOnesSkipped) {
   EXPECT_EQ(Personal(update_.last_outcome().target_id)->Field("FEmpGroupID").AsInt(), 0);
 }
 
-TEST_F(EmployeeImportTest, MissingParentCommitsNoneOfTheCodes) {
+TEST_P(EmployeeImportTest, MissingParentCommitsNoneOfTheCodes) {
   tovan::Dictionary row = Employee("E1.001");
   row.SetValue("FGroupName", "New group");
   row.SetValue("FDuty", "New duty");
@@ -127,7 +127,7 @@ TEST_F(EmployeeImportTest, MissingParentCommitsNoneOfTheCodes) {
   EXPECT_TRUE(Scalar("select FItemID from t_PA_Item where FItemClassID=3").IsEmpty());
 }
 
-TEST_F(EmployeeImportTest, SecondImportOnlyAddsAMissingMembership) {
+TEST_P(EmployeeImportTest, SecondImportOnlyAddsAMissingMembership) {
   ASSERT_TRUE(Import(Employee("E001")));
   int64_t id = update_.last_outcome().target_id;
   tovan::Dictionary again = Employee("E001");
@@ -145,7 +145,7 @@ TEST_F(EmployeeImportTest, SecondImportOnlyAddsAMissingMembership) {
           .IsEmpty());
 }
 
-TEST_F(EmployeeImportTest, ApostrophesAndBareValues) {
+TEST_P(EmployeeImportTest, ApostrophesAndBareValues) {
   tovan::Dictionary row = Employee("E001");
   row.SetValue("FAddress", "12 O'Connell St.");
   row.SetValue("FGroupName", "O'Neill's team");
@@ -163,6 +163,8 @@ TEST_F(EmployeeImportTest, ApostrophesAndBareValues) {
   EXPECT_EQ(update_.last_outcome().kind, OutcomeKind::kFailed);
   EXPECT_TRUE(Scalar("select FItemID from t_PA_Item where FNumber='E002'").IsEmpty());
 }
+
+IMPEXP_INSTANTIATE_FOR_EVERY_DRIVER(EmployeeImportTest);
 
 }  // namespace
 }  // namespace impexp::importing::testing

@@ -9,7 +9,7 @@
 namespace impexp::importing::testing {
 namespace {
 
-class ExtensionColumnsTest : public ImportDatabaseTest {
+class ExtensionColumnsTest : public ImportBackendTest {
  protected:
   using TreeImport = bool (PaImpExpUpdate::*)(std::string_view, const tovan::Dictionary&,
                                               std::string_view);
@@ -52,7 +52,7 @@ class ExtensionColumnsTest : public ImportDatabaseTest {
   }
 };
 
-TEST_F(ExtensionColumnsTest, ValuesLandInThePropertyColumns) {
+TEST_P(ExtensionColumnsTest, ValuesLandInThePropertyColumns) {
   for (const Kind& kind : kKinds) {
     std::string list = DescribeProperties(kind.item_class);
     EXPECT_EQ(list, "F_7\tF_101\t200\tF_9\tF_102\t3\t") << kind.detail_table;
@@ -74,7 +74,7 @@ TEST_F(ExtensionColumnsTest, ValuesLandInThePropertyColumns) {
   }
 }
 
-TEST_F(ExtensionColumnsTest, UnusableListFailsTheCallWithNothingCommitted) {
+TEST_P(ExtensionColumnsTest, UnusableListFailsTheCallWithNothingCommitted) {
   const char* lists[] = {
       "F_7\tF_101",                    // a missing element
       "F_7\tF_101\ttext",              // a type code that is not a number
@@ -96,6 +96,8 @@ TEST_F(ExtensionColumnsTest, UnusableListFailsTheCallWithNothingCommitted) {
     EXPECT_TRUE(Scalar("select FItemID from t_PA_ItemClsV").IsEmpty());
   }
 }
+
+IMPEXP_INSTANTIATE_FOR_EVERY_DRIVER(ExtensionColumnsTest);
 
 }  // namespace
 }  // namespace impexp::importing::testing

@@ -1,6 +1,7 @@
 #pragma once
 // A fresh payroll database file in a temp dir, the host to call the import methods in,
-// and a plain connection to read back what a call committed.
+// and a plain connection to read back what a call committed. ImportDatabaseTest opens
+// the file with the embedded driver; ImportBackendTest once per driver.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -13,6 +14,7 @@
 #include "platform/ado/connection.h"
 #include "platform/host/runtime.h"
 #include "schema/schema.h"
+#include "tests/support/backends.h"
 
 namespace impexp::importing::testing {
 
@@ -46,7 +48,7 @@ class ImportDatabaseTest : public ::testing::Test {
   std::string Dsn(const std::string& language = "CHS") const {
     return "ConnectString={" + ConnectString() + "};Language=" + language;
   }
-  std::string ConnectString() const { return "Driver=SQLite;Database=" + db_path_; }
+  std::string ConnectString() const { return backend_->connection_string(db_path_); }
 
   // Runs one method call as the host runs it: in its own transaction, kept only on
   // SetComplete.
@@ -85,11 +87,20 @@ class ImportDatabaseTest : public ::testing::Test {
     return copy;
   }
 
-  TempDir dir_;  // first member: removed after the host has closed its connections
+  const impexp::testing::Backend* backend_ = &impexp::testing::kEmbedded;
+  TempDir dir_;  // removed after the host has closed its connections
   std::string db_path_;
   host::Runtime runtime_;
   std::shared_ptr<ado::Connection> reader_;
   PaImpExpUpdate update_;
+};
+
+// The same fixture with the driver as the test's parameter
+// (IMPEXP_INSTANTIATE_FOR_EVERY_DRIVER).
+class ImportBackendTest : public ImportDatabaseTest,
+                          public ::testing::WithParamInterface<impexp::testing::Backend> {
+ protected:
+  ImportBackendTest() { backend_ = &GetParam(); }
 };
 
 }  // namespace impexp::importing::testing

@@ -12,17 +12,17 @@ namespace {
 
 using Table = std::vector<std::vector<std::string>>;
 
-class PaItemImportTest : public ::testing::Test {
+class PaItemImportTest : public ::testing::TestWithParam<impexp::testing::Backend> {
  protected:
   bool Import(const tovan::Dictionary& row) {
     return db_.Call(&PaImpExpUpdate::SaveImpPaItemData, row);
   }
   const ImportOutcome& outcome() const { return db_.object().last_outcome(); }
 
-  PayrollTarget db_;
+  PayrollTarget db_{GetParam()};
 };
 
-TEST_F(PaItemImportTest, NewItemOwnsADataColumnOfTheTypeOfItsCode) {
+TEST_P(PaItemImportTest, NewItemOwnsADataColumnOfTheTypeOfItsCode) {
   struct Case {
     com::Variant code;
     com::Variant size;  // Empty: no "FFieldSize" in the row
@@ -63,7 +63,7 @@ TEST_F(PaItemImportTest, NewItemOwnsADataColumnOfTheTypeOfItsCode) {
   }
 }
 
-TEST_F(PaItemImportTest, ItemIdFollowsTheTargetAndAnExistingItemIsLeftAlone) {
+TEST_P(PaItemImportTest, ItemIdFollowsTheTargetAndAnExistingItemIsLeftAlone) {
   db_.Exec("INSERT INTO t_PAItem (FItemID,FItemName,FEmpField) VALUES (56,'Base','FPA56')");
   db_.Exec("ALTER TABLE t_PANewData ADD FPA56 int");
 
@@ -85,7 +85,7 @@ TEST_F(PaItemImportTest, ItemIdFollowsTheTargetAndAnExistingItemIsLeftAlone) {
             (Table{{"56", "FPA56"}, {"57", "FPA57"}}));
 }
 
-TEST_F(PaItemImportTest, NamesAreStoredAsWritten) {
+TEST_P(PaItemImportTest, NamesAreStoredAsWritten) {
   for (const char* name : {"O'Brien's pay", " spaced ", "''"}) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(Import(Row({{"FItemName", name}, {"FEmpField", "it's"}, {"FdataType", 3}})))
@@ -98,7 +98,7 @@ TEST_F(PaItemImportTest, NamesAreStoredAsWritten) {
   }
 }
 
-TEST_F(PaItemImportTest, ATextColumnWithoutASizeIsRejectedAndNothingIsCommitted) {
+TEST_P(PaItemImportTest, ATextColumnWithoutASizeIsRejectedAndNothingIsCommitted) {
   EXPECT_FALSE(Import(Row({{"FItemName", "Note"}, {"FdataType", 200}})));
   EXPECT_EQ(outcome().kind, OutcomeKind::kFailed);
   EXPECT_TRUE(db_.Rows("SELECT * FROM t_PAItem").empty());
@@ -106,6 +106,8 @@ TEST_F(PaItemImportTest, ATextColumnWithoutASizeIsRejectedAndNothingIsCommitted)
   // The same row with a size goes through, so the failure was the column alone.
   EXPECT_TRUE(Import(Row({{"FItemName", "Note"}, {"FdataType", 200}, {"FFieldSize", 40}})));
 }
+
+IMPEXP_INSTANTIATE_FOR_EVERY_DRIVER(PaItemImportTest);
 
 }  // namespace
 }  // namespace impexp::importing::testing

@@ -16,13 +16,13 @@ tovan::Dictionary Row(std::initializer_list<std::pair<const char*, com::Variant>
   return row;
 }
 
-PayrollTarget::PayrollTarget() {
+PayrollTarget::PayrollTarget(const impexp::testing::Backend& backend) {
   std::string pattern = (std::filesystem::temp_directory_path() / "impexp-import-XXXXXX").string();
   folder_ = mkdtemp(pattern.data()) ? pattern : std::string();
   path_ = folder_ + "/target.db";
   schema::CreatePayrollDatabase(path_, true);
-  dsn_ = "ConnectString={Driver=SQLite;Database=" + path_ + "};Language=CHS";
-  reader_ = ado::Connection::Open("Driver=SQLite;Database=" + path_);
+  dsn_ = "ConnectString={" + backend.connection_string(path_) + "};Language=CHS";
+  reader_ = ado::Connection::Open(backend.connection_string(path_));
 }
 
 PayrollTarget::~PayrollTarget() {

@@ -12,6 +12,7 @@
 #include "platform/ado/connection.h"
 #include "platform/com/variant.h"
 #include "platform/tovan/dictionary.h"
+#include "tests/support/backends.h"
 
 namespace impexp::importing::testing {
 
@@ -22,7 +23,8 @@ tovan::Dictionary Row(std::initializer_list<std::pair<const char*, com::Variant>
 
 class PayrollTarget {
  public:
-  PayrollTarget();
+  // The database is opened with the driver of `backend`.
+  explicit PayrollTarget(const impexp::testing::Backend& backend = impexp::testing::kEmbedded);
   ~PayrollTarget();
   PayrollTarget(const PayrollTarget&) = delete;
   PayrollTarget& operator=(const PayrollTarget&) = delete;

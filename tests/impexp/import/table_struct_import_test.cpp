@@ -8,7 +8,7 @@
 namespace impexp::importing::testing {
 namespace {
 
-class TableStructImportTest : public ImportDatabaseTest {
+class TableStructImportTest : public ImportBackendTest {
  protected:
   std::string Import(const tovan::Dictionary& row, const std::string& language = "CHS") {
     return Call([&] { return update_.SaveImpTableStruct(Dsn(language), row); });
@@ -64,7 +64,7 @@ class TableStructImportTest : public ImportDatabaseTest {
   }
 };
 
-TEST_F(TableStructImportTest, FirstDescriptionOfAClassIsNumbered101) {
+TEST_P(TableStructImportTest, FirstDescriptionOfAClassIsNumbered101) {
   EXPECT_EQ(Import(Description(3, "Grade", 200)), "F_104\tF_101\t200");
   EXPECT_EQ(update_.last_outcome().kind, OutcomeKind::kWritten);
   auto row = Query("select * from t_PA_ItemPropDesc where FItemClassID=3");
@@ -75,7 +75,7 @@ TEST_F(TableStructImportTest, FirstDescriptionOfAClassIsNumbered101) {
   EXPECT_TRUE(HasColumn("t_pa_personal", "F_101"));
 }
 
-TEST_F(TableStructImportTest, NumberingFollowsTheHighestUserDefinedNumber) {
+TEST_P(TableStructImportTest, NumberingFollowsTheHighestUserDefinedNumber) {
   Describe(2, 101, "F_101", "a", "a", "a");
   Describe(2, 102, "F_102", "b", "b", "b");
   Describe(2, 110, "F_110", "c", "c", "c");
@@ -88,7 +88,7 @@ TEST_F(TableStructImportTest, NumberingFollowsTheHighestUserDefinedNumber) {
   EXPECT_FALSE(HasDescription(2, 103));  // gaps are not filled
 }
 
-TEST_F(TableStructImportTest, NameMatchFollowsTheLanguage) {
+TEST_P(TableStructImportTest, NameMatchFollowsTheLanguage) {
   Describe(81, 101, "F_101", "等级", "等級", "Grade", " 11 ");
   struct Case {
     const char* language;
@@ -116,7 +116,7 @@ TEST_F(TableStructImportTest, NameMatchFollowsTheLanguage) {
   }
 }
 
-TEST_F(TableStructImportTest, TypeCodeChoosesTheColumnType) {
+TEST_P(TableStructImportTest, TypeCodeChoosesTheColumnType) {
   struct Case {
     int type_code;
     com::Variant precision;  // Empty: absent
@@ -150,7 +150,7 @@ TEST_F(TableStructImportTest, TypeCodeChoosesTheColumnType) {
   }
 }
 
-TEST_F(TableStructImportTest, FailuresReturnEmptyTextAndCommitNothing) {
+TEST_P(TableStructImportTest, FailuresReturnEmptyTextAndCommitNothing) {
   struct Case {
     const char* what;
     tovan::Dictionary row;
@@ -189,6 +189,8 @@ TEST_F(TableStructImportTest, FailuresReturnEmptyTextAndCommitNothing) {
   EXPECT_EQ(Import(Description(2, "x", 200)), "");
   EXPECT_FALSE(HasDescription(2, 102));
 }
+
+IMPEXP_INSTANTIATE_FOR_EVERY_DRIVER(TableStructImportTest);
 
 }  // namespace
 }  // namespace impexp::importing::testing

@@ -15,7 +15,7 @@ namespace {
 using Table = std::vector<std::vector<std::string>>;
 using U = PaImpExpUpdate;
 
-class TaxImportTest : public ::testing::Test {
+class TaxImportTest : public ::testing::TestWithParam<impexp::testing::Backend> {
  protected:
   const ImportOutcome& outcome() const { return db_.object().last_outcome(); }
   std::string Rows(const std::string& sql) {
@@ -26,12 +26,12 @@ class TaxImportTest : public ::testing::Test {
     }
     return text;
   }
-  PayrollTarget db_;
+  PayrollTarget db_{GetParam()};
 };
 
 // Tax rate tables and tax items are the same import on two tables: named rows of a
 // class, written when the class lacks the name, True whenever the insert was sent.
-TEST_F(TaxImportTest, NamedTaxRowsAreWrittenOncePerClassAndName) {
+TEST_P(TaxImportTest, NamedTaxRowsAreWrittenOncePerClassAndName) {
   struct Kind {
     Method method;
     const char* table;
@@ -52,7 +52,7 @@ TEST_F(TaxImportTest, NamedTaxRowsAreWrittenOncePerClassAndName) {
   }
 }
 
-TEST_F(TaxImportTest, BracketsAttachToTheirTableOnce) {
+TEST_P(TaxImportTest, BracketsAttachToTheirTableOnce) {
   db_.Exec("INSERT INTO t_pa_TaxPama (FTaxID,FClsID,FName) VALUES (3,7,'个税表')");
   auto bracket = [&](tovan::Dictionary row) {
     row.SetValue("FClsID", 7);
@@ -73,7 +73,7 @@ TEST_F(TaxImportTest, BracketsAttachToTheirTableOnce) {
             "3|1|0.0000|500.0000|0.05|0.0000|\n3|2|0.0000|0.0000|0.1|0.0000|\n");
 }
 
-TEST_F(TaxImportTest, MembersTieATaxItemToAPayrollItemOnce) {
+TEST_P(TaxImportTest, MembersTieATaxItemToAPayrollItemOnce) {
   db_.Exec("INSERT INTO t_pa_TaxPaItem (FID,FClsID,FName) VALUES (4,7,'应税项目')");
   db_.Exec("INSERT INTO t_PAItem (FItemID,FItemName) VALUES (56,'O''Base')");
   struct Step {
@@ -99,7 +99,7 @@ TEST_F(TaxImportTest, MembersTieATaxItemToAPayrollItemOnce) {
             "0|56|1|\n4|0|1|\n4|56|2|\n");
 }
 
-TEST_F(TaxImportTest, TaxInitialisationNamesBecomeTheTargetsIds) {
+TEST_P(TaxImportTest, TaxInitialisationNamesBecomeTheTargetsIds) {
   db_.Exec("INSERT INTO t_pa_TaxPama (FTaxID,FClsID,FName) VALUES (3,7,'个税表')");
   db_.Exec("INSERT INTO t_pa_TaxPaItem (FID,FClsID,FName) VALUES (4,7,'应税项目')");
   db_.Exec("INSERT INTO t_pa_TaxPaItem (FID,FClsID,FName) VALUES (5,7,'其他')");
@@ -152,10 +152,10 @@ TEST_F(TaxImportTest, TaxInitialisationNamesBecomeTheTargetsIds) {
 // Classes 7 and 9 each hold a tax rate table "个税表" and a tax item "应税项目": a
 // bracket, member or tax initialisation of class N uses class N's, whichever class
 // was created first; a class without that name still finds another class's.
-TEST_F(TaxImportTest, RowsAttachToTheTablesAndTaxItemsOfTheirOwnClass) {
+TEST_P(TaxImportTest, RowsAttachToTheTablesAndTaxItemsOfTheirOwnClass) {
   for (int first : {7, 9}) {
     SCOPED_TRACE("class " + std::to_string(first) + " created first");
-    PayrollTarget db;
+    PayrollTarget db(GetParam());
     for (int cls : {7, 8, 9})  // one payroll item per class, so that no member repeats
       db.Exec("INSERT INTO t_PAItem (FItemName) VALUES ('Base" + std::to_string(cls) + "')");
     for (int cls : {first, 16 - first}) {
@@ -202,6 +202,8 @@ TEST_F(TaxImportTest, RowsAttachToTheTablesAndTaxItemsOfTheirOwnClass) {
     }
   }
 }
+
+IMPEXP_INSTANTIATE_FOR_EVERY_DRIVER(TaxImportTest);
 
 }  // namespace
 }  // namespace impexp::importing::testing
