@@ -469,6 +469,50 @@ TEST_P(SessionBehaviourTest, RecordsetsCarryTypedValues) {
   EXPECT_EQ(batch->Value(0, 0).AsInt(), 6);
 }
 
+// Chinese text, a text longer than any read buffer (with characters outside the basic
+// plane), and money come back exactly as written; the rows a statement changed are
+// counted, none for a change that found no row.
+TEST_P(SessionBehaviourTest, TextAndMoneyComeBackExactlyAndChangesAreCounted) {
+  std::string formula;
+  for (int i = 0; i < 1500; ++i) formula += "工资+𝄞O''Brien ";  // '' is one apostrophe
+  std::string stored;
+  for (int i = 0; i < 1500; ++i) stored += "工资+𝄞O'Brien ";
+  db_->Execute("Insert Into t_PAFormula (FForName,FClsID,FFormula) Values (N'应发工资',1,N'" +
+               formula + "')");
+  auto rs = db_->Execute("select FForName, FFormula from t_PAFormula where FForName='应发工资 '");
+  ASSERT_EQ(rs->RecordCount(), 1);
+  EXPECT_EQ(rs->Value(0, 0), com::Variant("应发工资"));
+  EXPECT_EQ(rs->Value(0, 1), com::Variant(stored));
+  EXPECT_EQ(Count("t_PAFormula where FForName like '应发%'"), 1);
+
+  struct Case {
+    const char* written;
+    com::Decimal read;
+  } cases[] = {
+      {"1234567.8912", com::Decimal(12345678912, 4)},
+      {"-0.0001", com::Decimal(-1, 4)},
+      {"800", com::Decimal(8000000, 4)},
+      {"0.00005", com::Decimal(1, 4)},
+      {"'12.5'", com::Decimal(125000, 4)},
+  };
+  int cls = 0;
+  for (const auto& c : cases) {
+    db_->Execute("Insert Into t_pa_Taxinit (FClsID,FName,Fbasic) Values (" + std::to_string(++cls) +
+                 ",N'个税'," + c.written + ")");
+    auto money =
+        db_->Execute("select Fbasic from t_pa_Taxinit where FClsID=" + std::to_string(cls));
+    EXPECT_EQ(money->Fields()[0].type, DataType::kCurrency) << c.written;
+    EXPECT_EQ(money->Value(0, 0), com::Variant(c.read)) << c.written;
+  }
+
+  db_->Execute("update t_pa_Taxinit set FTaxPeriod=2 where FName='个税' and FClsID<=2");
+  EXPECT_EQ(db_->RecordsAffected(), 2);
+  db_->Execute("delete from t_pa_Taxinit where FName='none'");
+  EXPECT_EQ(db_->RecordsAffected(), 0);
+  db_->Execute("select * from t_pa_Taxinit");
+  EXPECT_EQ(db_->RecordsAffected(), 0);
+}
+
 IMPEXP_INSTANTIATE_FOR_EVERY_DRIVER(SessionBehaviourTest);
 
 }  // namespace

@@ -6,6 +6,7 @@
 // `connection_string`.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace impexp::testing {
@@ -25,6 +26,9 @@ inline std::string SqliteOdbcConnectionString(const std::string& path) {
 
 inline const Backend kEmbedded{"Embedded", "impexp.SQLite", &EmbeddedConnectionString};
 inline const Backend kSqliteOdbc{"SqliteOdbc", "impexp.ODBC", &SqliteOdbcConnectionString};
+
+// Test output names the driver.
+inline void PrintTo(const Backend& backend, std::ostream* os) { *os << backend.name; }
 
 inline std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
   return info.param.name;

@@ -85,7 +85,7 @@ class OdbcSession final : public Session, private sqlite::SqliteStatements {
     } else if (server_name_ == kSqliteName) {
       dialect_ = ResultDialect::kSqlite;
       api_ = TextApi(false);  // the SQLite3 ODBC driver has no W functions
-      CheckSqliteExtension(target);
+      CheckSqliteDatabase(target);
     } else {
       odbc::Fail("Cannot use " + target.description + ": its server is \"" + server_name_ +
                  "\"; impexp works with Microsoft SQL Server and with SQLite database files");
@@ -150,11 +150,17 @@ class OdbcSession final : public Session, private sqlite::SqliteStatements {
   void SetCommandTimeout(int seconds) override { command_timeout_ = seconds; }
 
  private:
-  // Without the extension every text column fails with "no such collation sequence":
-  // say what is missing instead, once, when the connection opens.
-  void CheckSqliteExtension(const OdbcTarget& target) {
+  // A file that is no database, or a connection without the extension (every text
+  // column would fail with "no such collation sequence"), is found when the connection
+  // opens and said in words.
+  void CheckSqliteDatabase(const OdbcTarget& target) {
+    int64_t changed = 0;
     try {
-      int64_t changed = 0;
+      RunDirect("SELECT count(*) FROM sqlite_master", {}, changed);
+    } catch (const com::Error& e) {
+      odbc::Fail("Cannot open " + target.description + ": " + e.description());
+    }
+    try {
       RunDirect("SELECT tsql_convert('i', '1')", {}, changed);
     } catch (const com::Error& e) {
       odbc::Fail("Cannot use " + target.description +

@@ -1,0 +1,210 @@
+// What only the ODBC driver has: its open errors, the servers it refuses, and the
+// SQL Server dialect, where every command text reaches the driver exactly as the
+// component built it (shown with a fake server name over a real SQLite file, the
+// statements that SQLite cannot run answered by a recording stand-in).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "impexp/import/pa_imp_exp_update.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/odbc/odbc_fake_server.h"
+#include "platform/ado/session.h"
+#include "platform/ado/trace.h"
+#include "platform/com/error.h"
+#include "platform/host/runtime.h"
+#include "platform/tovan/dictionary.h"
+#include "schema/schema.h"
+#include "tests/platform/sqlite/sqlite_test_support.h"
+
+namespace impexp::ado::odbc {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+bool Contains(const std::string& text, std::string_view part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Sets an environment variable for the life of the scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = getenv(name)) saved_ = old;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (saved_)
+      setenv(name_, saved_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+class OdbcSessionTest : public ::testing::Test {
+ protected:
+  OdbcSessionTest() : path_(dir_.File("payroll.db")) {
+    schema::CreatePayrollDatabase(path_, false);
+  }
+  std::string ConnectionString() const { return "Driver=SQLite3;Database=" + path_; }
+
+  sqlite::testing::TempDir dir_;
+  std::string path_;
+};
+
+TEST_F(OdbcSessionTest, OpenErrorsAreOneLineNamingTheDatabaseNeverThePassword) {
+  ScopedEnv driver("IMPEXP_ODBC_SQLSERVER_DRIVER", "FreeTDS");
+  std::string text_file = dir_.File("notes.txt");
+  std::ofstream(text_file) << "this is not a database, just some text that is long enough\n";
+  struct Case {
+    std::string connection_string;
+    std::vector<std::string> parts;  // each appears in the message
+  } cases[] = {
+      {"Driver=FreeTDS;Server=127.0.0.1;Port=1;Database=x;UID=u;PWD=secret",
+       {"Cannot connect to server 127.0.0.1, port 1, database x (driver FreeTDS)", "[08001]"}},
+      {"Provider=SQLOLEDB;Data Source=127.0.0.1,1;Initial Catalog=x;User ID=u;Password=secret",
+       {"Cannot connect to server 127.0.0.1, port 1, database x (driver FreeTDS)"}},
+      {"Driver=impexp-no-such-driver;Database=x;PWD=secret",
+       {"Cannot connect to database x (driver impexp-no-such-driver)", "impexp-no-such-driver"}},
+      {"DSN=impexp_no_such_dsn;UID=u;PWD=secret",
+       {"Cannot connect to data source impexp_no_such_dsn", "[IM002]"}},
+      {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x.mdb;Jet OLEDB:Database Password=secret",
+       {"\"Microsoft.Jet.OLEDB.4.0\" is not supported"}},
+      {"Database=x;PWD=secret", {"names Driver=SQLite", "PWD=***"}},
+      {"Driver=SQLite3;Database=" + dir_.File("missing.db") + ";PWD=secret",
+       {dir_.File("missing.db"), "the file does not exist"}},
+      {"Driver=SQLite3;Database=" + text_file + ";PWD=secret",
+       {"Cannot open database " + text_file, "file is not a database"}},
+      {"Driver=SQLite3;Database=" + path_ + ";LoadExt=",
+       {"lacks the impexp extension", "LoadExt=" IMPEXP_SQLITE_EXTENSION}},
+  };
+  for (const auto& c : cases) {
+    try {
+      OpenSession(c.connection_string);
+      ADD_FAILURE() << "opened " << c.connection_string;
+    } catch (const com::Error& e) {
+      EXPECT_EQ(e.number(), com::kErrDatabase);
+      EXPECT_EQ(e.source(), "impexp.ODBC");
+      for (const std::string& part : c.parts)
+        EXPECT_TRUE(Contains(e.description(), part)) << part << " in: " << e.description();
+      EXPECT_FALSE(Contains(e.description(), "secret")) << e.description();
+      EXPECT_FALSE(Contains(e.description(), "\n")) << e.description();
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("missing.db")));
+}
+
+TEST_F(OdbcSessionTest, RefusesAServerItDoesNotKnow) {
+  ScopedFakeServer fake({"Oracle", nullptr});
+  try {
+    OpenSession(ConnectionString());
+    ADD_FAILURE() << "opened";
+  } catch (const com::Error& e) {
+    EXPECT_TRUE(Contains(e.description(), "its server is \"Oracle\"")) << e.description();
+    EXPECT_TRUE(Contains(e.description(), "Microsoft SQL Server")) << e.description();
+  }
+}
+
+// On SQL Server nothing is split, translated or guarded: one SQLExecDirect per command
+// text, texts SQLite would need rewritten included; savepoints are SQL Server's own.
+TEST_F(OdbcSessionTest, SqlServerGetsEveryCommandTextAsWritten) {
+  Texts sent;
+  ScopedFakeServer fake({"Microsoft SQL Server", [&](std::string_view text) {
+                           sent.emplace_back(text);
+                           return true;
+                         }});
+  auto session = OpenSession(ConnectionString());
+  EXPECT_EQ(session->ServerName(), "Microsoft SQL Server");
+  const Texts texts = {
+      "SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED",
+      "IF NOT EXISTS (SELECT * From t_pa_TaxPama  WHERE FClsID=1 AND FName=N'个税' ) Insert Into "
+      "t_pa_TaxPama (FClsID,FName)  Values (1,N'个税' )",
+      "update t_PAItem set FSno=6; select FSno from t_PAItem",
+      "alter table t_PANewData add FPA57 nvarchar( 0)  ",
+  };
+  for (const std::string& text : texts) {
+    EXPECT_FALSE(session->Execute(text)->IsOpen());
+    EXPECT_EQ(session->RecordsAffected(), 0);
+  }
+  session->BeginTransaction();
+  session->Savepoint("impexp_call_1");
+  session->RollbackToSavepoint("impexp_call_1");
+  session->ReleaseSavepoint("impexp_call_1");
+  session->Commit();
+  Texts expected = texts;
+  expected.push_back(
+      "IF @@TRANCOUNT = 0 BEGIN BEGIN TRANSACTION IF @@TRANCOUNT > 1 COMMIT TRANSACTION END SAVE "
+      "TRANSACTION impexp_call_1");
+  expected.push_back("ROLLBACK TRANSACTION impexp_call_1");
+  EXPECT_EQ(sent, expected);
+  EXPECT_THROW(session->Savepoint("x; drop table t_PA_Item"), com::Error);
+}
+
+// An import call through the host on a server that reports SQL Server: the texts that
+// reach the driver are exactly those the component built, after the host's savepoint.
+// Queries run on the file for real; the other texts are answered by the stand-in.
+TEST_F(OdbcSessionTest, ImportCallReachesSqlServerAsTheComponentBuiltIt) {
+  auto department = [](int cls) {
+    tovan::Dictionary row;
+    row.SetValue("FClsID", cls);
+    row.SetValue("FItemClassID", 2);
+    row.SetValue("FNumber", "01");
+    row.SetValue("FName", "O'Brien 销售部");
+    return row;
+  };
+  importing::PaImpExpUpdate update;
+  {
+    host::Runtime runtime;
+    ASSERT_TRUE(runtime.Call(host::TransactionAttribute::kRequired, [&] {
+      return update.SaveImpDepData(
+          "ConnectString={Driver=SQLite;Database=" + path_ + "};Language=CHS", department(1));
+    }));
+  }
+  int64_t id = update.last_outcome().target_id;
+
+  Texts sent;
+  ScopedFakeServer fake({"Microsoft SQL Server", [&](std::string_view text) {
+                           sent.emplace_back(text);
+                           return !(text.size() >= 6 &&
+                                    tovan::FoldCase(text.substr(0, 6)) == "SELECT");
+                         }});
+  StatementRecorder recorder;
+  host::Runtime runtime;
+  runtime.BeginTransaction();
+  // The department is there already: the call only adds the membership of class 4.
+  EXPECT_FALSE(runtime.Call(host::TransactionAttribute::kRequired, [&] {
+    return update.SaveImpDepData("ConnectString={" + ConnectionString() + "};Language=CHS",
+                                 department(4));
+  }));
+  EXPECT_EQ(update.last_outcome().kind, importing::OutcomeKind::kAlreadyPresent)
+      << update.last_outcome().message;
+  EXPECT_EQ(update.last_outcome().target_id, id);
+  runtime.Commit();
+
+  const std::string membership =
+      "IF Not Exists ( Select * From t_PA_ItemClsV Where FclsID =4 AND FItemClassID=2 AND "
+      "FitemID=" +
+      std::to_string(id) +
+      ") INSERT INTO t_PA_ItemClsV (FClsID,FItemClassID,FitemID)  VALUES (4, 2 ," +
+      std::to_string(id) + ")";
+  EXPECT_EQ(recorder.statements(),
+            (Texts{"SET TRANSACTION ISOLATION LEVEL READ COMMITTED",
+                   "Select * From t_PA_Item Where FitemClassId =2 AND Fnumber='01'", membership}));
+  Texts expected = {
+      "IF @@TRANCOUNT = 0 BEGIN BEGIN TRANSACTION IF @@TRANCOUNT > 1 COMMIT TRANSACTION END SAVE "
+      "TRANSACTION impexp_call_1"};
+  expected.insert(expected.end(), recorder.statements().begin(), recorder.statements().end());
+  EXPECT_EQ(sent, expected);
+}
+
+}  // namespace
+}  // namespace impexp::ado::odbc
