@@ -21,6 +21,50 @@ void CreatePayrollDatabase(const std::string& path, bool overwrite) {
   ado::sqlite::CreateSqliteDatabase(path, SqliteDdl());
 }
 
+std::vector<std::string> SplitGoBatches(std::string_view script) {
+  std::vector<std::string> batches;
+  std::string batch;
+  auto flush = [&] {
+    if (batch.find_first_not_of(" \t\r\n") != std::string::npos) batches.push_back(batch);
+    batch.clear();
+  };
+  size_t pos = 0;
+  while (pos < script.size()) {
+    size_t end = script.find('\n', pos);
+    std::string_view line = script.substr(pos, end == std::string_view::npos ? end : end - pos);
+    pos = end == std::string_view::npos ? script.size() : end + 1;
+    size_t first = line.find_first_not_of(" \t\r");
+    size_t last = line.find_last_not_of(" \t\r");
+    std::string_view word =
+        first == std::string_view::npos ? std::string_view() : line.substr(first, last - first + 1);
+    if (word.size() == 2 && (word[0] == 'G' || word[0] == 'g') &&
+        (word[1] == 'O' || word[1] == 'o')) {
+      flush();
+      continue;
+    }
+    batch.append(line);
+    batch += '\n';
+  }
+  flush();
+  return batches;
+}
+
+void ApplySqlServerDdl(ado::Session& session) {
+  if (session.ServerName() != "Microsoft SQL Server")
+    throw com::Error(com::kErrDatabase, "impexp.Schema",
+                     "The SQL Server tables go into a SQL Server database; this server is \"" +
+                         session.ServerName() +
+                         "\" (a payroll database file is made by impexp init PATH)");
+  session.BeginTransaction();
+  try {
+    for (const std::string& batch : SplitGoBatches(SqlServerDdl())) session.Execute(batch);
+    session.Commit();
+  } catch (...) {
+    if (session.InTransaction()) session.Rollback();
+    throw;
+  }
+}
+
 const std::vector<std::string_view>& PayrollTableNames() {
   static const std::vector<std::string_view> kNames = {
       "t_PA_Item",     "t_PA_ItemClsV",     "t_pa_Department",  "t_pa_BankName",
