@@ -5,6 +5,7 @@
 #include "cli/verbs.h"
 #include "platform/ado/connection_string.h"
 #include "platform/com/error.h"
+#include "platform/suite/stand_ins.h"
 
 int main(int argc, char** argv) {
   using namespace impexp::cli;
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
   VerbRun run;
   AddSqlVerb(app, run);
   AddCallVerb(app, run);
+  AddCheckVerb(app, run);
+  AddRightsVerb(app, run);
 
   try {
     app.parse(argc, argv);
@@ -26,6 +29,9 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   try {
+    // The suite's services, as every verb that reaches the component needs them; no
+    // rights are configured unless a verb says otherwise.
+    impexp::suite::RegisterDefaultStandIns({});
     return run ? run() : kExitUsage;
   } catch (const UsageError& e) {
     std::cerr << "impexp: " << e.what() << '\n';

@@ -11,5 +11,7 @@ using VerbRun = std::function<int()>;
 
 void AddSqlVerb(CLI::App& app, VerbRun& run);
 void AddCallVerb(CLI::App& app, VerbRun& run);
+void AddCheckVerb(CLI::App& app, VerbRun& run);
+void AddRightsVerb(CLI::App& app, VerbRun& run);
 
 }  // namespace impexp::cli
