@@ -1,5 +1,6 @@
 // impexp rights export|import: asks the component whether the user of a property string
 // may export or import payroll base data, as a client does before either.
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -8,8 +9,10 @@
 #include "cli/verbs.h"
 #include "impexp/export/pa_imp_exp_info.h"
 #include "platform/com/error.h"
+#include "platform/com/registry.h"
 #include "platform/host/runtime.h"
 #include "platform/suite/stand_ins.h"
+#include "platform/suite/suite_services.h"
 
 namespace impexp::cli {
 
@@ -23,9 +26,10 @@ struct RightsOptions {
 
 int RunRights(const RightsOptions& o) {
   if (!o.rights_file.empty()) {
-    suite::StandInSettings settings;
-    settings.rights_file = o.rights_file;
-    suite::RegisterDefaultStandIns(settings);
+    std::filesystem::path rights_file = o.rights_file;
+    com::ComponentRegistry::Global().Register(suite::kSecurityInfoProgId, [rights_file] {
+      return suite::NewSecurityInfoStandIn(rights_file);
+    });
   }
   host::Runtime runtime;
   exporting::PaImpExpInfo info;

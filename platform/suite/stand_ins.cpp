@@ -21,7 +21,8 @@ void RegisterDefaultStandIns(const StandInSettings& settings) {
   std::filesystem::path resource_dir =
       settings.resource_dir.empty() ? DefaultResourceDir() : settings.resource_dir;
   std::filesystem::path rights_file = settings.rights_file;
-  registry.Register(kSystemCheckProgId, [] { return NewSystemCheckStandIn(); });
+  registry.Register(kSystemCheckProgId,
+                    [tables = settings.payroll_tables] { return NewSystemCheckStandIn(tables); });
   registry.Register(kResourceLoaderProgId,
                     [resource_dir] { return NewResourceLoaderStandIn(resource_dir); });
   registry.Register(kSecurityInfoProgId,

@@ -4,8 +4,8 @@
 //
 // - ZelBase.SystemCheck really checks the database of the property string's
 //   "ConnectString": 1 when there is none (or it is blank), 2 when the database cannot
-//   be opened (the reason, without any password, as the detail), 3 when it lacks the
-//   payroll tables, 0 for a sound payroll database.
+//   be opened (the reason, without any password, as the detail), 3 when it lacks one
+//   of the payroll tables (named in the detail), 0 for a sound payroll database.
 // - Pz8RESLOADER.Loader reads translation catalogs <folder>/<base>.<LANGUAGE>.json, a
 //   JSON object mapping each Chinese text to its translation. A text without a
 //   translation, or a language without a catalog, comes back unchanged; a catalog that
@@ -20,6 +20,8 @@
 // and the user.
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/com/object.h"
 
@@ -30,6 +32,9 @@ inline constexpr int32_t kErrPermissionDenied = 70;
 struct StandInSettings {
   std::filesystem::path resource_dir;  // empty: DefaultResourceDir()
   std::filesystem::path rights_file;   // empty: no rights configured, everything refused
+  // The tables a sound payroll database holds (the command passes the schema's list);
+  // empty: t_PA_Item, t_PA_ItemClsV and t_PAItem.
+  std::vector<std::string> payroll_tables;
 };
 
 // The folder of the translation catalogs: $IMPEXP_RESOURCE_DIR when set, else the source
@@ -37,7 +42,7 @@ struct StandInSettings {
 // share/impexp.
 std::filesystem::path DefaultResourceDir();
 
-com::ObjectPtr NewSystemCheckStandIn();
+com::ObjectPtr NewSystemCheckStandIn(std::vector<std::string> payroll_tables = {});
 com::ObjectPtr NewResourceLoaderStandIn(std::filesystem::path resource_dir);
 // The rights file is read on every check, so a change takes effect at once.
 com::ObjectPtr NewSecurityInfoStandIn(std::filesystem::path rights_file);
