@@ -5,12 +5,14 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "impexp/frame/local_text.h"
 #include "platform/com/error.h"
 #include "platform/com/registry.h"
 #include "platform/suite/stand_ins.h"
 #include "platform/suite/suite_services.h"
+#include "schema/schema.h"
 
 namespace impexp::suite {
 namespace {
@@ -147,27 +149,44 @@ TEST(SecurityInfoStandInTest, GrantsOnlyWhatTheRightsFileLists) {
   }
 }
 
-TEST(SystemCheckStandInTest, CodesThatNeedNoDatabase) {
+TEST(SystemCheckStandInTest, AnswersForEachKindOfDatabase) {
   TempDir dir;
+  auto props = [](const fs::path& db) {
+    return "ConnectString={Driver=SQLite;Database=" + db.string() + "};Language=CHS";
+  };
+  fs::path payroll = dir.path() / "payroll.db";
+  schema::CreatePayrollDatabase(payroll.string(), false);
+  fs::path empty = dir.Write("empty.db", "");
+  fs::path garbage = dir.Write("garbage.db", std::string(200, 'x'));
   fs::path missing = dir.path() / "no" / "such.db";
+  std::vector<std::string> all_tables;
+  for (std::string_view table : schema::PayrollTableNames()) all_tables.emplace_back(table);
+
   struct Case {
     std::string props;
+    std::vector<std::string> tables;  // empty: the core tables
     int32_t code;
     std::string in_detail;
   } cases[] = {
-      {"Language=CHS;UserID=1", 1, ""},
-      {"ConnectString=  ;Language=CHS", 1, ""},
-      {"ConnectString={Driver=SQLite;Database=" + missing.string() + "};Language=CHS", 2,
-       missing.string()},
+      {"Language=CHS;UserID=1", {}, 1, ""},
+      {"ConnectString=  ;Language=CHS", {}, 1, ""},
+      {props(missing), {}, 2, missing.string()},
+      {props(garbage), {}, 2, "not a database"},
       {"ConnectString={Driver=NoSuchDriver;Server=127.0.0.1;UID=sa;PWD=Sup3rS3cret};"
        "Language=CHS",
-       2, "PWD=***"},
+       {},
+       2,
+       "PWD=***"},
+      {props(empty), {}, 3, "missing table t_PA_Item"},
+      {props(payroll), {"t_PA_Item", "t_pa_NoSuchTable"}, 3, "missing table t_pa_NoSuchTable"},
+      {props(payroll), {}, 0, ""},
+      {props(payroll), all_tables, 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.props);
-    auto check = std::dynamic_pointer_cast<SystemCheckService>(NewSystemCheckStandIn());
+    auto check = std::dynamic_pointer_cast<SystemCheckService>(NewSystemCheckStandIn(c.tables));
     std::string detail, third;
-    EXPECT_EQ(check->SystemCheck(c.props, detail, third), c.code);
+    EXPECT_EQ(check->SystemCheck(c.props, detail, third), c.code) << detail;
     EXPECT_NE(detail.find(c.in_detail), std::string::npos) << detail;
     EXPECT_EQ(detail.find("Sup3rS3cret"), std::string::npos) << detail;
   }
