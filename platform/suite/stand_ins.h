@@ -6,10 +6,11 @@
 //   "ConnectString": 1 when there is none (or it is blank), 2 when the database cannot
 //   be opened (the reason, without any password, as the detail), 3 when it lacks one
 //   of the payroll tables (named in the detail), 0 for a sound payroll database.
-// - Pz8RESLOADER.Loader reads translation catalogs <folder>/<base>.<LANGUAGE>.json, a
-//   JSON object mapping each Chinese text to its translation. A text without a
-//   translation, or a language without a catalog, comes back unchanged; a catalog that
-//   is not such an object is an error.
+// - Pz8RESLOADER.Loader reads translation catalogs <folder>/<base>.<LANGUAGE>.json (the
+//   language in upper case), a JSON object mapping each Chinese text to its translation,
+//   each catalog once per loader. A text without a translation, or a language without
+//   a catalog (or that is no plain name), comes back unchanged; a catalog that is not
+//   such an object is an error.
 // - ZelBase.SecurityInfo grants a right only to a user the rights file names for it
 //   (format below); with no rights file every check is refused.
 //
