@@ -234,6 +234,8 @@ TEST_F(SqliteSessionTest, NumberColumnsConvertAsSqlServerDoes) {
 
 TEST_F(SqliteSessionTest, AlterTableAddsColumnsThatBehaveAsTheirSqlServerTypes) {
   db_->Execute("Insert Into t_pa_Personal (FitemID) Values (1)");
+  const std::string select_all = "select * from t_pa_Personal where FItemID=1";
+  size_t columns_before = db_->Execute(select_all)->Fields().size();
   struct Case {
     const char* statement;
     const char* column;
@@ -262,6 +264,8 @@ TEST_F(SqliteSessionTest, AlterTableAddsColumnsThatBehaveAsTheirSqlServerTypes) 
     EXPECT_EQ(rs->Value(0, 0), c.read) << c.statement;
     EXPECT_EQ(rs->Fields()[0].type, c.type) << c.statement;
   }
+  // A statement prepared before the columns were added sees them (select * again).
+  EXPECT_EQ(db_->Execute(select_all)->Fields().size(), columns_before + std::size(cases));
   // The new text column compares as the others do and keeps its length.
   EXPECT_EQ(Count("t_pa_personal where F_101='GRADE a '"), 1);
   Rejection(*db_, "update t_pa_personal set F_101='" + std::string(81, 'x') + "'");
@@ -509,6 +513,8 @@ TEST_F(SqliteSessionTest, ParameterizedStatementsGiveTheSameResultsAsPlainOnes) 
       "select FItemID + 0.5, FName || '-' || FNumber from t_pa_item where FName <> '' limit 2",
       "select * from t_pa_TaxPamaRef where FtaxRate = 0.03 and Fmaxdeg = '1500.5'",
       "select max(FItemRefID) FItemRefID From t_PA_itemRef",
+      "select (select count(*) from t_pa_item where FItemClassID = 2), FName from t_pa_item where "
+      "FItemID = 1",
       "select case when FItemID = 1 then 'one' else 'other' end c from t_pa_item where FItemID < 3",
   };
   for (const char* q : queries) {
