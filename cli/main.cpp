@@ -5,6 +5,21 @@
 #include "cli/verbs.h"
 #include "platform/ado/connection_string.h"
 #include "platform/com/error.h"
+#include "platform/suite/stand_ins.h"
+#include "schema/schema.h"
+
+namespace {
+
+// The suite's stand-ins as the command uses them: a sound database holds every table of
+// the schema; the resource folder is found at run time; no rights file.
+impexp::suite::StandInSettings DefaultStandInSettings() {
+  impexp::suite::StandInSettings settings;
+  for (std::string_view table : impexp::schema::PayrollTableNames())
+    settings.payroll_tables.emplace_back(table);
+  return settings;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace impexp::cli;
@@ -18,6 +33,8 @@ int main(int argc, char** argv) {
   AddCallVerb(app, run);
   AddTransferVerb(app, run);
   AddVerifyVerb(app, run);
+  AddCheckVerb(app, run);
+  AddRightsVerb(app, run);
 
   try {
     app.parse(argc, argv);
@@ -30,6 +47,9 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   try {
+    // The suite's services, as every verb that reaches the component needs them; no
+    // rights are configured unless a verb says otherwise.
+    impexp::suite::RegisterDefaultStandIns(DefaultStandInSettings());
     return run ? run() : kExitUsage;
   } catch (const UsageError& e) {
     std::cerr << "impexp: " << e.what() << '\n';
