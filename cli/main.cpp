@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   VerbRun run;
   AddSqlVerb(app, run);
   AddCallVerb(app, run);
+  AddExportVerb(app, run);
 
   try {
     app.parse(argc, argv);

@@ -11,5 +11,6 @@ using VerbRun = std::function<int()>;
 
 void AddSqlVerb(CLI::App& app, VerbRun& run);
 void AddCallVerb(CLI::App& app, VerbRun& run);
+void AddExportVerb(CLI::App& app, VerbRun& run);
 
 }  // namespace impexp::cli
