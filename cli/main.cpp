@@ -12,9 +12,13 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.set_help_all_flag("--help-all", "Show the help of every verb");
   VerbRun run;
+  AddInitVerb(app, run);
+  AddSampleVerb(app, run);
   AddSqlVerb(app, run);
   AddCallVerb(app, run);
   AddExportVerb(app, run);
+  AddTransferVerb(app, run);
+  AddVerifyVerb(app, run);
 
   try {
     app.parse(argc, argv);

@@ -1,10 +1,43 @@
 #include "platform/ado/session.h"
 
+#include <map>
+#include <mutex>
+
 #include "platform/ado/connection_string.h"
+#include "platform/tovan/dictionary.h"
 
 namespace impexp::ado {
 
+namespace {
+std::mutex drivers_mutex;
+std::map<std::string, ScopedDriver::Factory>& Drivers() {
+  static std::map<std::string, ScopedDriver::Factory> drivers;
+  return drivers;
+}
+}  // namespace
+
+ScopedDriver::ScopedDriver(std::string driver_name, Factory factory)
+    : driver_name_(tovan::FoldCase(driver_name)) {
+  std::lock_guard lock(drivers_mutex);
+  Drivers()[driver_name_] = std::move(factory);
+}
+
+ScopedDriver::~ScopedDriver() {
+  std::lock_guard lock(drivers_mutex);
+  Drivers().erase(driver_name_);
+}
+
 std::unique_ptr<Session> OpenSession(std::string_view connection_string) {
+  auto driver = FindConnectionValue(ParseConnectionString(connection_string), "Driver");
+  if (driver) {
+    ScopedDriver::Factory factory;
+    {
+      std::lock_guard lock(drivers_mutex);
+      auto it = Drivers().find(tovan::FoldCase(*driver));
+      if (it != Drivers().end()) factory = it->second;
+    }
+    if (factory) return factory(connection_string);
+  }
   if (IsEmbeddedConnectionString(connection_string)) return OpenSqliteSession(connection_string);
   return OpenOdbcSession(connection_string);
 }

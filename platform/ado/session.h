@@ -1,6 +1,7 @@
 #pragma once
 // The driver interface: one physical database connection. Drivers (the embedded
 // SQLite driver, the ODBC driver) implement it; Connection and the host sit above it.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,6 +39,20 @@ class Session {
 // "Driver=SQLite;Database=<path>" is the embedded driver, anything else goes to ODBC.
 // Errors name the database (never a password).
 std::unique_ptr<Session> OpenSession(std::string_view connection_string);
+
+// A swap point for tests: while the scope lives, connection strings whose Driver value
+// is `driver_name` (any case) open sessions from `factory` (a fake or failing driver).
+class ScopedDriver {
+ public:
+  using Factory = std::function<std::unique_ptr<Session>(std::string_view connection_string)>;
+  ScopedDriver(std::string driver_name, Factory factory);
+  ~ScopedDriver();
+  ScopedDriver(const ScopedDriver&) = delete;
+  ScopedDriver& operator=(const ScopedDriver&) = delete;
+
+ private:
+  std::string driver_name_;
+};
 
 // Implemented by each driver.
 std::unique_ptr<Session> OpenSqliteSession(std::string_view connection_string);

@@ -1,0 +1,292 @@
+#include "platform/ado/sqlite/tsql_semantics.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/com/datetime.h"
+
+namespace impexp::ado::sqlite {
+
+namespace {
+
+constexpr std::string_view kZeroDate = "1900-01-01 00:00:00.000";
+
+unsigned char FoldByte(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+char32_t FoldCodePoint(char32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
+std::string_view TrimTrailingBlanks(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+// Decodes one UTF-8 code point at `pos`; a byte that starts no valid sequence stands
+// for itself, so that any byte string can be matched.
+char32_t NextCodePoint(std::string_view s, size_t& pos) {
+  unsigned char c = static_cast<unsigned char>(s[pos]);
+  int extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+  if (c >= 0xF8) extra = 0;
+  if (extra == 0 || pos + static_cast<size_t>(extra) >= s.size()) {
+    ++pos;
+    return c;
+  }
+  char32_t cp = c & (0x3F >> extra);
+  for (int i = 1; i <= extra; ++i) {
+    unsigned char next = static_cast<unsigned char>(s[pos + i]);
+    if ((next & 0xC0) != 0x80) {
+      ++pos;
+      return c;
+    }
+    cp = (cp << 6) | (next & 0x3F);
+  }
+  pos += static_cast<size_t>(extra) + 1;
+  return cp;
+}
+
+struct LikeItem {
+  enum Type { kLiteral, kOne, kAny, kSet } type = kLiteral;
+  char32_t ch = 0;
+  bool negate = false;
+  std::vector<std::pair<char32_t, char32_t>> ranges;
+
+  bool Matches(char32_t c) const {
+    switch (type) {
+      case kLiteral:
+        return c == ch;
+      case kOne:
+        return true;
+      case kSet: {
+        bool in = std::any_of(ranges.begin(), ranges.end(),
+                              [c](const auto& r) { return c >= r.first && c <= r.second; });
+        return in != negate;
+      }
+      case kAny:
+        break;
+    }
+    return false;
+  }
+};
+
+// Reads a bracketed set starting after '['. Returns false (and leaves `pos`) when the
+// set is not closed, in which case the '[' is an ordinary character.
+bool ReadLikeSet(std::string_view pattern, size_t& pos, std::optional<char32_t> escape,
+                 LikeItem& item) {
+  size_t p = pos;
+  item = LikeItem{};
+  item.type = LikeItem::kSet;
+  if (p < pattern.size() && pattern[p] == '^') {
+    item.negate = true;
+    ++p;
+  }
+  std::vector<char32_t> chars;
+  std::vector<bool> literal;
+  while (p < pattern.size()) {
+    char32_t c = NextCodePoint(pattern, p);
+    if (escape && c == *escape && p < pattern.size()) {
+      chars.push_back(FoldCodePoint(NextCodePoint(pattern, p)));
+      literal.push_back(true);
+      continue;
+    }
+    if (c == ']') {
+      for (size_t i = 0; i < chars.size(); ++i) {
+        if (i + 2 < chars.size() && chars[i + 1] == '-' && !literal[i + 1]) {
+          item.ranges.emplace_back(chars[i], chars[i + 2]);
+          i += 2;
+        } else {
+          item.ranges.emplace_back(chars[i], chars[i]);
+        }
+      }
+      pos = p;
+      return true;
+    }
+    chars.push_back(FoldCodePoint(c));
+    literal.push_back(false);
+  }
+  return false;
+}
+
+std::vector<LikeItem> CompileLike(std::string_view pattern, std::optional<char32_t> escape) {
+  std::vector<LikeItem> items;
+  size_t pos = 0;
+  while (pos < pattern.size()) {
+    char32_t c = NextCodePoint(pattern, pos);
+    LikeItem item;
+    if (escape && c == *escape && pos < pattern.size()) {
+      item.ch = FoldCodePoint(NextCodePoint(pattern, pos));
+    } else if (c == '%') {
+      if (!items.empty() && items.back().type == LikeItem::kAny) continue;
+      item.type = LikeItem::kAny;
+    } else if (c == '_') {
+      item.type = LikeItem::kOne;
+    } else if (c == '[' && ReadLikeSet(pattern, pos, escape, item)) {
+      // item filled by ReadLikeSet
+    } else {
+      item.ch = FoldCodePoint(c);
+    }
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+bool LooksCanonicalDate(std::string_view s) {
+  static constexpr std::string_view kShape = "9999-99-99 99:99:99.999";
+  if (s.size() != kShape.size()) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    bool digit = std::isdigit(static_cast<unsigned char>(s[i])) != 0;
+    if (kShape[i] == '9' ? !digit : s[i] != kShape[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int CompareTsqlText(std::string_view a, std::string_view b) {
+  a = TrimTrailingBlanks(a);
+  b = TrimTrailingBlanks(b);
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = FoldByte(static_cast<unsigned char>(a[i]));
+    unsigned char y = FoldByte(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+bool TsqlLike(std::string_view pattern, std::string_view value, std::optional<char32_t> escape) {
+  std::vector<LikeItem> items = CompileLike(pattern, escape);
+  std::vector<char32_t> chars;
+  chars.reserve(value.size());
+  for (size_t pos = 0; pos < value.size();) chars.push_back(FoldCodePoint(NextCodePoint(value, pos)));
+
+  // Every item but % takes exactly one character, so remembering the last % is enough.
+  size_t p = 0, v = 0, star = SIZE_MAX, star_v = 0;
+  while (v < chars.size()) {
+    if (p < items.size() && items[p].type == LikeItem::kAny) {
+      star = p++;
+      star_v = v;
+    } else if (p < items.size() && items[p].Matches(chars[v])) {
+      ++p;
+      ++v;
+    } else if (star != SIZE_MAX) {
+      p = star + 1;
+      v = ++star_v;
+    } else {
+      return false;
+    }
+  }
+  while (p < items.size() && items[p].type == LikeItem::kAny) ++p;
+  return p == items.size();
+}
+
+std::optional<std::string> CanonicalDateText(std::string_view text) {
+  if (LooksCanonicalDate(text)) {
+    if (auto d = com::DateTime::Parse(text)) return std::string(text);
+    return std::nullopt;
+  }
+  std::string_view trimmed = TrimBlanks(text);
+  if (trimmed.empty()) return std::string(kZeroDate);
+  auto date = com::DateTime::Parse(trimmed);
+  if (!date) return std::nullopt;
+  return date->ToStorageText();
+}
+
+int CompareTsqlDate(std::string_view a, std::string_view b) {
+  std::string key_a, key_b;
+  if (!LooksCanonicalDate(a)) {
+    auto canonical = CanonicalDateText(a);
+    key_a = canonical ? *canonical : std::string(a);
+    a = key_a;
+  }
+  if (!LooksCanonicalDate(b)) {
+    auto canonical = CanonicalDateText(b);
+    key_b = canonical ? *canonical : std::string(b);
+    b = key_b;
+  }
+  int c = a.compare(b);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+ColumnType ClassifyDeclaredType(std::string_view declared_type) {
+  std::string upper(declared_type);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  auto has = [&](std::string_view word) { return upper.find(word) != std::string::npos; };
+  // The number inside the parentheses, or -1 (none), or 0 for "max".
+  auto argument = [&](int index) {
+    size_t open = upper.find('(');
+    if (open == std::string::npos) return -1;
+    std::string_view rest = std::string_view(upper).substr(open + 1);
+    for (int i = 0; i < index; ++i) {
+      size_t comma = rest.find(',');
+      if (comma == std::string_view::npos) return -1;
+      rest = rest.substr(comma + 1);
+    }
+    rest = TrimBlanks(rest);
+    if (rest.substr(0, 3) == "MAX") return 0;
+    int value = -1;
+    auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+    (void)end;
+    return ec == std::errc() ? value : -1;
+  };
+
+  ColumnType type;
+  if (TrimBlanks(upper).empty()) return type;
+  if (has("DATE") || has("TIME")) {
+    type.kind = ColumnKind::kDateTime;
+  } else if (upper.rfind("BIT", 0) == 0) {
+    type.kind = ColumnKind::kBit;
+  } else if (has("BIGINT")) {
+    type.kind = ColumnKind::kBigInt;
+  } else if (has("INT")) {
+    type.kind = ColumnKind::kInteger;
+  } else if (has("MONEY")) {
+    type.kind = ColumnKind::kMoney;
+    type.scale = 4;
+  } else if (has("DECIMAL") || has("NUMERIC")) {
+    type.kind = ColumnKind::kDecimal;
+    type.scale = std::max(0, argument(1));
+  } else if (has("FLOA") || has("REAL") || has("DOUB")) {
+    type.kind = ColumnKind::kFloat;
+  } else if (has("CHAR") || has("TEXT") || has("CLOB")) {
+    type.kind = ColumnKind::kText;
+    type.length = std::max(0, argument(0));
+  } else {
+    type.kind = ColumnKind::kOther;
+  }
+  return type;
+}
+
+std::optional<int64_t> ParseTsqlInteger(std::string_view text) {
+  text = TrimBlanks(text);
+  if (text.empty()) return 0;
+  if (text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || text.front() == '+') return std::nullopt;
+  int64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<double> ParseTsqlFloat(std::string_view text) {
+  text = TrimBlanks(text);
+  if (text.empty()) return 0.0;
+  for (char c : text)
+    if (!std::isdigit(static_cast<unsigned char>(c)) && !std::strchr("+-.eE", c))
+      return std::nullopt;
+  std::string copy(text);
+  char* end = nullptr;
+  double value = std::strtod(copy.c_str(), &end);
+  if (end != copy.c_str() + copy.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace impexp::ado::sqlite

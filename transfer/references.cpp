@@ -1,0 +1,94 @@
+#include "transfer/references.h"
+
+#include <set>
+
+#include "platform/ado/recordset.h"
+
+namespace impexp::transfer {
+
+namespace {
+
+using IdSet = std::set<int64_t>;
+
+std::shared_ptr<ado::Recordset> Section(const tovan::Dictionary& list, std::string_view key) {
+  return list.GetValue(key).AsObjectOf<ado::Recordset>();
+}
+
+// The non-zero ids found in `column` of section `key`.
+void CollectIds(const tovan::Dictionary& list, std::string_view key, std::string_view column,
+                IdSet& ids) {
+  auto rs = Section(list, key);
+  if (!rs) return;
+  auto col = rs->FindField(column);
+  if (!col) return;
+  for (int64_t r = 0; r < rs->RecordCount(); ++r) {
+    const com::Variant& v = rs->Value(r, *col);
+    if (v.IsNull() || v.IsEmpty()) continue;
+    try {
+      int64_t id = v.ToInt32();
+      if (id != 0) ids.insert(id);
+    } catch (const std::exception&) {
+      // A value that is no id refers to nothing.
+    }
+  }
+}
+
+// Runs `sql` (id in column 0, keys after it) and keeps the rows whose id is wanted.
+template <class Store>
+void Lookup(ado::Connection& source, const IdSet& wanted, const std::string& sql, Store store) {
+  if (wanted.empty()) return;
+  auto rs = source.Execute(sql);
+  for (int64_t r = 0; r < rs->RecordCount(); ++r) {
+    const com::Variant& id_value = rs->Value(r, 0);
+    if (id_value.IsNull()) continue;
+    int64_t id = id_value.ToInt32();
+    if (wanted.count(id)) store(id, *rs, r);
+  }
+}
+
+std::string TextAt(const ado::Recordset& rs, int64_t row, size_t col) {
+  const com::Variant& v = rs.Value(row, col);
+  return v.IsNull() ? std::string() : v.ToText();
+}
+
+}  // namespace
+
+References CollectReferences(ado::Connection& source, const tovan::Dictionary& list) {
+  IdSet departments, banks, groups, payroll_items, tax_tables, tax_items, types;
+  CollectIds(list, "Emp", "FItemDepID", departments);
+  CollectIds(list, "Emp", "FBankID", banks);
+  CollectIds(list, "Emp", "FEmpGroupID", groups);
+  CollectIds(list, "Zero", "FZeroItemID", payroll_items);
+  CollectIds(list, "Zero", "FLastItemID", payroll_items);
+  CollectIds(list, "TaxPaItemRef", "FItemID", payroll_items);
+  CollectIds(list, "TaxPamaRef", "FTaxID", tax_tables);
+  CollectIds(list, "TaxInit", "FTaxID", tax_tables);
+  CollectIds(list, "TaxPaItemRef", "FID", tax_items);
+  CollectIds(list, "TaxInit", "FIncomItemID", tax_items);
+  CollectIds(list, "TaxInit", "FItemID", tax_items);
+  CollectIds(list, "ItemRef", "FType", types);
+
+  References refs;
+  auto keep_text = [](std::map<int64_t, std::string>& into) {
+    return [&into](int64_t id, const ado::Recordset& rs, int64_t r) {
+      into.emplace(id, TextAt(rs, r, 1));
+    };
+  };
+  Lookup(source, departments, "select FItemID, FNumber from t_PA_Item where FItemClassID=2",
+         keep_text(refs.department_numbers));
+  Lookup(source, banks, "select FItemID, FNumber from t_PA_Item where FItemClassID=81",
+         keep_text(refs.bank_numbers));
+  Lookup(source, groups, "select FItemRefID, FNumber, FName from t_PA_ItemRef where FType=90",
+         [&](int64_t id, const ado::Recordset& rs, int64_t r) {
+           refs.employee_groups.emplace(id, GroupKey{TextAt(rs, r, 1), TextAt(rs, r, 2)});
+         });
+  Lookup(source, payroll_items, "select FItemID, FItemName from t_PAItem",
+         keep_text(refs.payroll_items));
+  Lookup(source, tax_tables, "select FTaxID, FName from t_pa_TaxPama", keep_text(refs.tax_tables));
+  Lookup(source, tax_items, "select FID, FName from t_pa_TaxPaItem", keep_text(refs.tax_items));
+  Lookup(source, types, "select FTypeID, FName from t_Pa_ItemRefType",
+         keep_text(refs.reference_types));
+  return refs;
+}
+
+}  // namespace impexp::transfer

@@ -1,0 +1,329 @@
+#include "transfer/transfer_engine.h"
+
+#include <chrono>
+#include <map>
+#include <set>
+
+#include "impexp/frame/c_parse.h"
+#include "impexp/import/pa_imp_exp_update.h"
+#include "impexp/import/sql_text.h"
+#include "platform/ado/connection.h"
+#include "platform/com/error.h"
+#include "platform/host/runtime.h"
+#include "transfer/row_columns.h"
+#include "transfer/target_probe.h"
+
+namespace impexp::transfer {
+
+namespace {
+
+using com::Variant;
+using importing::OutcomeKind;
+using importing::Quoted;
+
+constexpr host::TransactionAttribute kRequired = host::TransactionAttribute::kRequired;
+
+std::string Text(const tovan::Dictionary& d, std::string_view key) {
+  const Variant& v = d.GetValue(key);
+  return v.IsNull() || v.IsEmpty() ? std::string() : v.ToText();
+}
+
+const char* DetailTable(int32_t item_class) {
+  return item_class == 2 ? "t_pa_Department" : item_class == 3 ? "t_pa_Personal" : "t_pa_BankName";
+}
+
+class Engine {
+ public:
+  Engine(const std::string& dsn, const TransferOptions& options)
+      : dsn_(dsn), options_(options), probe_(runtime_, ConnectStringOf(dsn)) {}
+
+  TransferReport Run(const ImportPlan& plan) {
+    auto started = std::chrono::steady_clock::now();
+    Preflight();
+    TransferReport report;
+    report.dry_run = options_.dry_run;
+    if (!options_.per_call || options_.dry_run) runtime_.BeginTransaction();
+    int64_t done = 0, since_commit = 0;
+    for (const ImportRow& row : plan.rows) {
+      report.rows.push_back(Send(row));
+      ++done;
+      if (runtime_.InTransaction() && !options_.dry_run && ++since_commit >= options_.commit_every) {
+        runtime_.Commit(/*keep_open=*/true);
+        since_commit = 0;
+      }
+      if (options_.progress)
+        options_.progress({row.kind, done, static_cast<int64_t>(plan.rows.size())});
+    }
+    if (options_.dry_run)
+      runtime_.Rollback();
+    else if (runtime_.InTransaction())
+      runtime_.Commit();
+    report.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return report;
+  }
+
+ private:
+  static std::string ConnectStringOf(const std::string& dsn) {
+    frame::CParse parse;
+    parse.ParseString(dsn);
+    return parse.ConStr();
+  }
+
+  // Fails at once, with one clear error, when the target is no payroll database.
+  void Preflight() {
+    try {
+      probe_.Exists("select FItemID from t_PA_Item where 1=0");
+      probe_.Forget();
+    } catch (const com::Error& e) {
+      throw com::Error(e.number(), e.source(), "target database: " + e.description());
+    }
+  }
+
+  RowOutcome Send(const ImportRow& row) {
+    RowOutcome out;
+    out.kind = row.kind;
+    out.source_id = row.source_id;
+    out.key = row.key;
+    out.warnings = row.warnings;
+    if (!row.skip_reason.empty()) {
+      out.result = RowResult::kSkipped;
+      out.reason = row.skip_reason;
+      return out;
+    }
+    if (IsTree(row.kind) && !row.parent_key.empty()) {
+      auto it = unwritten_.find({row.kind, row.parent_key});
+      if (it != unwritten_.end()) {
+        out.result = RowResult::kSkipped;
+        out.reason = "parent " + row.parent_key + " was " + it->second;
+        unwritten_.emplace(std::pair{row.kind, row.key}, "skipped");
+        return out;
+      }
+    }
+    Call(row);
+    const importing::ImportOutcome& outcome = updater_.last_outcome();
+    out.target_id = outcome.target_id;
+    switch (outcome.kind) {
+      case OutcomeKind::kWritten:
+        out.result = RowResult::kCreated;
+        if (row.kind == RowKind::kProperty) probe_.Forget();
+        AddTargetWarnings(row, out);
+        break;
+      case OutcomeKind::kAlreadyPresent:
+        out.differences = Differences(row, outcome.target_id);
+        out.result = out.differences.empty() ? RowResult::kPresent : RowResult::kDifferent;
+        break;
+      case OutcomeKind::kGuardStopped:
+        out.result = RowResult::kSkipped;
+        out.reason = GuardReason(row);
+        break;
+      case OutcomeKind::kMissingParent:
+        out.result = RowResult::kSkipped;
+        out.reason = "parent " + row.parent_key + " is not in the target";
+        break;
+      case OutcomeKind::kFailed:
+      case OutcomeKind::kNone:
+        out.result = RowResult::kFailed;
+        out.reason = outcome.message.empty() ? "the import reported no outcome" : outcome.message;
+        break;
+    }
+    if (IsTree(row.kind) &&
+        (out.result == RowResult::kSkipped || out.result == RowResult::kFailed))
+      unwritten_.emplace(std::pair{row.kind, row.key},
+                         out.result == RowResult::kFailed ? "failed" : "skipped");
+    return out;
+  }
+
+  static bool IsTree(RowKind kind) {
+    return kind == RowKind::kDepartment || kind == RowKind::kBank || kind == RowKind::kEmployee;
+  }
+
+  void Call(const ImportRow& row) {
+    const tovan::Dictionary& d = *row.dict;
+    auto& u = updater_;
+    switch (row.kind) {
+      case RowKind::kProperty: {
+        std::string triple = runtime_.Call(kRequired, [&] { return u.SaveImpTableStruct(dsn_, d); });
+        if (!triple.empty()) AddExtension(row.item_class, triple);
+        return;
+      }
+      case RowKind::kDepartment:
+        runtime_.Call(kRequired, [&] { return u.SaveImpDepData(dsn_, d, extend_[2]); });
+        return;
+      case RowKind::kBank:
+        runtime_.Call(kRequired, [&] { return u.SaveImpBankData(dsn_, d, extend_[81]); });
+        return;
+      case RowKind::kEmployee:
+        runtime_.Call(kRequired, [&] { return u.SaveImpEmpData(dsn_, d, extend_[3]); });
+        return;
+      default: break;
+    }
+    using Method = bool (importing::PaImpExpUpdate::*)(std::string_view, const tovan::Dictionary&);
+    static const std::map<RowKind, Method> kMethods = {
+        {RowKind::kReferenceType, &importing::PaImpExpUpdate::SaveImpItemRefTypeData},
+        {RowKind::kReferenceCode, &importing::PaImpExpUpdate::SaveImpItemRefData},
+        {RowKind::kPayrollItem, &importing::PaImpExpUpdate::SaveImpPaItemData},
+        {RowKind::kFormula, &importing::PaImpExpUpdate::SaveImpFormulaData},
+        {RowKind::kZeroSet, &importing::PaImpExpUpdate::SaveImpZeroSetData},
+        {RowKind::kTaxTable, &importing::PaImpExpUpdate::SaveImpTaxPamaData},
+        {RowKind::kTaxBracket, &importing::PaImpExpUpdate::SaveImpTaxPamaRefData},
+        {RowKind::kTaxItem, &importing::PaImpExpUpdate::SaveImpTaxPaItemData},
+        {RowKind::kTaxItemMember, &importing::PaImpExpUpdate::SaveImpTaxPaItemRefData},
+        {RowKind::kTaxInit, &importing::PaImpExpUpdate::SaveImpTaxInitData},
+    };
+    Method method = kMethods.at(row.kind);
+    runtime_.Call(kRequired, [&] { return (u.*method)(dsn_, d); });
+  }
+
+  // A triple "source key, target column, type code" joins its item class's list.
+  void AddExtension(int32_t item_class, const std::string& triple) {
+    extend_[item_class] += triple + "\t";
+    size_t first = triple.find('\t'), second = triple.find('\t', first + 1);
+    if (first != std::string::npos && second != std::string::npos)
+      property_columns_[item_class].emplace_back(triple.substr(0, first),
+                                                 triple.substr(first + 1, second - first - 1));
+  }
+
+  std::string GuardReason(const ImportRow& row) const {
+    switch (row.kind) {
+      case RowKind::kDepartment:
+      case RowKind::kBank:
+      case RowKind::kEmployee: return "blank number";
+      case RowKind::kZeroSet: return "neither payroll item of the rule is in the target";
+      case RowKind::kTaxBracket: return "tax rate table " + Text(*row.dict, "FTaxName") +
+                                        " is not in the target";
+      case RowKind::kTaxItemMember: return "neither the tax item nor the payroll item is in the target";
+      default: return "blank name";
+    }
+  }
+
+  bool TargetHas(const std::string& sql) { return probe_.Exists(sql); }
+
+  // Warnings for references that resolve to nothing in the target (written as 0).
+  void AddTargetWarnings(const ImportRow& row, RowOutcome& out) {
+    const tovan::Dictionary& d = *row.dict;
+    auto check = [&](const char* key, const std::string& sql_head, const char* what) {
+      std::string name = Text(d, key);
+      if (importing::IsBlank(name)) return;
+      if (!TargetHas(sql_head + Quoted(name) + "'"))
+        out.warnings.push_back(std::string(what) + " " + name + " is not in the target; linked as none");
+    };
+    switch (row.kind) {
+      case RowKind::kEmployee:
+        check("FDepNumber", "select FItemID from t_PA_Item where FItemClassID=2 and FNumber='",
+              "department");
+        check("FBankNumber", "select FItemID from t_PA_Item where FItemClassID=81 and FNumber='",
+              "bank");
+        break;
+      case RowKind::kZeroSet:
+      case RowKind::kTaxItemMember: {
+        const char* keys[2][2] = {{"FZeroName", "FLastName"}, {"FName", "FItemName"}};
+        bool member = row.kind == RowKind::kTaxItemMember;
+        check(keys[member][0],
+              member ? "select FID from t_pa_TaxPaItem where FName='"
+                     : "select FItemID from t_PAItem where FItemName='",
+              member ? "tax item" : "payroll item");
+        check(keys[member][1], "select FItemID from t_PAItem where FItemName='", "payroll item");
+        break;
+      }
+      case RowKind::kTaxInit:
+        check("FTaxName", "select FTaxID from t_pa_TaxPama where FName='", "tax rate table");
+        check("FIncomName", "select FID from t_pa_TaxPaItem where FName='", "tax item");
+        check("FItemName", "select FID from t_pa_TaxPaItem where FName='", "tax item");
+        break;
+      default: break;
+    }
+  }
+
+  // The target's row for a row that was already there, or nullptr when it cannot be read.
+  std::shared_ptr<tovan::Dictionary> TargetRow(const ImportRow& row, int64_t target_id) {
+    const tovan::Dictionary& d = *row.dict;
+    std::string cls = std::to_string(d.GetValue("FClsID").ToInt32());
+    switch (row.kind) {
+      case RowKind::kDepartment:
+      case RowKind::kBank:
+      case RowKind::kEmployee: {
+        if (target_id == 0) return nullptr;
+        std::string id = std::to_string(target_id);
+        auto node = probe_.FirstRow("select * from t_PA_Item where FItemID=" + id);
+        auto detail = probe_.FirstRow(std::string("select * from ") + DetailTable(row.item_class) +
+                                      " where FItemID=" + id);
+        if (node && detail)
+          for (const auto& [k, v] : detail->Entries())
+            if (!node->Exists(k)) node->SetValue(k, v);
+        return node;
+      }
+      case RowKind::kPayrollItem:
+        return probe_.FirstRow("select * from t_PAItem where FItemName='" +
+                               Quoted(d.GetValue("FItemName")) + "'");
+      case RowKind::kFormula:
+        return probe_.FirstRow("select * from t_PAFormula where FClsID=" + cls +
+                               " and FForName='" + Quoted(d.GetValue("FForName")) + "'");
+      case RowKind::kReferenceType: {
+        const Variant& type = d.GetValue("FTypeID");
+        if (!type.IsBareNumber()) return nullptr;
+        return probe_.FirstRow("select * from t_Pa_ItemRefType where FTypeID=" + type.TextForm());
+      }
+      case RowKind::kTaxInit:
+        return probe_.FirstRow("select * from t_pa_Taxinit where FClsID=" + cls + " and FName='" +
+                               Quoted(d.GetValue("FName")) + "'");
+      case RowKind::kTaxBracket: {
+        const Variant& degree = d.GetValue("FDegree");
+        if (!degree.IsBareNumber()) return nullptr;
+        std::string name = Quoted(d.GetValue("FTaxName"));
+        auto table = probe_.FirstRow("select FTaxID from t_pa_TaxPama where FName='" + name +
+                                     "' and FClsID=" + cls);
+        if (!table) table = probe_.FirstRow("select FTaxID from t_pa_TaxPama where FName='" + name + "'");
+        if (!table) return nullptr;
+        return probe_.FirstRow("select * from t_pa_TaxPamaRef where FTaxID=" +
+                               table->GetValue("FTaxID").TextForm() +
+                               " and FDegree=" + degree.TextForm());
+      }
+      default: return nullptr;
+    }
+  }
+
+  std::vector<std::string> Differences(const ImportRow& row, int64_t target_id) {
+    std::vector<std::string> differences;
+    const auto& columns = CopiedColumns(row.kind);
+    bool has_properties = IsTree(row.kind) && !property_columns_[row.item_class].empty();
+    if (columns.empty() && !has_properties) return differences;
+    std::shared_ptr<tovan::Dictionary> target;
+    try {
+      target = TargetRow(row, target_id);
+    } catch (const std::exception&) {
+      return differences;  // a row that cannot be read back is reported as present
+    }
+    if (!target) return differences;
+    const tovan::Dictionary& source = *row.dict;
+    for (const char* column : columns)
+      if (source.Exists(column) &&
+          !SameColumnValue(row.kind, column, source.GetValue(column), target->GetValue(column)))
+        differences.emplace_back(column);
+    if (has_properties)
+      for (const auto& [source_key, target_column] : property_columns_[row.item_class])
+        if (source.Exists(source_key) &&
+            !SameValue(source.GetValue(source_key), target->GetValue(target_column)))
+          differences.push_back(target_column);
+    return differences;
+  }
+
+  std::string dsn_;
+  TransferOptions options_;
+  host::Runtime runtime_;
+  importing::PaImpExpUpdate updater_;
+  TargetProbe probe_;
+  std::map<int32_t, std::string> extend_;
+  std::map<int32_t, std::vector<std::pair<std::string, std::string>>> property_columns_;
+  std::map<std::pair<RowKind, std::string>, std::string> unwritten_;  // tree key -> why
+};
+
+}  // namespace
+
+TransferReport RunImport(const ImportPlan& plan, const std::string& target_dsn,
+                         const TransferOptions& options) {
+  Engine engine(target_dsn, options);
+  return engine.Run(plan);
+}
+
+}  // namespace impexp::transfer

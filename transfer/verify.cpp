@@ -1,0 +1,119 @@
+#include "transfer/verify.h"
+
+#include <fmt/format.h>
+
+#include <map>
+
+#include "platform/ado/recordset.h"
+#include "platform/host/runtime.h"
+#include "platform/tovan/dictionary.h"
+#include "transfer/class_export.h"
+#include "transfer/row_columns.h"
+#include "transfer/target_probe.h"
+
+namespace impexp::transfer {
+
+namespace {
+
+using com::Variant;
+
+// Keys compare as the database compares them: letter case and trailing blanks aside.
+std::string FoldKey(std::string_view key) {
+  while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
+  return tovan::FoldCase(key);
+}
+
+std::string Show(const Variant& v) {
+  if (v.IsNull() || v.IsEmpty()) return "NULL";
+  if (v.type() == com::VarType::kDate) return v.AsDate().ToDisplayText();
+  return "'" + v.TextForm() + "'";
+}
+
+// Item class -> user-defined column -> property name, from the property descriptions.
+using PropertyNames = std::map<int64_t, std::map<std::string, std::string>>;
+
+PropertyNames PropertyNamesOf(const tovan::Dictionary& list) {
+  PropertyNames names;
+  auto rs = list.GetValue("ItemPropDesc").AsObjectOf<ado::Recordset>();
+  if (!rs) return names;
+  auto cls = rs->FindField("FItemClassID"), col = rs->FindField("FSQLColumnName"),
+       name = rs->FindField("FName");
+  if (!cls || !col || !name) return names;
+  for (int64_t r = 0; r < rs->RecordCount(); ++r) {
+    const Variant& c = rs->Value(r, *col);
+    if (c.IsNull() || rs->Value(r, *cls).IsNull()) continue;
+    std::string column = c.ToText();
+    if (column.rfind("F_", 0) != 0) continue;
+    names[rs->Value(r, *cls).ToInt32()][FoldKey(column)] =
+        rs->Value(r, *name).IsNull() ? "" : rs->Value(r, *name).ToText();
+  }
+  return names;
+}
+
+// Property name -> value of that property in a tree row.
+std::map<std::string, Variant> PropertyValues(const ImportRow& row, const PropertyNames& names) {
+  std::map<std::string, Variant> values;
+  auto it = names.find(row.item_class);
+  if (it == names.end()) return values;
+  for (const auto& [key, value] : row.dict->Entries()) {
+    auto name = it->second.find(FoldKey(key));
+    if (name != it->second.end()) values[name->second] = value;
+  }
+  return values;
+}
+
+}  // namespace
+
+VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
+                    const std::string& target_dsn, int32_t target_class) {
+  host::Runtime runtime;
+  ClassExport source = ExportClass(runtime, source_dsn, source_class, Sections::All());
+  ClassExport target = ExportClass(runtime, target_dsn, target_class, Sections::All());
+  ImportPlan source_rows = BuildImportPlan(*source.list, source.references, target_class);
+  ImportPlan target_rows = BuildImportPlan(*target.list, target.references, target_class);
+  PropertyNames source_props = PropertyNamesOf(*source.list);
+  PropertyNames target_props = PropertyNamesOf(*target.list);
+
+  std::map<std::pair<RowKind, std::string>, const ImportRow*> index;
+  for (const auto& row : target_rows.rows) index.emplace(std::pair{row.kind, FoldKey(row.key)}, &row);
+
+  VerifyResult result;
+  for (const auto& row : source_rows.rows) {
+    ++result.rows_compared;
+    auto found = index.find({row.kind, FoldKey(row.key)});
+    if (found == index.end()) {
+      result.differences.push_back({row.kind, row.key, "missing in the target"});
+      continue;
+    }
+    const tovan::Dictionary& s = *row.dict;
+    const tovan::Dictionary& t = *found->second->dict;
+    auto compare = [&](const char* column) {
+      if (!s.Exists(column)) return;
+      const Variant& a = s.GetValue(column);
+      const Variant& b = t.GetValue(column);
+      if (!SameColumnValue(row.kind, column, a, b))
+        result.differences.push_back(
+            {row.kind, row.key, fmt::format("{}: {} in the source, {} in the target", column,
+                                            Show(a), Show(b))});
+    };
+    for (const char* column : CopiedColumns(row.kind)) compare(column);
+    for (const char* column : LinkColumns(row.kind)) compare(column);
+    if (row.kind == RowKind::kDepartment || row.kind == RowKind::kBank ||
+        row.kind == RowKind::kEmployee) {
+      auto target_values = PropertyValues(*found->second, target_props);
+      for (const auto& [name, value] : PropertyValues(row, source_props)) {
+        auto tv = target_values.find(name);
+        if (tv == target_values.end())
+          result.differences.push_back(
+              {row.kind, row.key, "property " + name + " has no column in the target"});
+        else if (!SameValue(value, tv->second))
+          result.differences.push_back(
+              {row.kind, row.key, fmt::format("property {}: {} in the source, {} in the target",
+                                              name, Show(value), Show(tv->second))});
+      }
+    }
+  }
+  return result;
+}
+
+}  // namespace impexp::transfer
