@@ -1,8 +1,24 @@
+/* Entry points of the loadable extension: SQLite looks for sqlite3_extension_init,
+ * then for sqlite3_impexpsqliteext_init (made from the file name). Both register the
+ * collations and functions of tsql_functions.h on the loading connection. */
 #include <sqlite3ext.h>
 SQLITE_EXTENSION_INIT1
-int sqlite3_extension_init(sqlite3* db, char** err, const sqlite3_api_routines* api) {
-  (void)db;
-  (void)err;
+
+int impexp_register_tsql_functions(sqlite3* db);
+
+#define IMPEXP_EXPORT __attribute__((visibility("default")))
+
+IMPEXP_EXPORT int sqlite3_extension_init(sqlite3* db, char** error,
+                                         const sqlite3_api_routines* api) {
   SQLITE_EXTENSION_INIT2(api);
-  return SQLITE_OK;
+  int rc = impexp_register_tsql_functions(db);
+  if (rc != SQLITE_OK && error)
+    *error = sqlite3_mprintf("impexp: cannot register the T-SQL collations and functions: %s",
+                             sqlite3_errstr(rc));
+  return rc;
+}
+
+IMPEXP_EXPORT int sqlite3_impexpsqliteext_init(sqlite3* db, char** error,
+                                               const sqlite3_api_routines* api) {
+  return sqlite3_extension_init(db, error, api);
 }

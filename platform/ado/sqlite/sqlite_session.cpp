@@ -1,12 +1,433 @@
+// The embedded driver: a Session on one SQLite database file that runs the T-SQL
+// command texts of the component with SQL Server's effect (see tsql_rewrite.h for the
+// forms it translates, tsql_functions.h and column_rules.h for the behaviour it
+// registers on the connection).
+#include <sqlite3.h>
+
+#include <limits>
+#include <list>
+#include <unordered_map>
+
 #include "platform/ado/connection_string.h"
 #include "platform/ado/session.h"
+#include "platform/ado/sqlite/column_rules.h"
+#include "platform/ado/sqlite/sqlite_check.h"
+#include "platform/ado/sqlite/sqlite_database.h"
+#include "platform/ado/sqlite/tsql_rewrite.h"
+#include "platform/ado/sqlite/tsql_semantics.h"
 #include "platform/com/error.h"
 
 namespace impexp::ado {
 
+namespace {
+
+using namespace impexp::ado::sqlite;
+
+constexpr size_t kStatementCacheSize = 256;
+
+std::string Quote(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         sqlite3_strnicmp(a.data(), b.data(), static_cast<int>(a.size())) == 0;
+}
+
+// Prepared statements by text, least recently used first out. The cache owns them.
+class StatementCache {
+ public:
+  explicit StatementCache(size_t capacity) : capacity_(capacity) {}
+  ~StatementCache() {
+    for (auto& entry : entries_) sqlite3_finalize(entry.second);
+  }
+  StatementCache(const StatementCache&) = delete;
+  StatementCache& operator=(const StatementCache&) = delete;
+
+  sqlite3_stmt* Find(const std::string& text) {
+    auto it = index_.find(text);
+    if (it == index_.end()) return nullptr;
+    entries_.splice(entries_.begin(), entries_, it->second);
+    return it->second->second;
+  }
+
+  void Insert(std::string text, sqlite3_stmt* stmt) {
+    entries_.emplace_front(std::move(text), stmt);
+    index_[entries_.front().first] = entries_.begin();
+    if (entries_.size() > capacity_) {
+      auto& last = entries_.back();
+      index_.erase(last.first);
+      sqlite3_finalize(last.second);
+      entries_.pop_back();
+    }
+  }
+
+ private:
+  size_t capacity_;
+  std::list<std::pair<std::string, sqlite3_stmt*>> entries_;
+  std::unordered_map<std::string_view, std::list<std::pair<std::string, sqlite3_stmt*>>::iterator>
+      index_;
+};
+
+// A prepared statement for one run: a cached one is reset when the run ends, one made
+// for this run only (DDL, pragmas) is finalized.
+class Lease {
+ public:
+  Lease(sqlite3_stmt* stmt, bool owned) : stmt_(stmt), owned_(owned) {}
+  ~Lease() {
+    if (!stmt_) return;
+    if (owned_) {
+      sqlite3_finalize(stmt_);
+    } else {
+      sqlite3_reset(stmt_);
+      sqlite3_clear_bindings(stmt_);
+    }
+  }
+  Lease(Lease&& other) noexcept : stmt_(other.stmt_), owned_(other.owned_) {
+    other.stmt_ = nullptr;
+  }
+  Lease(const Lease&) = delete;
+  Lease& operator=(const Lease&) = delete;
+  Lease& operator=(Lease&&) = delete;
+  sqlite3_stmt* get() const { return stmt_; }
+
+ private:
+  sqlite3_stmt* stmt_;
+  bool owned_;
+};
+
+DataType DataTypeOf(const ColumnType& type) {
+  switch (type.kind) {
+    case ColumnKind::kInteger:
+      return DataType::kInteger;
+    case ColumnKind::kBigInt:
+      return DataType::kBigInt;
+    case ColumnKind::kBit:
+      return DataType::kBoolean;
+    case ColumnKind::kFloat:
+      return DataType::kDouble;
+    case ColumnKind::kMoney:
+      return DataType::kCurrency;
+    case ColumnKind::kDecimal:
+      return DataType::kNumeric;
+    case ColumnKind::kDateTime:
+      return DataType::kDBTimeStamp;
+    case ColumnKind::kText:
+      return DataType::kVarWChar;
+    default:
+      return DataType::kEmpty;  // decided by the values
+  }
+}
+
+std::string_view ColumnText(sqlite3_stmt* stmt, int column) {
+  const unsigned char* text = sqlite3_column_text(stmt, column);
+  return {reinterpret_cast<const char*>(text),
+          static_cast<size_t>(sqlite3_column_bytes(stmt, column))};
+}
+
+// A decimal with exactly `scale` places, from what a money or decimal column stores.
+com::Decimal ScaledDecimal(sqlite3_stmt* stmt, int column, int scale) {
+  static constexpr int64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+  if (sqlite3_column_type(stmt, column) == SQLITE_INTEGER && scale <= 6) {
+    int64_t v = sqlite3_column_int64(stmt, column);
+    int64_t limit = std::numeric_limits<int64_t>::max() / kPow10[scale];
+    if (v <= limit && v >= -limit) return com::Decimal(v * kPow10[scale], scale);
+  }
+  if (sqlite3_column_type(stmt, column) == SQLITE_TEXT) {
+    if (auto parsed = com::Decimal::Parse(ColumnText(stmt, column))) {
+      if (parsed->scale() == scale) return *parsed;
+      return com::Decimal::FromDouble(parsed->ToDouble(), scale);
+    }
+  }
+  return com::Decimal::FromDouble(sqlite3_column_double(stmt, column), scale);
+}
+
+com::Variant ByStorage(sqlite3_stmt* stmt, int column) {
+  switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+      return com::Variant(static_cast<int64_t>(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+      return com::Variant(sqlite3_column_double(stmt, column));
+    case SQLITE_NULL:
+      return com::Variant::Null();
+    case SQLITE_BLOB: {
+      const char* data = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+      return com::Variant(
+          std::string(data ? data : "", static_cast<size_t>(sqlite3_column_bytes(stmt, column))));
+    }
+    default:
+      return com::Variant(ColumnText(stmt, column));
+  }
+}
+
+com::Variant ReadValue(sqlite3_stmt* stmt, int column, const ColumnType& type) {
+  int storage = sqlite3_column_type(stmt, column);
+  if (storage == SQLITE_NULL) return com::Variant::Null();
+  bool number = storage == SQLITE_INTEGER || storage == SQLITE_FLOAT;
+  switch (type.kind) {
+    case ColumnKind::kBit:
+      if (number) return com::Variant(sqlite3_column_double(stmt, column) != 0);
+      break;
+    case ColumnKind::kFloat:
+      if (number) return com::Variant(sqlite3_column_double(stmt, column));
+      break;
+    case ColumnKind::kMoney:
+    case ColumnKind::kDecimal:
+      if (number || com::Decimal::Parse(ColumnText(stmt, column)))
+        return com::Variant(ScaledDecimal(stmt, column, type.scale));
+      break;
+    case ColumnKind::kDateTime:
+      if (storage == SQLITE_TEXT)
+        if (auto date = com::DateTime::Parse(ColumnText(stmt, column))) return com::Variant(*date);
+      break;
+    case ColumnKind::kText:
+      return com::Variant(ColumnText(stmt, column));
+    default:
+      break;
+  }
+  return ByStorage(stmt, column);
+}
+
+// The type of a column without a declared type: what its values hold.
+DataType DataTypeOfValues(const std::vector<com::Variant>& values, size_t columns, size_t column) {
+  bool integer = false, big = false;
+  for (size_t i = column; i < values.size(); i += columns) {
+    const com::Variant& v = values[i];
+    switch (v.type()) {
+      case com::VarType::kInt:
+        integer = true;
+        big |= v.AsInt() > std::numeric_limits<int32_t>::max() ||
+               v.AsInt() < std::numeric_limits<int32_t>::min();
+        break;
+      case com::VarType::kDouble:
+        return DataType::kDouble;
+      case com::VarType::kText:
+        return DataType::kVarWChar;
+      default:
+        break;
+    }
+  }
+  if (integer) return big ? DataType::kBigInt : DataType::kInteger;
+  return DataType::kVarWChar;
+}
+
+class SqliteSession final : public Session {
+ public:
+  SqliteSession(DatabasePtr db, bool parameterize)
+      : db_(std::move(db)), parameterize_(parameterize) {}
+
+  ~SqliteSession() override {
+    // The statements go before the connection; closing rolls back an open transaction.
+    cache_.reset();
+  }
+
+  std::shared_ptr<Recordset> Execute(std::string_view command_text) override {
+    auto result = std::make_shared<Recordset>();
+    for (std::string_view statement : SplitBatch(command_text)) {
+      auto recordset = ExecuteStatement(statement, command_text);
+      if (recordset->IsOpen()) result = std::move(recordset);
+    }
+    return result;
+  }
+
+  void BeginTransaction() override { Exec("BEGIN IMMEDIATE"); }
+  void Commit() override { Exec("COMMIT"); }
+  void Rollback() override { Exec("ROLLBACK"); }
+  void Savepoint(std::string_view name) override { Exec("SAVEPOINT " + Quote(name)); }
+  void ReleaseSavepoint(std::string_view name) override {
+    Exec("RELEASE SAVEPOINT " + Quote(name));
+  }
+  void RollbackToSavepoint(std::string_view name) override {
+    Exec("ROLLBACK TO SAVEPOINT " + Quote(name));
+  }
+  bool InTransaction() const override { return sqlite3_get_autocommit(db_.get()) == 0; }
+  std::string ServerName() const override { return "SQLite"; }
+
+ private:
+  // One statement of a batch; `shown` is the text that error messages quote.
+  std::shared_ptr<Recordset> ExecuteStatement(std::string_view statement, std::string_view shown) {
+    if (auto level = ParseSetIsolation(statement)) {
+      // WAL readers never wait for the writer nor block it; dirty reads add nothing
+      // to that, and a read sees the last committed state.
+      Exec(*level == "READ UNCOMMITTED" ? "PRAGMA read_uncommitted=1"
+                                        : "PRAGMA read_uncommitted=0");
+      return std::make_shared<Recordset>();
+    }
+    if (auto guard = ParseExistsGuard(statement)) return ExecuteGuarded(*guard, shown);
+    std::optional<AlterTableAdd> alter;
+    try {
+      alter = ParseAlterTableAdd(statement);
+    } catch (const com::Error& e) {
+      ThrowError(e.description(), shown);  // a type that SQL Server rejects
+    }
+    if (alter) {
+      AddColumns(*alter, shown);
+      return std::make_shared<Recordset>();
+    }
+    Parameterized parameterized = Parameterize(statement, parameterize_);
+    Lease lease = Prepare(statement, parameterized, shown);
+    return Fetch(lease.get(), shown);
+  }
+
+  // IF [NOT] EXISTS (query) statement: the test and the statement as one unit.
+  std::shared_ptr<Recordset> ExecuteGuarded(const ExistsGuard& guard, std::string_view shown) {
+    bool own_transaction = sqlite3_get_autocommit(db_.get()) != 0;
+    if (own_transaction) Exec("BEGIN IMMEDIATE");
+    try {
+      bool exists = false;
+      {
+        Parameterized query = Parameterize(guard.query, parameterize_);
+        Lease lease = Prepare(guard.query, query, shown);
+        int rc = sqlite3_step(lease.get());
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) ThrowSqliteError(db_.get(), shown);
+        exists = rc == SQLITE_ROW;
+      }
+      auto result = std::make_shared<Recordset>();
+      if (exists != guard.negated) result = ExecuteStatement(guard.statement, shown);
+      if (own_transaction) Exec("COMMIT");
+      return result;
+    } catch (...) {
+      if (own_transaction && sqlite3_get_autocommit(db_.get()) == 0)
+        sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
+
+  // ALTER TABLE ... ADD: the columns and the table's new column rules, all or nothing.
+  void AddColumns(const AlterTableAdd& alter, std::string_view shown) {
+    for (const std::string& column : alter.columns) {
+      Parameterized probe{"SELECT 1 FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE",
+                          {alter.table, column},
+                          false};
+      Lease lease = Prepare(probe.text, probe, shown);
+      if (sqlite3_step(lease.get()) == SQLITE_ROW)
+        ThrowError("Column names in each table must be unique. Column name '" + column +
+                       "' in table '" + alter.table + "' is specified more than once.",
+                   shown);
+    }
+    Exec("SAVEPOINT impexp_alter_table");
+    try {
+      for (const std::string& sql : alter.statements) Exec(sql, shown);
+      InstallColumnRules(db_.get(), alter.table);
+      Exec("RELEASE SAVEPOINT impexp_alter_table");
+    } catch (...) {
+      sqlite3_exec(db_.get(),
+                   "ROLLBACK TO SAVEPOINT impexp_alter_table; RELEASE SAVEPOINT impexp_alter_table",
+                   nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
+
+  // The prepared statement for `p`, from the cache when it is a query or data change;
+  // a text that fails to prepare once its literals are lifted is prepared as written,
+  // so that the result (or the error) is the one the text itself gives.
+  Lease Prepare(std::string_view original, Parameterized& p, std::string_view shown) {
+    if (!p.cacheable) {
+      Lease lease(PrepareNew(p.text, 0, shown), true);
+      if (lease.get()) Bind(lease.get(), p);
+      return lease;
+    }
+    if (sqlite3_stmt* cached = cache_->Find(p.text)) {
+      Bind(cached, p);
+      return Lease(cached, false);
+    }
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v3(db_.get(), p.text.data(), static_cast<int>(p.text.size()),
+                                SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc != SQLITE_OK && !p.values.empty()) {
+      p = Parameterize(original, false);
+      if (sqlite3_stmt* cached = cache_->Find(p.text)) return Lease(cached, false);
+      rc = sqlite3_prepare_v3(db_.get(), p.text.data(), static_cast<int>(p.text.size()),
+                              SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    }
+    if (rc != SQLITE_OK) ThrowSqliteError(db_.get(), shown);
+    if (!stmt) return Lease(nullptr, true);  // nothing but comments
+    cache_->Insert(p.text, stmt);
+    Bind(stmt, p);
+    return Lease(stmt, false);
+  }
+
+  sqlite3_stmt* PrepareNew(const std::string& text, unsigned flags, std::string_view shown) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db_.get(), text.data(), static_cast<int>(text.size()), flags, &stmt,
+                           nullptr) != SQLITE_OK)
+      ThrowSqliteError(db_.get(), shown);
+    return stmt;
+  }
+
+  void Bind(sqlite3_stmt* stmt, const Parameterized& p) {
+    for (size_t i = 0; i < p.values.size(); ++i) {
+      int index = static_cast<int>(i) + 1;
+      const Literal& v = p.values[i];
+      if (auto* integer = std::get_if<int64_t>(&v)) {
+        sqlite3_bind_int64(stmt, index, *integer);
+      } else if (auto* real = std::get_if<double>(&v)) {
+        sqlite3_bind_double(stmt, index, *real);
+      } else {
+        const std::string& text = std::get<std::string>(v);
+        sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+      }
+    }
+  }
+
+  std::shared_ptr<Recordset> Fetch(sqlite3_stmt* stmt, std::string_view shown) {
+    if (!stmt) return std::make_shared<Recordset>();
+    int rc = sqlite3_step(stmt);
+    // Read the shape after the first step: a statement re-prepared after a schema
+    // change (a column added) may have more columns than before.
+    int count = sqlite3_column_count(stmt);
+    if (count == 0) {
+      while (rc == SQLITE_ROW) rc = sqlite3_step(stmt);
+      if (rc != SQLITE_DONE) ThrowSqliteError(db_.get(), shown);
+      return std::make_shared<Recordset>();
+    }
+    std::vector<FieldInfo> fields(static_cast<size_t>(count));
+    std::vector<ColumnType> types(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      const char* name = sqlite3_column_name(stmt, i);
+      const char* declared = sqlite3_column_decltype(stmt, i);
+      fields[i].name = name ? name : "";
+      types[i] = ClassifyDeclaredType(declared ? declared : "");
+    }
+    std::vector<com::Variant> values;
+    while (rc == SQLITE_ROW) {
+      for (int i = 0; i < count; ++i) values.push_back(ReadValue(stmt, i, types[i]));
+      rc = sqlite3_step(stmt);
+    }
+    if (rc != SQLITE_DONE) ThrowSqliteError(db_.get(), shown);
+    for (size_t i = 0; i < fields.size(); ++i) {
+      fields[i].type = DataTypeOf(types[i]);
+      if (fields[i].type == DataType::kEmpty)
+        fields[i].type = DataTypeOfValues(values, fields.size(), i);
+    }
+    return std::make_shared<Recordset>(std::move(fields), std::move(values));
+  }
+
+  void Exec(const std::string& sql, std::string_view shown = {}) {
+    if (sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+      ThrowSqliteError(db_.get(), shown.empty() ? std::string_view(sql) : shown);
+  }
+
+  DatabasePtr db_;
+  bool parameterize_;
+  std::unique_ptr<StatementCache> cache_ = std::make_unique<StatementCache>(kStatementCacheSize);
+};
+
+}  // namespace
+
 std::unique_ptr<Session> OpenSqliteSession(std::string_view connection_string) {
-  throw com::Error(com::kErrDatabase, "impexp.SQLite",
-                   "embedded driver not built yet: " + RedactConnectionString(connection_string));
+  auto pairs = ParseConnectionString(connection_string);
+  auto path = FindConnectionValue(pairs, "Database");
+  if (!path) path = FindConnectionValue(pairs, "Data Source");
+  // Parameterization=Off prepares every text as written (for comparison and tests).
+  auto parameterization = FindConnectionValue(pairs, "Parameterization");
+  bool parameterize = !parameterization || !EqualsNoCase(*parameterization, "off");
+  return std::make_unique<SqliteSession>(OpenDatabase(path.value_or("")), parameterize);
 }
 
 }  // namespace impexp::ado

@@ -119,7 +119,7 @@ std::vector<LikeItem> CompileLike(std::string_view pattern, std::optional<char32
   size_t pos = 0;
   while (pos < pattern.size()) {
     char32_t c = NextCodePoint(pattern, pos);
-    LikeItem item;
+    LikeItem item, set;
     if (escape && c == *escape && pos < pattern.size()) {
       item.ch = FoldCodePoint(NextCodePoint(pattern, pos));
     } else if (c == '%') {
@@ -127,8 +127,8 @@ std::vector<LikeItem> CompileLike(std::string_view pattern, std::optional<char32
       item.type = LikeItem::kAny;
     } else if (c == '_') {
       item.type = LikeItem::kOne;
-    } else if (c == '[' && ReadLikeSet(pattern, pos, escape, item)) {
-      // item filled by ReadLikeSet
+    } else if (c == '[' && ReadLikeSet(pattern, pos, escape, set)) {
+      item = std::move(set);
     } else {
       item.ch = FoldCodePoint(c);
     }
@@ -166,7 +166,8 @@ bool TsqlLike(std::string_view pattern, std::string_view value, std::optional<ch
   std::vector<LikeItem> items = CompileLike(pattern, escape);
   std::vector<char32_t> chars;
   chars.reserve(value.size());
-  for (size_t pos = 0; pos < value.size();) chars.push_back(FoldCodePoint(NextCodePoint(value, pos)));
+  for (size_t pos = 0; pos < value.size();)
+    chars.push_back(FoldCodePoint(NextCodePoint(value, pos)));
 
   // Every item but % takes exactly one character, so remembering the last % is enough.
   size_t p = 0, v = 0, star = SIZE_MAX, star_v = 0;

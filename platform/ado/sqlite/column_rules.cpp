@@ -1,0 +1,152 @@
+#include "platform/ado/sqlite/column_rules.h"
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/ado/sqlite/sqlite_check.h"
+#include "platform/ado/sqlite/tsql_semantics.h"
+
+namespace impexp::ado::sqlite {
+
+namespace {
+
+// tsql_check takes at most SQLite's 127 function arguments: the rules and the values.
+constexpr size_t kValuesPerCheck = 100;
+
+struct StatementDeleter {
+  void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+};
+using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+StatementPtr Prepare(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+    ThrowSqliteError(db, sql);
+  return StatementPtr(stmt);
+}
+
+std::string Quote(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string ColumnText(sqlite3_stmt* stmt, int column) {
+  const unsigned char* text = sqlite3_column_text(stmt, column);
+  return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+// The rule word of a declared type, or "" for a column without a rule.
+std::string RuleFor(const ColumnType& type) {
+  switch (type.kind) {
+    case ColumnKind::kDateTime:
+      return "d";
+    case ColumnKind::kInteger:
+      return "i";
+    case ColumnKind::kBigInt:
+      return "l";
+    case ColumnKind::kBit:
+      return "b";
+    case ColumnKind::kFloat:
+      return "f";
+    case ColumnKind::kMoney:
+      return "m";
+    case ColumnKind::kDecimal:
+      return "r" + std::to_string(type.scale);
+    case ColumnKind::kText:
+      return type.length > 0 ? "t" + std::to_string(type.length) : "";
+    default:
+      return "";
+  }
+}
+
+struct RuleColumn {
+  std::string name;
+  std::string rule;
+};
+
+}  // namespace
+
+void InstallColumnRules(sqlite3* db, std::string_view table) {
+  std::string name;
+  {
+    // The table's own spelling names the triggers, whatever spelling the caller used.
+    StatementPtr stmt = Prepare(db,
+                                "SELECT name FROM sqlite_master WHERE type='table' AND "
+                                "name=?1 COLLATE NOCASE");
+    sqlite3_bind_text(stmt.get(), 1, table.data(), static_cast<int>(table.size()),
+                      SQLITE_TRANSIENT);
+    if (sqlite3_step(stmt.get()) != SQLITE_ROW)
+      ThrowError("no such table: " + std::string(table), "");
+    name = ColumnText(stmt.get(), 0);
+  }
+
+  std::vector<RuleColumn> columns;
+  {
+    StatementPtr stmt = Prepare(db, "SELECT name, type, pk FROM pragma_table_info(?1)");
+    sqlite3_bind_text(stmt.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    std::vector<std::pair<RuleColumn, bool>> all;  // column, is the rowid alias
+    int primary_key_columns = 0;
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+      std::string type = ColumnText(stmt.get(), 1);
+      bool pk = sqlite3_column_int(stmt.get(), 2) > 0;
+      primary_key_columns += pk;
+      bool integer = sqlite3_stricmp(type.c_str(), "INTEGER") == 0;
+      all.push_back(
+          {{ColumnText(stmt.get(), 0), RuleFor(ClassifyDeclaredType(type))}, pk && integer});
+    }
+    for (auto& [column, rowid_alias] : all) {
+      if (rowid_alias && primary_key_columns == 1) continue;  // SQLite checks it itself
+      if (!column.rule.empty()) columns.push_back(std::move(column));
+    }
+  }
+
+  std::string insert_trigger = Quote("tsql_rules_ins_" + name);
+  std::string update_trigger = Quote("tsql_rules_upd_" + name);
+  std::string sql = "DROP TRIGGER IF EXISTS " + insert_trigger + ";\nDROP TRIGGER IF EXISTS " +
+                    update_trigger + ";\n";
+  if (!columns.empty()) {
+    std::string condition, assignments;
+    for (size_t begin = 0; begin < columns.size(); begin += kValuesPerCheck) {
+      size_t end = std::min(columns.size(), begin + kValuesPerCheck);
+      std::string rules, values;
+      for (size_t i = begin; i < end; ++i) {
+        rules += (i > begin ? " " : "") + columns[i].rule;
+        values += ", NEW." + Quote(columns[i].name);
+      }
+      // "+", not OR: every chunk must run, so that every value is checked.
+      condition += (begin > 0 ? " + " : "") + ("tsql_check('" + rules + "'" + values + ")");
+    }
+    for (const RuleColumn& c : columns) {
+      if (c.rule[0] == 't') continue;
+      assignments += (assignments.empty() ? "" : ", ") + Quote(c.name) + " = tsql_convert('" +
+                     c.rule + "', NEW." + Quote(c.name) + ")";
+    }
+    std::string body = assignments.empty() ? "SELECT NULL;"
+                                           : "UPDATE " + Quote(name) + " SET " + assignments +
+                                                 " WHERE rowid = NEW.rowid;";
+    for (const auto& [trigger, event] :
+         {std::pair{insert_trigger, "INSERT"}, std::pair{update_trigger, "UPDATE"}})
+      sql += "CREATE TRIGGER " + trigger + " AFTER " + event + " ON " + Quote(name) + " WHEN " +
+             condition + " > 0 BEGIN " + body + " END;\n";
+  }
+  ExecSqlite(db, sql);
+}
+
+void InstallAllColumnRules(sqlite3* db) {
+  std::vector<std::string> tables;
+  {
+    StatementPtr stmt = Prepare(db,
+                                "SELECT name FROM sqlite_master WHERE type='table' AND "
+                                "substr(name, 1, 7) <> 'sqlite_' ORDER BY name");
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW) tables.push_back(ColumnText(stmt.get(), 0));
+  }
+  for (const std::string& table : tables) InstallColumnRules(db, table);
+}
+
+}  // namespace impexp::ado::sqlite

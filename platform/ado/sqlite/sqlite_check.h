@@ -1,0 +1,24 @@
+#pragma once
+// The one place where SQLite failures become com::Error: number kErrDatabase, source
+// "impexp.SQLite", the database's message followed by the statement it concerns.
+// Internal to the SQLite driver.
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+
+namespace impexp::ado::sqlite {
+
+inline constexpr char kSqliteSource[] = "impexp.SQLite";
+
+// "<message> (statement: <statement>)", the statement cut to a readable length.
+std::string DescribeFailure(std::string_view message, std::string_view statement);
+
+// Throws the error that `db` reports for `statement`.
+[[noreturn]] void ThrowSqliteError(sqlite3* db, std::string_view statement);
+[[noreturn]] void ThrowError(std::string_view message, std::string_view statement);
+
+// Runs `sql` (one or more SQLite statements, no result wanted); throws on failure.
+void ExecSqlite(sqlite3* db, const std::string& sql);
+
+}  // namespace impexp::ado::sqlite

@@ -1,0 +1,106 @@
+#include "platform/ado/sqlite/sqlite_database.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/ado/sqlite/column_rules.h"
+#include "platform/ado/sqlite/sqlite_check.h"
+#include "platform/ado/sqlite/tsql_functions.h"
+#include "platform/com/error.h"
+
+namespace impexp::ado::sqlite {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kBusyTimeoutMs = 10000;
+
+[[noreturn]] void Fail(const std::string& verb, const std::string& path, const std::string& why) {
+  throw com::Error(com::kErrDatabase, kSqliteSource, verb + " database \"" + path + "\": " + why);
+}
+
+// The reason SQLite gives, with the operating system's when there is one.
+std::string Reason(sqlite3* db) {
+  std::string why = db ? sqlite3_errmsg(db) : "out of memory";
+  int system_error = db ? sqlite3_system_errno(db) : 0;
+  if (system_error != 0) why += std::string(" (") + std::strerror(system_error) + ")";
+  return why;
+}
+
+void CheckFolder(const std::string& verb, const std::string& path) {
+  fs::path parent = fs::path(path).parent_path();
+  std::error_code ec;
+  if (!parent.empty() && !fs::is_directory(parent, ec))
+    Fail(verb, path, "the folder \"" + parent.string() + "\" does not exist");
+}
+
+// Everything a connection to a payroll database needs, on a freshly opened handle.
+void Configure(sqlite3* db, const std::string& verb, const std::string& path) {
+  sqlite3_extended_result_codes(db, 1);
+  if (RegisterTsqlFunctions(db) != SQLITE_OK) Fail(verb, path, Reason(db));
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  // The first statement reads the file: a file that is no database fails here.
+  for (const char* pragma :
+       {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=OFF"})
+    if (sqlite3_exec(db, pragma, nullptr, nullptr, nullptr) != SQLITE_OK)
+      Fail(verb, path, sqlite3_errmsg(db));
+}
+
+void RemoveDatabaseFiles(const std::string& path) {
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(path + suffix, ec);
+}
+
+}  // namespace
+
+void DatabaseCloser::operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
+
+DatabasePtr OpenDatabase(const std::string& path) {
+  const std::string verb = "Cannot open";
+  if (path.empty()) Fail(verb, path, "no database file is named (Database=...)");
+  if (path != ":memory:") {
+    CheckFolder(verb, path);
+    std::error_code ec;
+    fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status)) Fail(verb, path, "the file does not exist");
+    if (fs::is_directory(status)) Fail(verb, path, "it is a folder, not a database file");
+  }
+  sqlite3* raw = nullptr;
+  int rc =
+      sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  DatabasePtr db(raw);
+  if (rc != SQLITE_OK) Fail(verb, path, Reason(raw));
+  Configure(raw, verb, path);
+  return db;
+}
+
+void CreateSqliteDatabase(const std::string& path, std::string_view ddl) {
+  const std::string verb = "Cannot create";
+  if (path.empty()) Fail(verb, path, "no database file is named");
+  CheckFolder(verb, path);
+  std::error_code ec;
+  if (fs::exists(path, ec)) Fail(verb, path, "the file exists already");
+  try {
+    sqlite3* raw = nullptr;
+    int rc =
+        sqlite3_open_v2(path.c_str(), &raw,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    DatabasePtr db(raw);
+    if (rc != SQLITE_OK) Fail(verb, path, Reason(raw));
+    Configure(raw, verb, path);
+    ExecSqlite(raw, "BEGIN IMMEDIATE");
+    ExecSqlite(raw, std::string(ddl));
+    InstallAllColumnRules(raw);
+    ExecSqlite(raw, "COMMIT");
+  } catch (const com::Error& e) {
+    RemoveDatabaseFiles(path);
+    if (e.description().rfind(verb, 0) == 0) throw;
+    Fail(verb, path, e.description());
+  }
+}
+
+}  // namespace impexp::ado::sqlite

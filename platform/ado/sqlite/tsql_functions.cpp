@@ -1,0 +1,356 @@
+#include "platform/ado/sqlite/tsql_functions.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/ado/sqlite/sqlite_api.h"
+#include "platform/ado/sqlite/tsql_semantics.h"
+
+namespace impexp::ado::sqlite {
+
+namespace {
+
+constexpr char kDateError[] =
+    "Conversion failed when converting date and/or time from character string.";
+constexpr char kTruncationError[] = "String or binary data would be truncated.";
+
+std::string_view TextOf(sqlite3_value* value) {
+  const unsigned char* text = sqlite3_value_text(value);
+  if (!text) return {};
+  return {reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_value_bytes(value))};
+}
+
+int CompareText(void*, int na, const void* a, int nb, const void* b) {
+  return CompareTsqlText({static_cast<const char*>(a), static_cast<size_t>(na)},
+                         {static_cast<const char*>(b), static_cast<size_t>(nb)});
+}
+
+int CompareDate(void*, int na, const void* a, int nb, const void* b) {
+  return CompareTsqlDate({static_cast<const char*>(a), static_cast<size_t>(na)},
+                         {static_cast<const char*>(b), static_cast<size_t>(nb)});
+}
+
+// like(pattern, value) and like(pattern, value, escape): `value LIKE pattern [ESCAPE e]`.
+void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  for (int i = 0; i < argc; ++i)
+    if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  std::optional<char32_t> escape;
+  if (argc == 3) {
+    std::string_view e = TextOf(argv[2]);
+    // One character, however many bytes its UTF-8 form takes.
+    size_t chars = 0;
+    for (unsigned char c : e) chars += (c & 0xC0) != 0x80;
+    if (chars != 1) {
+      sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+      return;
+    }
+    unsigned char lead = static_cast<unsigned char>(e[0]);
+    char32_t cp = e.size() == 1 ? lead : lead & (0x3F >> (e.size() - 1));
+    for (size_t i = 1; i < e.size(); ++i)
+      cp = (cp << 6) | (static_cast<unsigned char>(e[i]) & 0x3F);
+    escape = cp;
+  }
+  std::string pattern(TextOf(argv[0]));
+  sqlite3_result_int(ctx, TsqlLike(pattern, TextOf(argv[1]), escape) ? 1 : 0);
+}
+
+struct Rule {
+  char kind = 0;
+  int arg = 0;
+};
+
+std::optional<Rule> ParseRule(std::string_view word) {
+  if (word.empty() || !std::strchr("dilbfmrt", word[0])) return std::nullopt;
+  Rule rule{word[0], 0};
+  for (char c : word.substr(1)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    rule.arg = rule.arg * 10 + (c - '0');
+  }
+  if (rule.kind == 'm') rule.arg = 4;
+  return rule;
+}
+
+// A value in the form a column stores it, or the error SQL Server gives for it.
+struct Stored {
+  int type = SQLITE_NULL;  // SQLITE_NULL, SQLITE_INTEGER, SQLITE_FLOAT or SQLITE_TEXT
+  int64_t integer = 0;
+  double real = 0;
+  std::string text;
+  std::string error;
+};
+
+const char* TypeName(const Rule& rule) {
+  switch (rule.kind) {
+    case 'i':
+      return "int";
+    case 'l':
+      return "bigint";
+    case 'b':
+      return "bit";
+    case 'f':
+      return "float";
+    case 'm':
+      return "money";
+    default:
+      return "numeric";
+  }
+}
+
+Stored ConversionError(const Rule& rule, sqlite3_value* value) {
+  Stored s;
+  if (sqlite3_value_type(value) == SQLITE_BLOB) {
+    s.error = std::string("Operand type clash: varbinary is incompatible with ") + TypeName(rule);
+  } else if (rule.kind == 'f') {
+    s.error = "Error converting data type varchar to float.";
+  } else if (rule.kind == 'm') {
+    s.error = "Cannot convert a char value to money. The char value has incorrect syntax.";
+  } else if (rule.kind == 'r') {
+    s.error = "Error converting data type varchar to numeric.";
+  } else {
+    s.error = "Conversion failed when converting the varchar value '" + std::string(TextOf(value)) +
+              "' to data type " + TypeName(rule) + ".";
+  }
+  return s;
+}
+
+Stored Overflow(const Rule& rule) {
+  Stored s;
+  s.error = std::string("Arithmetic overflow error converting expression to data type ") +
+            TypeName(rule) + ".";
+  return s;
+}
+
+Stored Integer(int64_t v) {
+  Stored s;
+  s.type = SQLITE_INTEGER;
+  s.integer = v;
+  return s;
+}
+
+Stored Real(double v) {
+  Stored s;
+  s.type = SQLITE_FLOAT;
+  s.real = v;
+  return s;
+}
+
+Stored WholeNumber(const Rule& rule, sqlite3_value* value) {
+  int64_t lo =
+      rule.kind == 'i' ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int64_t>::min();
+  int64_t hi =
+      rule.kind == 'i' ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int64_t>::max();
+  int64_t v = 0;
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+      v = sqlite3_value_int64(value);
+      break;
+    case SQLITE_FLOAT: {
+      double d = std::trunc(sqlite3_value_double(value));
+      if (!(d >= -9.2e18 && d <= 9.2e18)) return Overflow(rule);
+      v = static_cast<int64_t>(d);
+      break;
+    }
+    case SQLITE_TEXT: {
+      auto parsed = ParseTsqlInteger(TextOf(value));
+      if (!parsed) return ConversionError(rule, value);
+      v = *parsed;
+      break;
+    }
+    default:
+      return ConversionError(rule, value);
+  }
+  if (v < lo || v > hi) return Overflow(rule);
+  return Integer(v);
+}
+
+Stored Bit(const Rule& rule, sqlite3_value* value) {
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+      return Integer(sqlite3_value_int64(value) != 0);
+    case SQLITE_FLOAT:
+      return Integer(sqlite3_value_double(value) != 0);
+    case SQLITE_TEXT: {
+      std::string t;
+      for (char c : TextOf(value))
+        if (c != ' ') t += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+      if (t == "true") return Integer(1);
+      if (t == "false") return Integer(0);
+      auto parsed = ParseTsqlInteger(TextOf(value));
+      if (!parsed) return ConversionError(rule, value);
+      return Integer(*parsed != 0);
+    }
+    default:
+      return ConversionError(rule, value);
+  }
+}
+
+Stored Fraction(const Rule& rule, sqlite3_value* value) {
+  double v = 0;
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+      if (rule.kind != 'f') return Integer(sqlite3_value_int64(value));
+      return Real(static_cast<double>(sqlite3_value_int64(value)));
+    case SQLITE_FLOAT:
+      v = sqlite3_value_double(value);
+      break;
+    case SQLITE_TEXT: {
+      std::string_view text = TextOf(value);
+      bool blank = text.find_first_not_of(' ') == std::string_view::npos;
+      auto parsed = ParseTsqlFloat(text);
+      if (!parsed || (blank && rule.kind == 'r')) return ConversionError(rule, value);
+      v = *parsed;
+      break;
+    }
+    default:
+      return ConversionError(rule, value);
+  }
+  if (!std::isfinite(v)) return Overflow(rule);
+  if (rule.kind != 'f') {
+    double scale = std::pow(10.0, rule.arg);
+    v = std::round(v * scale) / scale;
+    // NUMERIC affinity keeps a whole amount as an integer.
+    if (v == std::trunc(v) && std::fabs(v) < 9e15) return Integer(static_cast<int64_t>(v));
+  }
+  return Real(v);
+}
+
+Stored Date(sqlite3_value* value) {
+  if (sqlite3_value_type(value) == SQLITE_BLOB) {
+    Stored s;
+    s.error = kDateError;
+    return s;
+  }
+  auto canonical = CanonicalDateText(TextOf(value));
+  Stored s;
+  if (!canonical) {
+    s.error = kDateError;
+    return s;
+  }
+  s.type = SQLITE_TEXT;
+  s.text = std::move(*canonical);
+  return s;
+}
+
+size_t CharactersWithoutTrailingBlanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  size_t chars = 0;
+  for (unsigned char c : text) chars += (c & 0xC0) != 0x80;
+  return chars;
+}
+
+// The stored form of `value` under `rule`; a text rule only checks the length and
+// keeps the value as it is (type SQLITE_NULL with no error).
+Stored Convert(const Rule& rule, sqlite3_value* value) {
+  if (sqlite3_value_type(value) == SQLITE_NULL) return {};
+  switch (rule.kind) {
+    case 'd':
+      return Date(value);
+    case 'i':
+    case 'l':
+      return WholeNumber(rule, value);
+    case 'b':
+      return Bit(rule, value);
+    case 'f':
+    case 'm':
+    case 'r':
+      return Fraction(rule, value);
+    case 't': {
+      Stored s;
+      if (rule.arg > 0 && sqlite3_value_type(value) == SQLITE_TEXT &&
+          CharactersWithoutTrailingBlanks(TextOf(value)) > static_cast<size_t>(rule.arg))
+        s.error = kTruncationError;
+      return s;
+    }
+  }
+  return {};
+}
+
+// `type` is the value's type as it came, before any conversion to text.
+bool IsStoredForm(sqlite3_value* value, int type, const Stored& s) {
+  if (type != s.type) return false;
+  switch (type) {
+    case SQLITE_INTEGER:
+      return sqlite3_value_int64(value) == s.integer;
+    case SQLITE_FLOAT:
+      return sqlite3_value_double(value) == s.real;
+    case SQLITE_TEXT:
+      return TextOf(value) == s.text;
+    default:
+      return true;
+  }
+}
+
+void CheckFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (argc < 1) return sqlite3_result_error(ctx, "tsql_check: rules expected", -1);
+  std::string_view rules = TextOf(argv[0]);
+  int needs_change = 0;
+  for (int i = 1; i < argc; ++i) {
+    while (!rules.empty() && rules.front() == ' ') rules.remove_prefix(1);
+    size_t end = rules.find(' ');
+    auto rule = ParseRule(rules.substr(0, end));
+    rules = end == std::string_view::npos ? std::string_view() : rules.substr(end);
+    if (!rule) return sqlite3_result_error(ctx, "tsql_check: one rule per value expected", -1);
+    int type = sqlite3_value_type(argv[i]);
+    Stored s = Convert(*rule, argv[i]);
+    if (!s.error.empty()) return sqlite3_result_error(ctx, s.error.c_str(), -1);
+    if (rule->kind != 't' && !IsStoredForm(argv[i], type, s)) needs_change = 1;
+  }
+  sqlite3_result_int(ctx, needs_change);
+}
+
+void ConvertFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto rule = ParseRule(TextOf(argv[0]));
+  if (!rule) return sqlite3_result_error(ctx, "tsql_convert: unknown rule", -1);
+  if (rule->kind == 't') return sqlite3_result_value(ctx, argv[1]);
+  Stored s = Convert(*rule, argv[1]);
+  if (!s.error.empty()) return sqlite3_result_error(ctx, s.error.c_str(), -1);
+  switch (s.type) {
+    case SQLITE_INTEGER:
+      return sqlite3_result_int64(ctx, s.integer);
+    case SQLITE_FLOAT:
+      return sqlite3_result_double(ctx, s.real);
+    case SQLITE_TEXT:
+      return sqlite3_result_text(ctx, s.text.data(), static_cast<int>(s.text.size()),
+                                 SQLITE_TRANSIENT);
+    default:
+      return sqlite3_result_null(ctx);
+  }
+}
+
+}  // namespace
+
+int RegisterTsqlFunctions(sqlite3* db) {
+  constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+  int rc =
+      sqlite3_create_collation_v2(db, kTextCollation, SQLITE_UTF8, nullptr, CompareText, nullptr);
+  if (rc == SQLITE_OK)
+    rc =
+        sqlite3_create_collation_v2(db, kDateCollation, SQLITE_UTF8, nullptr, CompareDate, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_create_function_v2(db, "like", 2, kFlags, nullptr, LikeFunction, nullptr, nullptr,
+                                    nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_create_function_v2(db, "like", 3, kFlags, nullptr, LikeFunction, nullptr, nullptr,
+                                    nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_create_function_v2(db, "tsql_check", -1, kFlags, nullptr, CheckFunction, nullptr,
+                                    nullptr, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_create_function_v2(db, "tsql_convert", 2, kFlags, nullptr, ConvertFunction,
+                                    nullptr, nullptr, nullptr);
+  return rc;
+}
+
+}  // namespace impexp::ado::sqlite
+
+#ifdef IMPEXP_SQLITE_EXTENSION_BUILD
+// Called by the extension's entry points (sqlite_extension.c).
+extern "C" int impexp_register_tsql_functions(sqlite3* db) {
+  return impexp::ado::sqlite::RegisterTsqlFunctions(db);
+}
+#endif

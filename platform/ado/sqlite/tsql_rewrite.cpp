@@ -1,0 +1,433 @@
+#include "platform/ado/sqlite/tsql_rewrite.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "platform/ado/sqlite/tsql_functions.h"
+#include "platform/com/error.h"
+
+namespace impexp::ado::sqlite {
+
+namespace {
+
+constexpr char kSource[] = "impexp.SQLite";
+// SQLite's limit on the number of bound values of one statement is 32766.
+constexpr size_t kMaxLiftedValues = 30000;
+
+bool IsWordStart(unsigned char c) {
+  return std::isalpha(c) || c == '_' || c == '@' || c == '#' || c >= 0x80;
+}
+bool IsWordChar(unsigned char c) { return IsWordStart(c) || std::isdigit(c) || c == '$'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Index just past a quoted run that opens at `begin` with `open` and closes with
+// `close`, where a doubled closing character stands for itself.
+size_t SkipQuoted(std::string_view s, size_t begin, char close) {
+  size_t i = begin + 1;
+  while (i < s.size()) {
+    if (s[i] == close) {
+      if (i + 1 < s.size() && s[i + 1] == close) {
+        i += 2;
+        continue;
+      }
+      return i + 1;
+    }
+    ++i;
+  }
+  return s.size();
+}
+
+size_t SkipNumber(std::string_view s, size_t i) {
+  if (s[i] == '0' && i + 1 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    i += 2;
+    while (i < s.size() && std::isxdigit(static_cast<unsigned char>(s[i]))) ++i;
+    return i;
+  }
+  while (i < s.size() && IsDigit(s[i])) ++i;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && IsDigit(s[i])) ++i;
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    size_t j = i + 1;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+    if (j < s.size() && IsDigit(s[j])) {
+      i = j;
+      while (i < s.size() && IsDigit(s[i])) ++i;
+    }
+  }
+  return i;
+}
+
+bool IsSignificant(const Token& t) {
+  return t.kind != TokenKind::kSpace && t.kind != TokenKind::kComment;
+}
+
+std::vector<Token> SignificantTokens(std::string_view sql) {
+  std::vector<Token> tokens = Tokenize(sql);
+  tokens.erase(std::remove_if(tokens.begin(), tokens.end(),
+                              [](const Token& t) { return !IsSignificant(t); }),
+               tokens.end());
+  return tokens;
+}
+
+bool IsPunct(const Token& t, char c) {
+  return t.kind == TokenKind::kOther && t.text.size() == 1 && t.text[0] == c;
+}
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The name a word or quoted-name token stands for.
+std::string NameOf(const Token& t) {
+  if (t.kind != TokenKind::kQuotedName) return std::string(t.text);
+  char close = t.text.front() == '[' ? ']' : '"';
+  std::string name;
+  std::string_view inner = t.text.substr(1);
+  if (!inner.empty() && inner.back() == close) inner.remove_suffix(1);
+  for (size_t i = 0; i < inner.size(); ++i) {
+    name += inner[i];
+    if (inner[i] == close && i + 1 < inner.size() && inner[i + 1] == close) ++i;
+  }
+  return name;
+}
+
+std::string QuoteName(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+bool IsName(const Token& t) {
+  return t.kind == TokenKind::kWord || t.kind == TokenKind::kQuotedName;
+}
+
+[[noreturn]] void Reject(std::string message) {
+  throw com::Error(com::kErrDatabase, kSource, std::move(message));
+}
+
+// The SQLite column type for a SQL Server type: `name` is the type's word, `args` the
+// numbers (or "max") inside its parentheses.
+std::string TranslateType(std::string_view column, std::string_view name,
+                          const std::vector<std::string>& args, bool has_parens) {
+  std::string type = Lower(name);
+  auto text_type = [&](int max_size) {
+    std::string size = args.empty() ? (has_parens ? "" : "1") : Lower(args[0]);
+    if (size == "max") return Upper(type) + "(MAX) COLLATE " + kTextCollation;
+    int n = -1;
+    auto [end, ec] = std::from_chars(size.data(), size.data() + size.size(), n);
+    if (ec != std::errc() || end != size.data() + size.size() || args.size() > 1)
+      Reject("Incorrect syntax near the type of column '" + std::string(column) + "'.");
+    if (n == 0) Reject("Length or precision specification 0 is invalid.");
+    if (n > max_size)
+      Reject("The size (" + size + ") given to the column '" + std::string(column) +
+             "' exceeds the maximum allowed for any data type (" + std::to_string(max_size) + ").");
+    return Upper(type) + "(" + size + ") COLLATE " + kTextCollation;
+  };
+  if (type == "nvarchar" || type == "nchar") return text_type(4000);
+  if (type == "varchar" || type == "char") return text_type(8000);
+  if (type == "text" || type == "ntext") return Upper(type) + " COLLATE " + kTextCollation;
+  if (type == "datetime" || type == "smalldatetime" || type == "date" || type == "datetime2")
+    return std::string("DATETIME TEXT COLLATE ") + kDateCollation;
+  if (type == "bit" || type == "int" || type == "integer" || type == "smallint" ||
+      type == "tinyint" || type == "bigint" || type == "money" || type == "smallmoney")
+    return Upper(type == "integer" ? "int" : type);
+  if (type == "float" || type == "real") return "FLOAT";
+  if (type == "decimal" || type == "numeric") {
+    std::string precision = args.size() > 0 ? args[0] : "18";
+    std::string scale = args.size() > 1 ? args[1] : "0";
+    if (precision == "0") Reject("Length or precision specification 0 is invalid.");
+    return "DECIMAL(" + precision + "," + scale + ")";
+  }
+  Reject("Column, parameter, or variable #1: Cannot find data type " + std::string(name) + ".");
+}
+
+}  // namespace
+
+std::vector<Token> Tokenize(std::string_view s) {
+  std::vector<Token> tokens;
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t begin = i;
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    char next = i + 1 < s.size() ? s[i + 1] : '\0';
+    TokenKind kind = TokenKind::kOther;
+    if (std::isspace(c)) {
+      kind = TokenKind::kSpace;
+      while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    } else if (c == '-' && next == '-') {
+      kind = TokenKind::kComment;
+      size_t end = s.find('\n', i);
+      i = end == std::string_view::npos ? s.size() : end;
+    } else if (c == '/' && next == '*') {
+      kind = TokenKind::kComment;
+      size_t end = s.find("*/", i + 2);
+      i = end == std::string_view::npos ? s.size() : end + 2;
+    } else if (c == '\'') {
+      kind = TokenKind::kString;
+      i = SkipQuoted(s, i, '\'');
+    } else if ((c == 'N' || c == 'n') && next == '\'') {
+      kind = TokenKind::kString;
+      i = SkipQuoted(s, i + 1, '\'');
+    } else if ((c == 'X' || c == 'x') && next == '\'') {
+      kind = TokenKind::kBlob;
+      i = SkipQuoted(s, i + 1, '\'');
+    } else if (c == '"') {
+      kind = TokenKind::kQuotedName;
+      i = SkipQuoted(s, i, '"');
+    } else if (c == '[') {
+      kind = TokenKind::kQuotedName;
+      i = SkipQuoted(s, i, ']');
+    } else if (IsDigit(static_cast<char>(c)) || (c == '.' && IsDigit(next))) {
+      kind = TokenKind::kNumber;
+      i = SkipNumber(s, i);
+    } else if (IsWordStart(c)) {
+      kind = TokenKind::kWord;
+      while (i < s.size() && IsWordChar(static_cast<unsigned char>(s[i]))) ++i;
+    } else {
+      ++i;
+    }
+    tokens.push_back({kind, s.substr(begin, i - begin)});
+  }
+  return tokens;
+}
+
+bool IsWord(const Token& token, std::string_view word) {
+  if (token.kind != TokenKind::kWord || token.text.size() != word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(token.text[i])) !=
+        std::toupper(static_cast<unsigned char>(word[i])))
+      return false;
+  return true;
+}
+
+std::string StringValue(const Token& token) {
+  std::string_view t = token.text;
+  if (!t.empty() && t.front() != '\'') t.remove_prefix(1);  // N'...'
+  std::string value;
+  std::string_view inner = t.substr(1);
+  if (!inner.empty() && inner.back() == '\'') inner.remove_suffix(1);
+  for (size_t i = 0; i < inner.size(); ++i) {
+    value += inner[i];
+    if (inner[i] == '\'' && i + 1 < inner.size() && inner[i + 1] == '\'') ++i;
+  }
+  return value;
+}
+
+std::vector<std::string_view> SplitBatch(std::string_view sql) {
+  std::vector<std::string_view> pieces;
+  size_t start = 0, offset = 0;
+  bool meaningful = false;
+  for (const Token& t : Tokenize(sql)) {
+    if (IsPunct(t, ';')) {
+      if (meaningful) pieces.push_back(sql.substr(start, offset - start));
+      start = offset + 1;
+      meaningful = false;
+    } else if (IsSignificant(t)) {
+      meaningful = true;
+    }
+    offset += t.text.size();
+  }
+  if (meaningful) pieces.push_back(sql.substr(start));
+  return pieces;
+}
+
+std::optional<ExistsGuard> ParseExistsGuard(std::string_view statement) {
+  std::vector<Token> tokens = Tokenize(statement);
+  size_t i = 0;
+  auto skip = [&] {
+    while (i < tokens.size() && !IsSignificant(tokens[i])) ++i;
+  };
+  auto offset_of = [&](size_t index) {
+    return static_cast<size_t>(tokens[index].text.data() - statement.data());
+  };
+  ExistsGuard guard;
+  skip();
+  if (i >= tokens.size() || !IsWord(tokens[i], "IF")) return std::nullopt;
+  ++i;
+  skip();
+  if (i < tokens.size() && IsWord(tokens[i], "NOT")) {
+    guard.negated = true;
+    ++i;
+    skip();
+  }
+  if (i >= tokens.size() || !IsWord(tokens[i], "EXISTS")) return std::nullopt;
+  ++i;
+  skip();
+  if (i >= tokens.size() || !IsPunct(tokens[i], '(')) return std::nullopt;
+  size_t open = i;
+  int depth = 0;
+  for (; i < tokens.size(); ++i) {
+    if (IsPunct(tokens[i], '(')) ++depth;
+    if (IsPunct(tokens[i], ')') && --depth == 0) break;
+  }
+  if (i >= tokens.size()) return std::nullopt;
+  size_t query_begin = offset_of(open) + 1;
+  guard.query = statement.substr(query_begin, offset_of(i) - query_begin);
+  guard.statement = statement.substr(offset_of(i) + 1);
+  bool has_statement = false;
+  for (++i; i < tokens.size(); ++i) has_statement |= IsSignificant(tokens[i]);
+  if (!has_statement) return std::nullopt;
+  return guard;
+}
+
+std::optional<std::string> ParseSetIsolation(std::string_view statement) {
+  std::vector<Token> t = SignificantTokens(statement);
+  if (t.size() < 5 || t.size() > 6 || !IsWord(t[0], "SET") || !IsWord(t[1], "TRANSACTION") ||
+      !IsWord(t[2], "ISOLATION") || !IsWord(t[3], "LEVEL"))
+    return std::nullopt;
+  std::string level = Upper(t[4].text);
+  if (t.size() == 6) level += " " + Upper(t[5].text);
+  static constexpr std::string_view kLevels[] = {"READ UNCOMMITTED", "READ COMMITTED",
+                                                 "REPEATABLE READ", "SERIALIZABLE", "SNAPSHOT"};
+  if (std::find(std::begin(kLevels), std::end(kLevels), level) == std::end(kLevels))
+    return std::nullopt;
+  return level;
+}
+
+std::optional<AlterTableAdd> ParseAlterTableAdd(std::string_view statement) {
+  std::vector<Token> t = SignificantTokens(statement);
+  if (t.size() < 5 || !IsWord(t[0], "ALTER") || !IsWord(t[1], "TABLE")) return std::nullopt;
+  size_t i = 2;
+  if (!IsName(t[i])) return std::nullopt;
+  AlterTableAdd alter;
+  alter.table = NameOf(t[i++]);
+  while (i + 1 < t.size() && IsPunct(t[i], '.') && IsName(t[i + 1])) {  // dbo.table
+    alter.table = NameOf(t[i + 1]);
+    i += 2;
+  }
+  if (i >= t.size() || !IsWord(t[i], "ADD")) return std::nullopt;
+  ++i;
+  if (i < t.size() && IsWord(t[i], "COLUMN")) ++i;
+
+  // Column definitions, separated by commas outside parentheses.
+  while (i < t.size()) {
+    if (!IsName(t[i]) || i + 1 >= t.size() || t[i + 1].kind != TokenKind::kWord)
+      return std::nullopt;
+    std::string column = NameOf(t[i++]);
+    std::string_view type_name = t[i++].text;
+    std::vector<std::string> args;
+    bool has_parens = false;
+    if (i < t.size() && IsPunct(t[i], '(')) {
+      has_parens = true;
+      for (++i; i < t.size() && !IsPunct(t[i], ')'); ++i)
+        if (!IsPunct(t[i], ',')) args.emplace_back(t[i].text);
+      if (i >= t.size()) return std::nullopt;
+      ++i;
+    }
+    // The rest of the definition (NULL, NOT NULL, DEFAULT ...) goes through unchanged.
+    size_t rest_begin = i;
+    int depth = 0;
+    for (; i < t.size(); ++i) {
+      if (IsPunct(t[i], '(')) ++depth;
+      if (IsPunct(t[i], ')')) --depth;
+      if (depth == 0 && IsPunct(t[i], ',')) break;
+    }
+    std::string rest;
+    if (rest_begin < i) {
+      const char* first = t[rest_begin].text.data();
+      const char* last = t[i - 1].text.data() + t[i - 1].text.size();
+      rest = " " + std::string(first, static_cast<size_t>(last - first));
+    }
+    alter.statements.push_back("ALTER TABLE " + QuoteName(alter.table) + " ADD COLUMN " +
+                               QuoteName(column) + " " +
+                               TranslateType(column, type_name, args, has_parens) + rest);
+    alter.columns.push_back(std::move(column));
+    if (i < t.size()) ++i;  // the comma
+  }
+  if (alter.columns.empty()) return std::nullopt;
+  return alter;
+}
+
+Parameterized Parameterize(std::string_view statement, bool lift) {
+  enum class Clause { kOther, kSelectList, kOrderBy };
+  std::vector<Token> tokens = Tokenize(statement);
+  Parameterized out;
+
+  const Token* first = nullptr;
+  for (const Token& t : tokens)
+    if (IsSignificant(t)) {
+      first = &t;
+      break;
+    }
+  for (std::string_view verb : {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "REPLACE"})
+    if (first && IsWord(*first, verb)) out.cacheable = true;
+  if (out.cacheable && lift)
+    for (const Token& t : tokens)
+      if (IsWord(t, "CAST") || IsWord(t, "RAISE")) lift = false;
+  lift = lift && out.cacheable;
+
+  std::vector<Clause> clauses{Clause::kOther};
+  bool after_as = false;
+  out.text.reserve(statement.size());
+  for (const Token& t : tokens) {
+    bool literal = t.kind == TokenKind::kString || t.kind == TokenKind::kNumber;
+    bool lifted = false;
+    if (literal && lift && !after_as && clauses.back() == Clause::kOther) {
+      if (t.kind == TokenKind::kString) {
+        out.values.emplace_back(StringValue(t));
+        lifted = true;
+      } else if (t.text.find_first_of("xX") == std::string_view::npos) {
+        const char* b = t.text.data();
+        const char* e = b + t.text.size();
+        if (t.text.find_first_of(".eE") == std::string_view::npos) {
+          int64_t v = 0;
+          auto [end, ec] = std::from_chars(b, e, v);
+          if (ec == std::errc() && end == e) {
+            out.values.emplace_back(v);
+            lifted = true;
+          }
+        } else {
+          double v = 0;
+          auto [end, ec] = std::from_chars(b, e, v);
+          if (ec == std::errc() && end == e) {
+            out.values.emplace_back(v);
+            lifted = true;
+          }
+        }
+      }
+    }
+    if (lifted) {
+      out.text += '?';
+    } else if (t.kind == TokenKind::kString && t.text.front() != '\'') {
+      out.text += t.text.substr(1);  // N'...' is '...'
+    } else {
+      out.text += t.text;
+    }
+
+    if (!IsSignificant(t)) continue;
+    after_as = IsWord(t, "AS");
+    if (IsPunct(t, '(')) {
+      clauses.push_back(clauses.back() == Clause::kSelectList ? Clause::kSelectList
+                                                              : Clause::kOther);
+    } else if (IsPunct(t, ')')) {
+      if (clauses.size() > 1) clauses.pop_back();
+    } else if (IsWord(t, "SELECT")) {
+      clauses.back() = Clause::kSelectList;
+    } else if (IsWord(t, "ORDER") || IsWord(t, "GROUP")) {
+      clauses.back() = Clause::kOrderBy;
+    } else if (t.kind == TokenKind::kWord) {
+      for (std::string_view w : {"FROM", "WHERE", "LIMIT", "OFFSET", "HAVING", "WINDOW", "UNION",
+                                 "EXCEPT", "INTERSECT", "VALUES", "SET", "ON"})
+        if (IsWord(t, w)) clauses.back() = Clause::kOther;
+    }
+  }
+  if (out.values.size() > kMaxLiftedValues) return Parameterize(statement, false);
+  return out;
+}
+
+}  // namespace impexp::ado::sqlite

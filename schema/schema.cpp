@@ -1,0 +1,49 @@
+#include "schema/schema.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/ado/sqlite/sqlite_database.h"
+#include "platform/com/error.h"
+
+namespace impexp::schema {
+
+void CreatePayrollDatabase(const std::string& path, bool overwrite) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (overwrite && fs::is_regular_file(path, ec)) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(path + suffix, ec);
+    if (fs::exists(path, ec))
+      throw com::Error(
+          com::kErrDatabase, "impexp.Schema",
+          "Cannot create database \"" + path + "\": the existing file cannot be removed");
+  }
+  ado::sqlite::CreateSqliteDatabase(path, SqliteDdl());
+}
+
+const std::vector<std::string_view>& PayrollTableNames() {
+  static const std::vector<std::string_view> kNames = {
+      "t_PA_Item",     "t_PA_ItemClsV",     "t_pa_Department",  "t_pa_BankName",
+      "t_pa_Personal", "t_PA_ItemPropDesc", "t_Pa_ItemRefType", "t_PA_ItemRef",
+      "t_PAItem",      "t_PANewData",       "t_PAFormula",      "t_PAZeroset",
+      "t_pa_TaxPama",  "t_pa_TaxPamaRef",   "t_pa_TaxPaItem",   "t_Pa_TaxPaItemRef",
+      "t_pa_Taxinit",
+  };
+  return kNames;
+}
+
+std::vector<std::string> MissingPayrollTables(ado::Session& session) {
+  std::vector<std::string> missing;
+  for (std::string_view table : PayrollTableNames()) {
+    try {
+      session.Execute("select * from " + std::string(table) + " where 1=0");
+    } catch (const com::Error&) {
+      missing.emplace_back(table);
+    }
+  }
+  return missing;
+}
+
+bool HasPayrollTables(ado::Session& session) { return MissingPayrollTables(session).empty(); }
+
+}  // namespace impexp::schema

@@ -1,0 +1,533 @@
+// The embedded driver on real database files: every T-SQL behaviour that the
+// component's statements rely on, the recordsets it builds, transactions, and errors.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/ado/session.h"
+#include "platform/com/error.h"
+#include "tests/platform/sqlite/sqlite_test_support.h"
+
+namespace impexp::ado::sqlite {
+namespace {
+
+using testing::ConnectionString;
+using testing::PayrollDbTest;
+using testing::TempDir;
+
+// The error a statement fails with; fails the test when the statement succeeds.
+com::Error Rejection(Session& db, std::string_view sql) {
+  try {
+    db.Execute(sql);
+  } catch (const com::Error& e) {
+    return e;
+  }
+  ADD_FAILURE() << "accepted: " << sql;
+  return com::Error(0, "", "");
+}
+
+bool Contains(const std::string& text, std::string_view part) {
+  return text.find(part) != std::string::npos;
+}
+
+class SqliteSessionTest : public PayrollDbTest {};
+
+TEST_F(SqliteSessionTest, ExistsGuardRunsItsStatementOnlyWhenTheTestHolds) {
+  struct Case {
+    const char* statement;
+    const char* count_from;  // rows the statement may add
+  } cases[] = {
+      {"IF NOT EXISTS (SELECT * From t_pa_TaxPama  WHERE FClsID=1 AND FName='A' ) Insert Into "
+       "t_pa_TaxPama (FClsID,FName)  Values (1,'A' )",
+       "t_pa_TaxPama"},
+      {"If Not Exists (Select FItemRefID From t_PA_itemRef Where Ftype=90 AND FName='G (x)') "
+       "Insert "
+       "into t_pa_ItemRef (FType,FName,Fnumber) Values(90,'G (x)','01')",
+       "t_PA_ItemRef"},
+      {"IF Not Exists ( Select * From t_PA_ItemClsV Where FclsID =1 AND FItemClassID=2 AND "
+       "FitemID=5) INSERT INTO t_PA_ItemClsV (FClsID,FItemClassID,FitemID)  VALUES (1, 2 ,5)",
+       "t_PA_ItemClsV"},
+      {"IF Not Exists ( Select * From t_Pa_ItemRef Where Fnumber ='7' AND Fname='O'')Neil' ) "
+       "Insert Into t_Pa_ItemRef (FType,FNumber,FName)  Values (3,'7','O'')Neil' )",
+       "t_PA_ItemRef where FName = 'O'')Neil'"},
+      {"if not exists(select * from t_pa_taxpaitem where fclsid=1 and fname='b')insert into "
+       "t_pa_taxpaitem(fclsid,fname) values(1,'b')",
+       "t_pa_TaxPaItem"},
+  };
+  for (const auto& c : cases) {
+    int64_t before = Count(c.count_from);
+    db_->Execute(c.statement);
+    EXPECT_EQ(Count(c.count_from), before + 1) << c.statement;
+    auto rs = db_->Execute(c.statement);
+    EXPECT_FALSE(rs->IsOpen());
+    EXPECT_EQ(Count(c.count_from), before + 1) << "second run: " << c.statement;
+  }
+
+  // IF EXISTS runs its statement when the row is there.
+  db_->Execute(
+      "if exists (select * from t_pa_TaxPama where FName='a') update t_pa_TaxPama set "
+      "FClsID=7 where FName='A'");
+  db_->Execute(
+      "IF EXISTS (select * from t_pa_TaxPama where FName='none') update t_pa_TaxPama "
+      "set FClsID=8");
+  EXPECT_EQ(Scalar("select FClsID from t_pa_TaxPama where FName='A'").AsInt(), 7);
+}
+
+TEST_F(SqliteSessionTest, ExistsGuardThatFailsLeavesNothingBehind) {
+  com::Error e = Rejection(*db_,
+                           "IF NOT EXISTS (SELECT * From t_pa_TaxPama WHERE FName='x') Insert "
+                           "Into t_pa_TaxPama (FClsID,FName) Values (,'x' )");
+  EXPECT_TRUE(Contains(e.description(), "syntax error")) << e.description();
+  EXPECT_FALSE(db_->InTransaction());
+  EXPECT_EQ(Count("t_pa_TaxPama"), 0);
+}
+
+TEST_F(SqliteSessionTest, TextEqualityIgnoresLetterCaseAndTrailingBlanks) {
+  db_->Execute(
+      "Insert Into t_pa_item (FItemclassID,FNumber,FParentID,Flevel,FDetail,FName,"
+      "FIsDelete,FIsEdit)  Values (2,'01',0,1,0,'Sales Dept',0,0 )");
+  db_->Execute(
+      "Insert Into t_pa_item (FItemclassID,FNumber,FParentID,Flevel,FDetail,FName,"
+      "FIsDelete,FIsEdit)  Values (3,'0001',0,1,1,'张三',0,0 )");
+  struct Case {
+    const char* query;
+    int64_t rows;
+  } cases[] = {
+      {"Select * From t_PA_Item Where FitemClassId =2 AND Fnumber='01 '", 1},
+      {"SELECT * FROM T_PA_ITEM WHERE FITEMCLASSID=2 AND FNUMBER='01'", 1},
+      {"select * from t_pa_item where FName='SALES DEPT  '", 1},
+      {"select * from t_pa_item where FName='张三 '", 1},
+      {"select * from t_pa_item where FName='張三'", 0},
+      {"select * from t_pa_item where Fnumber=' 01'", 0},
+      {"select * from t_pa_item where Fnumber='01.'", 0},
+      {"select * from t_pa_item where FName like 'sales%'", 1},
+      {"select * from t_pa_item where FName like 'Sales Dept '", 0},  // LIKE keeps blanks
+  };
+  for (const auto& c : cases) EXPECT_EQ(db_->Execute(c.query)->RecordCount(), c.rows) << c.query;
+
+  // The collation drives UNIQUE, DISTINCT and GROUP BY as well.
+  com::Error e =
+      Rejection(*db_, "Insert Into t_pa_item (FItemclassID,FNumber,FName)  Values (2,'01 ','x')");
+  EXPECT_TRUE(Contains(e.description(), "UNIQUE")) << e.description();
+  db_->Execute("Insert Into t_pa_item (FItemclassID,FNumber,FName)  Values (2,'02','sales dept ')");
+  EXPECT_EQ(
+      db_->Execute("select distinct FName from t_pa_item where FItemClassID=2")->RecordCount(), 1);
+  EXPECT_EQ(
+      db_->Execute("select FName, count(*) from t_pa_item where FItemClassID=2 group by FName")
+          ->RecordCount(),
+      1);
+}
+
+TEST_F(SqliteSessionTest, FieldNamesComeBackAsTheSchemaSpellsThem) {
+  auto rs = db_->Execute("select * from T_PA_ITEMCLSV");
+  std::vector<std::string> names;
+  for (const auto& f : rs->Fields()) names.push_back(f.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"FClsID", "FItemClassID", "FItemID", "FIsDelete"}));
+  auto alias = db_->Execute("select max(FItemRefID) FItemRefID From t_PA_itemRef");
+  ASSERT_EQ(alias->Fields().size(), 1u);
+  EXPECT_EQ(alias->Fields()[0].name, "FItemRefID");
+  EXPECT_TRUE(alias->Value(0, 0).IsNull());
+}
+
+TEST_F(SqliteSessionTest, LikeTakesBracketedUnderscoreLiterally) {
+  for (auto [id, column] : {std::pair{5, "FXNAME"}, {101, "F_101"}, {102, "f_102"}, {6, "FName"}})
+    db_->Execute(
+        "insert into t_PA_ItemPropDesc (FItemClassID,FPropID,FName,FSQLColumnName) values (3," +
+        std::to_string(id) + ",'p','" + column + "')");
+  auto rs = db_->Execute(
+      "select * from t_pa_itemPropDesc where FItemClassID=3 and FSQLColumnName like 'F[_]%' "
+      "order by fpropid");
+  ASSERT_EQ(rs->RecordCount(), 2);
+  EXPECT_EQ(rs->Field("FSQLColumnName").AsText(), "F_101");
+  rs->MoveNext();
+  EXPECT_EQ(rs->Field("FSQLColumnName").AsText(), "f_102");
+  EXPECT_EQ(Count("t_PA_ItemPropDesc where FSQLColumnName like 'F!_%' escape '!'"), 2);
+  EXPECT_EQ(Count("t_PA_ItemPropDesc where FSQLColumnName not like 'F_%'"), 0);
+}
+
+TEST_F(SqliteSessionTest, DatesAreStoredAsSqlServerStoresThem) {
+  struct Case {
+    const char* written;
+    const char* stored;
+  } cases[] = {
+      {"", "1900-01-01 00:00:00.000"},
+      {"20240102", "2024-01-02 00:00:00.000"},
+      {"2024-01-02", "2024-01-02 00:00:00.000"},
+      {"2024-01-02T03:04:05.678", "2024-01-02 03:04:05.678"},
+      {" 1999-12-31 23:59 ", "1999-12-31 23:59:00.000"},
+  };
+  int id = 0;
+  for (const auto& c : cases) {
+    ++id;
+    db_->Execute("Insert Into t_pa_Personal (FitemID,FGender,FBirthday,FHireDate) Values (" +
+                 std::to_string(id) + ",'m','" + c.written + "','" + c.written + "')");
+    auto rs = db_->Execute(
+        "select FBirthday, FBirthday || '' raw, FHireDate from t_pa_personal "
+        "where FItemID=" +
+        std::to_string(id));
+    ASSERT_EQ(rs->RecordCount(), 1);
+    EXPECT_EQ(rs->Field("raw").AsText(), c.stored) << c.written;
+    ASSERT_EQ(rs->Field("FBirthday").type(), com::VarType::kDate) << c.written;
+    EXPECT_EQ(rs->Field("FBirthday").AsDate().ToStorageText(), c.stored);
+    EXPECT_EQ(rs->Fields()[0].type, DataType::kDBTimeStamp);
+    // An update is normalised the same way.
+    db_->Execute("update t_pa_personal set FLeaveDate='" + std::string(c.written) +
+                 "' where FItemID=" + std::to_string(id));
+    EXPECT_EQ(
+        Scalar("select FLeaveDate || '' from t_pa_personal where FItemID=" + std::to_string(id))
+            .AsText(),
+        c.stored);
+  }
+
+  // The employee import's clean-up: a date compared with '1900-01-01' matches the stored
+  // 1900-01-01 00:00:00.000 of an empty text, and only that one.
+  db_->Execute(
+      "update  t_pa_personal set Fbirthday=null Where FitemID=1 AND Fbirthday='1900-01-01'");
+  db_->Execute(
+      "update  t_pa_personal set Fbirthday=null Where FitemID=2 AND Fbirthday='1900-01-01'");
+  EXPECT_TRUE(Scalar("select FBirthday from t_pa_personal where FItemID=1").IsNull());
+  EXPECT_FALSE(Scalar("select FBirthday from t_pa_personal where FItemID=2").IsNull());
+  EXPECT_EQ(Count("t_pa_personal where FHireDate = '2024-01-02'"), 2);
+  EXPECT_EQ(Count("t_pa_personal where FHireDate > '20231231' and FHireDate < '2025-01-01'"), 3);
+}
+
+TEST_F(SqliteSessionTest, TextsThatAreNoDateAreRejected) {
+  for (const char* bad : {"abc", "2023-02-29", "2024-01-02 24:00", "01/02/2024x"}) {
+    com::Error e = Rejection(*db_, "Insert Into t_pa_Personal (FitemID,FBirthday) Values (1,'" +
+                                       std::string(bad) + "')");
+    EXPECT_TRUE(Contains(e.description(), "Conversion failed when converting date and/or time"))
+        << bad << ": " << e.description();
+  }
+  EXPECT_EQ(Count("t_pa_Personal"), 0);
+  db_->Execute("Insert Into t_pa_Personal (FitemID,FBirthday) Values (1,'2024-01-02')");
+  Rejection(*db_, "update t_pa_personal set FHireDate='soon' where FItemID=1");
+  EXPECT_TRUE(Scalar("select FHireDate from t_pa_personal").IsNull());
+}
+
+TEST_F(SqliteSessionTest, NumberColumnsConvertAsSqlServerDoes) {
+  // FTaxPeriod and FCurrencyID are written quoted; '' in a number column is 0.
+  db_->Execute(
+      " Insert Into t_pa_Taxinit (FClsID,FName,FTaxID,FIncomItemID, FTaxPeriod,FCurrencyID,"
+      "FExchangeR,FItemID,Fbasic,Fotherexp)  Values (1,'T',0,0,'','12',1.5,0,800.123456,-2 )");
+  auto rs = db_->Execute("select * from t_pa_Taxinit");
+  EXPECT_EQ(rs->Field("FTaxPeriod"), com::Variant(int64_t{0}));
+  EXPECT_EQ(rs->Field("FCurrencyID"), com::Variant(int64_t{12}));
+  EXPECT_EQ(rs->Field("Fbasic").AsDecimal(), com::Decimal(8001235, 4));
+  EXPECT_EQ(rs->Field("Fotherexp").AsDecimal(), com::Decimal(-20000, 4));
+  struct Case {
+    std::string statement;
+    const char* message;
+  } cases[] = {
+      {"update t_pa_Taxinit set FTaxPeriod='abc'",
+       "converting the varchar value 'abc' to data type int"},
+      {"update t_pa_Taxinit set FTaxPeriod=3000000000", "Arithmetic overflow"},
+      {"update t_pa_Taxinit set FExchangeR='x'", "to float"},
+      {"update t_pa_Taxinit set Fbasic='x'", "money"},
+      {"update t_pa_Taxinit set FName='" + std::string(256, 'n') + "'", "would be truncated"},
+  };
+  for (const auto& c : cases) {
+    com::Error e = Rejection(*db_, c.statement);
+    EXPECT_TRUE(Contains(e.description(), c.message)) << c.statement << ": " << e.description();
+  }
+  EXPECT_EQ(Scalar("select FName from t_pa_Taxinit").AsText(), "T");
+}
+
+TEST_F(SqliteSessionTest, AlterTableAddsColumnsThatBehaveAsTheirSqlServerTypes) {
+  db_->Execute("Insert Into t_pa_Personal (FitemID) Values (1)");
+  struct Case {
+    const char* statement;
+    const char* column;
+    const char* value;  // written quoted or bare as the import writes it
+    com::Variant read;
+    DataType type;
+  } cases[] = {
+      {"alter table t_pa_personal add F_101 nvarchar( 80)  ", "F_101", "'Grade A'",
+       com::Variant("Grade A"), DataType::kVarWChar},
+      {"alter table t_pa_personal add F_102 datetime  ", "F_102", "''",
+       com::Variant(com::DateTime{}), DataType::kDBTimeStamp},
+      {"alter table t_pa_personal add F_103 bit  ", "F_103", "-1", com::Variant(true),
+       DataType::kBoolean},
+      {"alter table t_pa_personal add F_104 int  ", "F_104", "'42'", com::Variant(int64_t{42}),
+       DataType::kInteger},
+      {"alter table t_pa_personal add F_105 float  ", "F_105", "2.5", com::Variant(2.5),
+       DataType::kDouble},
+      {"alter table t_pa_personal add F_106 money ", "F_106", "12.34567",
+       com::Variant(com::Decimal(123457, 4)), DataType::kCurrency},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(db_->Execute(c.statement)->IsOpen());
+    db_->Execute("update t_pa_personal set " + std::string(c.column) + "=" + c.value +
+                 " where FItemID=1");
+    auto rs = db_->Execute(std::string("select ") + c.column + " from t_pa_Personal");
+    EXPECT_EQ(rs->Value(0, 0), c.read) << c.statement;
+    EXPECT_EQ(rs->Fields()[0].type, c.type) << c.statement;
+  }
+  // The new text column compares as the others do and keeps its length.
+  EXPECT_EQ(Count("t_pa_personal where F_101='GRADE a '"), 1);
+  Rejection(*db_, "update t_pa_personal set F_101='" + std::string(81, 'x') + "'");
+  // The rules of the table's older columns still hold after the columns were added.
+  Rejection(*db_, "update t_pa_personal set FBirthday='never'");
+  // A datetime column added later gets its rule too, for inserts as well.
+  db_->Execute("Insert Into t_pa_Personal (FitemID,F_102) Values (2,'20240301')");
+  EXPECT_EQ(Scalar("select F_102 || '' from t_pa_personal where FItemID=2").AsText(),
+            "2024-03-01 00:00:00.000");
+}
+
+TEST_F(SqliteSessionTest, AlterTableRejectsWhatSqlServerRejects) {
+  struct Case {
+    const char* statement;
+    const char* message;
+  } cases[] = {
+      {"alter table t_PANewData add FPA57 nvarchar( 0)  ",
+       "Length or precision specification 0 is invalid"},
+      {"alter table t_pa_personal add FNote nvarchar( 80)  ",
+       "Column names in each table must be unique"},
+      {"alter table t_pa_personal add fnote int  ", "Column names in each table must be unique"},
+      {"alter table t_pa_nothing add F_1 int  ", "no such table"},
+  };
+  for (const auto& c : cases) {
+    com::Error e = Rejection(*db_, c.statement);
+    EXPECT_TRUE(Contains(e.description(), c.message)) << c.statement << ": " << e.description();
+    EXPECT_TRUE(Contains(e.description(), c.statement)) << e.description();
+  }
+  EXPECT_EQ(db_->Execute("select * from t_PANewData")->Fields().size(), 5u);
+}
+
+TEST_F(SqliteSessionTest, DatabaseAssignsIdsLeftOut) {
+  struct Case {
+    const char* insert;
+    const char* id_query;
+  } cases[] = {
+      {"Insert Into t_pa_item (FItemclassID,FNumber,FName)  Values (2,'01','a' )",
+       "Select FitemID From t_PA_Item Where FItemClassID=2 AND Fnumber='01'"},
+      {"INSERT INTO t_PAItem (FItemName, Fattrib) VALUES ( 'Base',0)",
+       "SELECT FitemID  FROM t_PAItem Where FItemName = 'Base'"},
+      {"Insert into t_pa_ItemRef (FType,FName,FNumber) Values(101,'Clerk','1')",
+       "Select FItemRefID From t_PA_itemRef Where Ftype=101 AND FName='Clerk'"},
+      {"Insert Into t_pa_TaxPama (FClsID,FName)  Values (1,'Rates' )",
+       "SELECT FTaxID FROM t_pa_TaxPama WHERE  FName = 'Rates'"},
+      {"Insert Into t_pa_TaxPaItem (FClsID,FName)  Values (1,'Income' )",
+       "SELECT FID FROM t_pa_TaxPaItem WHERE  FName = 'Income'"},
+      {"Insert Into t_Pa_ItemRefType (FName,FUnFisplay)  Values ('Hidden',1 )",
+       "Select FTypeID From t_Pa_ItemRefType Where FName='Hidden'"},
+  };
+  for (const auto& c : cases) {
+    db_->Execute(c.insert);
+    EXPECT_EQ(Scalar(c.id_query), com::Variant(int64_t{1})) << c.insert;
+  }
+  // FTypeID takes an explicit number too, and the next one left out follows the largest.
+  db_->Execute("Insert Into t_Pa_ItemRefType (FTypeID,FName,FUnFisplay)  Values (90,'Groups',0 )");
+  db_->Execute("Insert Into t_Pa_ItemRefType (FTypeID,FName,FUnFisplay)  Values (0,'Zero',0 )");
+  db_->Execute("Insert Into t_Pa_ItemRefType (FName,FUnFisplay)  Values ('Next',1 )");
+  EXPECT_EQ(Scalar("Select FTypeID From t_Pa_ItemRefType Where FName='Zero'").AsInt(), 0);
+  EXPECT_EQ(Scalar("Select FTypeID From t_Pa_ItemRefType Where FName='Next'").AsInt(), 91);
+  EXPECT_TRUE(Contains(
+      Rejection(*db_, "Insert Into t_Pa_ItemRefType (FTypeID,FName) Values (90,'x')").description(),
+      "UNIQUE"));
+  // A new class membership reads as not deleted.
+  db_->Execute(" INSERT INTO t_PA_ItemClsV (FClsID,FItemClassID,FitemID)  VALUES (1, 2 ,1)");
+  EXPECT_EQ(Scalar("select FIsDelete from t_PA_ItemClsV"), com::Variant(int64_t{0}));
+}
+
+TEST_F(SqliteSessionTest, IsolationStatementsAreAcceptedAndReadersDoNotWaitForWriters) {
+  for (const char* level : {"SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED",
+                            "SET TRANSACTION ISOLATION LEVEL READ COMMITTED",
+                            "set transaction isolation level read uncommitted;select 1"})
+    EXPECT_NO_THROW(db_->Execute(level)) << level;
+
+  auto writer = OpenSqliteSession(ConnectionString(path_));
+  writer->Execute("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
+  writer->Execute("Insert Into t_pa_TaxPama (FClsID,FName)  Values (1,'committed' )");
+  writer->BeginTransaction();
+  writer->Execute("Insert Into t_pa_TaxPama (FClsID,FName)  Values (1,'pending' )");
+  // The export's connection reads while the writer's transaction is open.
+  db_->Execute("SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED");
+  EXPECT_EQ(Count("t_pa_TaxPama"), 1);
+  writer->Commit();
+  EXPECT_EQ(Count("t_pa_TaxPama"), 2);
+}
+
+TEST_F(SqliteSessionTest, RejectedStatementsCarryTheMessageAndTheStatement) {
+  struct Case {
+    const char* statement;
+    const char* message;
+  } cases[] = {
+      {"Insert Into t_pa_TaxPamaRef (FTaxID,FDegree,Fmindeg,Fmaxdeg,FtaxRate,Faddition)  Values "
+       "(1,,0,0,0,0 )",
+       "syntax error"},
+      {"Insert Into t_pa_BankName (FItemID,FLong)  Values (5, )", "syntax error"},
+      {"update t_pa_department set  where FItemID=1", "syntax error"},
+      {"select * from t_pa_nothing", "no such table: t_pa_nothing"},
+      {"Select Distinct a.* from t_pa_item a Where d.FItemID=1", "no such column: d.FItemID"},
+      {"Insert Into t_pa_item (FName) Values ('O'Brien')", "syntax error"},
+  };
+  for (const auto& c : cases) {
+    com::Error e = Rejection(*db_, c.statement);
+    EXPECT_EQ(e.number(), com::kErrDatabase);
+    EXPECT_EQ(e.source(), "impexp.SQLite");
+    EXPECT_TRUE(Contains(e.description(), c.message)) << e.description();
+    EXPECT_TRUE(Contains(e.description(), c.statement)) << e.description();
+  }
+}
+
+TEST(SqliteOpenTest, OpenErrorsNameTheFile) {
+  TempDir dir;
+  std::string text_file = dir.File("notes.txt");
+  std::ofstream(text_file) << "this is not a database, just some text that is long enough\n";
+  struct Case {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {dir.File("no-such-folder/payroll.db"), "does not exist"},
+      {dir.File("missing.db"), "the file does not exist"},
+      {text_file, "file is not a database"},
+      {dir.File(""), "folder"},
+  };
+  for (const auto& c : cases) {
+    try {
+      OpenSqliteSession(ConnectionString(c.path));
+      ADD_FAILURE() << "opened " << c.path;
+    } catch (const com::Error& e) {
+      EXPECT_EQ(e.number(), com::kErrDatabase);
+      EXPECT_EQ(e.source(), "impexp.SQLite");
+      EXPECT_TRUE(Contains(e.description(), c.path)) << e.description();
+      EXPECT_TRUE(Contains(e.description(), c.reason)) << e.description();
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("missing.db")));
+  EXPECT_THROW(OpenSqliteSession("Driver=SQLite"), com::Error);
+}
+
+TEST_F(SqliteSessionTest, TransactionsAndSavepoints) {
+  auto insert = [&](const char* name) {
+    db_->Execute(std::string("Insert Into t_pa_TaxPama (FClsID,FName)  Values (1,'") + name +
+                 "' )");
+  };
+  db_->BeginTransaction();
+  EXPECT_TRUE(db_->InTransaction());
+  insert("kept");
+  db_->Savepoint("call1");
+  insert("undone");
+  db_->RollbackToSavepoint("call1");
+  db_->ReleaseSavepoint("call1");
+  db_->Savepoint("call2");
+  insert("released");
+  db_->ReleaseSavepoint("call2");
+  db_->Commit();
+  EXPECT_FALSE(db_->InTransaction());
+
+  db_->BeginTransaction();
+  insert("rolled back");
+  db_->Rollback();
+  EXPECT_FALSE(db_->InTransaction());
+
+  auto names = db_->Execute("select FName from t_pa_TaxPama order by FTaxID");
+  std::vector<std::string> got;
+  for (int64_t r = 0; r < names->RecordCount(); ++r) got.push_back(names->Value(r, 0).AsText());
+  EXPECT_EQ(got, (std::vector<std::string>{"kept", "released"}));
+  EXPECT_THROW(db_->Commit(), com::Error);
+  EXPECT_EQ(db_->ServerName(), "SQLite");
+}
+
+TEST_F(SqliteSessionTest, RecordsetsCarryTypedValues) {
+  db_->Execute(
+      "INSERT INTO t_PAItem (FItemName, Fattrib, FSno, FCurrencyID, FEmpField) VALUES ( "
+      "'Base',1,2,3,NULL)");
+  auto rs = db_->Execute(
+      "select FItemID, FItemName, FEmpField, 1.5 r, 'x' t, 3000000000 b, "
+      "null n from t_PAItem");
+  ASSERT_EQ(rs->RecordCount(), 1);
+  struct Expect {
+    com::Variant value;
+    DataType type;
+  } expected[] = {
+      {com::Variant(int64_t{1}), DataType::kInteger},
+      {com::Variant("Base"), DataType::kVarWChar},
+      {com::Variant::Null(), DataType::kVarWChar},
+      {com::Variant(1.5), DataType::kDouble},
+      {com::Variant("x"), DataType::kVarWChar},
+      {com::Variant(int64_t{3000000000}), DataType::kBigInt},
+  };
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(rs->Value(0, i), expected[i].value) << rs->Fields()[i].name;
+    EXPECT_EQ(rs->Fields()[i].type, expected[i].type) << rs->Fields()[i].name;
+  }
+  EXPECT_TRUE(rs->Value(0, 6).IsNull());
+
+  auto empty = db_->Execute("select * from t_pa_TaxPamaRef where FTaxID=1");
+  EXPECT_TRUE(empty->IsOpen());
+  EXPECT_EQ(empty->RecordCount(), 0);
+  EXPECT_EQ(empty->Fields().size(), 6u);
+  EXPECT_EQ(empty->Fields()[2].type, DataType::kCurrency);
+  EXPECT_FALSE(db_->Execute("update t_PAItem set FSno=5")->IsOpen());
+  // A batch answers with the last statement that gave a result.
+  auto batch = db_->Execute(
+      "update t_PAItem set FSno=6; select FSno from t_PAItem; update t_PAItem set FSno=7");
+  ASSERT_TRUE(batch->IsOpen());
+  EXPECT_EQ(batch->Value(0, 0).AsInt(), 6);
+}
+
+// Simple parameterization must not change any result: the same statements through a
+// session that prepares every text as written give the same recordsets.
+TEST_F(SqliteSessionTest, ParameterizedStatementsGiveTheSameResultsAsPlainOnes) {
+  const char* setup[] = {
+      "Insert Into t_pa_item "
+      "(FItemclassID,FNumber,FParentID,Flevel,FDetail,FName,FIsDelete,FIsEdit) "
+      " Values (2,'01',0,1,0,'Sales',0,0 )",
+      "Insert Into t_pa_item "
+      "(FItemclassID,FNumber,FParentID,Flevel,FDetail,FName,FIsDelete,FIsEdit) "
+      " Values (2,'01.02',1,2,1,'Sales (north)',0,0 )",
+      "Insert Into t_pa_item "
+      "(FItemclassID,FNumber,FParentID,Flevel,FDetail,FName,FIsDelete,FIsEdit) "
+      " Values (3,'0001',0,1,1,'O''Brien',1,0 )",
+      "INSERT INTO t_PA_ItemClsV (FClsID,FItemClassID,FitemID)  VALUES (1, 2 ,1)",
+      "insert into t_PA_ItemPropDesc (FItemClassID,FPropID,FName,FSQLColumnName) values "
+      "(3,101,'p','F_101')",
+      "insert into t_PA_ItemPropDesc (FItemClassID,FPropID,FName,FSQLColumnName) values "
+      "(3,7,'q','FX')",
+      "Insert Into t_pa_TaxPamaRef (FTaxID,FDegree,Fmindeg,Fmaxdeg,FtaxRate,Faddition)  Values "
+      "(1,1,0,"
+      "1500.5,0.03,-0 )",
+  };
+  for (const char* s : setup) db_->Execute(s);
+  auto plain = OpenSqliteSession(ConnectionString(path_, false));
+
+  const char* queries[] = {
+      "Select * From t_PA_Item Where FitemClassId =2 AND Fnumber='01 '",
+      "Select FitemID From t_PA_Item Where FItemClassID=2 AND Fnumber='01.02'",
+      "select 'x', 1, 2.50, -3, N'y' from t_pa_item where FItemID=1",
+      "select FName, 'lit' as k from t_pa_item order by 1",
+      "select FItemClassID, count(*) from t_pa_item group by 1 order by 1 desc",
+      "select * from t_pa_itemPropDesc where FItemClassID=3 and FSQLColumnName like 'F[_]%' order "
+      "by fpropid",
+      "select * from t_pa_item where FName in ('sales', 'O''BRIEN') and FLevel >= 1.0",
+      "select * from t_pa_item where FNumber = 1 or FItemClassID = '3'",
+      "select * from t_pa_item where FItemID in (select FItemID from t_PA_ItemClsV where FClsID = "
+      "1)",
+      "Select Distinct a.* from t_pa_item a Inner Join t_pa_ItemClsv v On  a.FitemId=v.FitemID And "
+      "a.FitemClassId=v.FitemClassID  Where a.FItemClassId = 2 AND a.FIsDelete = 0 And v.FClsID=1",
+      "select FItemID + 0.5, FName || '-' || FNumber from t_pa_item where FName <> '' limit 2",
+      "select * from t_pa_TaxPamaRef where FtaxRate = 0.03 and Fmaxdeg = '1500.5'",
+      "select max(FItemRefID) FItemRefID From t_PA_itemRef",
+      "select case when FItemID = 1 then 'one' else 'other' end c from t_pa_item where FItemID < 3",
+  };
+  for (const char* q : queries) {
+    // Twice, so that the second run comes from the statement cache.
+    for (int run = 0; run < 2; ++run) {
+      auto a = db_->Execute(q);
+      auto b = plain->Execute(q);
+      ASSERT_EQ(a->Fields().size(), b->Fields().size()) << q;
+      for (size_t i = 0; i < a->Fields().size(); ++i) {
+        EXPECT_EQ(a->Fields()[i].name, b->Fields()[i].name) << q;
+        EXPECT_EQ(a->Fields()[i].type, b->Fields()[i].type) << q;
+      }
+      ASSERT_EQ(a->RecordCount(), b->RecordCount()) << q;
+      for (int64_t r = 0; r < a->RecordCount(); ++r)
+        for (size_t i = 0; i < a->Fields().size(); ++i)
+          EXPECT_EQ(a->Value(r, i), b->Value(r, i)) << q << " row " << r << " column " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace impexp::ado::sqlite

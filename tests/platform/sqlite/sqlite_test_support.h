@@ -1,0 +1,64 @@
+#pragma once
+// Shared by the SQLite driver tests: a temporary folder that goes away with the test,
+// and a payroll database in it opened through the driver.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/ado/session.h"
+#include "schema/schema.h"
+
+namespace impexp::ado::sqlite::testing {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "impexp-sqlite-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string ConnectionString(const std::string& path, bool parameterize = true) {
+  return "Driver=SQLite;Database=" + path + (parameterize ? "" : ";Parameterization=Off");
+}
+
+// A fresh payroll database made by CreatePayrollDatabase, opened through the driver.
+class PayrollDbTest : public ::testing::Test {
+ protected:
+  PayrollDbTest() : path_(dir_.File("payroll.db")) {
+    schema::CreatePayrollDatabase(path_, false);
+    db_ = OpenSqliteSession(ConnectionString(path_));
+  }
+
+  // The first value of the first row; Empty when there is no row.
+  com::Variant Scalar(std::string_view sql) {
+    auto rs = db_->Execute(sql);
+    if (!rs->IsOpen() || rs->RecordCount() == 0) return {};
+    return rs->Value(0, 0);
+  }
+  int64_t Count(const std::string& from_where) {
+    return Scalar("select count(*) from " + from_where).AsInt();
+  }
+
+  TempDir dir_;
+  std::string path_;
+  std::unique_ptr<Session> db_;
+};
+
+}  // namespace impexp::ado::sqlite::testing
