@@ -210,8 +210,10 @@ class Handler : public nlohmann::json_sax<json> {
     std::string detail = colon == std::string::npos ? message : message.substr(colon + 2);
     if (head_.offset == 0 && message.find("unexpected end of input") != std::string::npos)
       return Fail("the file is empty");
+    // Input that stops before the top-level object closes is a cut-off file; anything
+    // else the parser rejects is damaged text.
     bool at_end = input_.sgetc() == std::char_traits<char>::eof();
-    if (at_end)
+    if (at_end && !done())
       return Fail("the file is truncated: it ends before the data is complete (" + detail + ")");
     return Fail("malformed JSON: " + detail);
   }
@@ -371,8 +373,8 @@ bool Handler::Value(const Scalar& s) {
       if (m == "key") {
         if (s.kind != Scalar::Kind::kString || s.s.empty())
           return Fail("a recordset \"key\" must be a non-empty string");
-        if (result_.list->Exists(s.s)) return Fail("the recordset \"" + s.s + "\" appears twice");
         recordset_key_ = s.s;
+        if (result_.list->Exists(s.s)) return Fail("the recordset \"" + s.s + "\" appears twice");
         has_key_ = true;
       } else if (m == "columns" || m == "rows") {
         return Fail("a recordset's \"" + m + "\" must be an array");

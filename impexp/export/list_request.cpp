@@ -34,13 +34,4 @@ ListRequest ReadListRequest(const tovan::Dictionary& DictInfo) {
   return r;
 }
 
-tovan::Dictionary MakeListRequest(const ListRequest& request) {
-  tovan::Dictionary dict;
-  dict.SetValue("ClsID", com::Variant(request.cls));
-  for (const std::string& section : request.Sections()) dict.SetValue(section, com::Variant(true));
-  if (!request.dep_filter.empty()) dict.SetValue("DepFilter", com::Variant(request.dep_filter));
-  if (!request.emp_filter.empty()) dict.SetValue("EmpFilter", com::Variant(request.emp_filter));
-  return dict;
-}
-
 }  // namespace impexp::exporting

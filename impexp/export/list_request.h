@@ -1,7 +1,6 @@
 #pragma once
 // The request that GetList reads from its DictInfo: the payroll class, the sections
-// wanted and their filters. The export command builds the same request and names its
-// sections in the transfer file.
+// wanted and their filters.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,8 +28,5 @@ struct ListRequest {
 // 1 or a text does not. Throws what the conversions throw: a "ClsID" that is no whole
 // number (13, 6), a filter that is Null (94).
 ListRequest ReadListRequest(const tovan::Dictionary& DictInfo);
-
-// A request dictionary for `request` (flags as Boolean true, filters when not empty).
-tovan::Dictionary MakeListRequest(const ListRequest& request);
 
 }  // namespace impexp::exporting
