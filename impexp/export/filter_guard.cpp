@@ -6,7 +6,6 @@
 
 #include "impexp/export/pa_imp_exp_info.h"
 #include "platform/com/error.h"
-#include "platform/tovan/dictionary.h"
 
 namespace impexp::exporting {
 
@@ -50,7 +49,9 @@ std::string KeywordPart(std::string_view token) {
       }
     }
   }
-  return tovan::FoldCase(token);
+  std::string word(token);
+  for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return word;
 }
 
 template <size_t N>

@@ -1,12 +1,12 @@
 // The export verb and the call verb's printing of a list, through the built command.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <sys/wait.h>
 
 #include "platform/ado/connection.h"
 #include "tests/impexp/export/export_test_database.h"
@@ -73,7 +73,8 @@ class ExportVerbTest : public ::testing::Test {
   // Every item of the source, to see that a refused export changed nothing.
   std::vector<std::string> Items() const {
     auto connection = ado::Connection::Open(db_.connect_string());
-    auto rs = connection->Execute("select FItemID, FName, FIsDelete from t_PA_Item order by FItemID");
+    auto rs =
+        connection->Execute("select FItemID, FName, FIsDelete from t_PA_Item order by FItemID");
     std::vector<std::string> rows;
     for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
       rows.push_back(rs->Field("FItemID").TextForm() + " " + rs->Field("FName").TextForm() + " " +
@@ -89,11 +90,11 @@ TEST_F(ExportVerbTest, WritesTheRequestedSectionsAndCountsThem) {
                         "--emp-filter", "a.FNumber <> 'E002'", "-o", Output("dep.json")},
                        db_.dir());
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_THAT(Lines(r.out), ElementsAre("ItemPropDesc       7 rows", "DepItem            2 rows",
-                                        "Dep                2 rows", "EmpItem            1 row",
-                                        "Emp                1 row",
-                                        "exported class 1 from " + db_.path() + " to " +
-                                            Output("dep.json")));
+  EXPECT_THAT(Lines(r.out),
+              ElementsAre("ItemPropDesc        7 rows", "DepItem             2 rows",
+                          "Dep                 2 rows", "EmpItem             1 row",
+                          "Emp                 1 row",
+                          "exported class 1 from " + db_.path() + " to " + Output("dep.json")));
   transfer::TransferFile file = transfer::ReadTransferFile(Output("dep.json"));
   EXPECT_THAT(Keys(*file.list), ElementsAre("ItemPropDesc", "DepItem", "Dep", "EmpItem", "Emp"));
   EXPECT_EQ(file.origin.payroll_class, 1);
@@ -119,18 +120,20 @@ TEST_F(ExportVerbTest, ARefusedFilterChangesNothingAndSaysWhy) {
     const char* reason;
   } cases[] = {
       {"1=1; delete from t_PA_Item", "a statement separator ';' at character 4"},
-      {"1=1 delete from t_PA_Item", "the word DELETE at character 5"},
+      {"1=1 delete from t_PA_Item",
+       "the word DELETE at character 5, which starts a statement of its own"},
       {"1=1 -- rest", "a comment '--' at character 5"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.filter);
-    Result r = RunImpexp({"export", "--from", db_.path(), "--class", "1", "--dep",
-                          "--dep-filter", c.filter, "-o", Output("refused.json")},
+    Result r = RunImpexp({"export", "--from", db_.path(), "--class", "1", "--dep", "--dep-filter",
+                          c.filter, "-o", Output("refused.json")},
                          db_.dir());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_THAT(Lines(r.err), ElementsAre(std::string("impexp: error: DepFilter refused: it holds ") +
-                                          c.reason + "; a filter must be a single condition"));
+    EXPECT_THAT(Lines(r.err),
+                ElementsAre(std::string("impexp: error: DepFilter refused: it holds ") + c.reason +
+                            "; a filter must be a single condition"));
     EXPECT_FALSE(std::filesystem::exists(Output("refused.json")));
   }
   EXPECT_EQ(Items(), before);
@@ -145,9 +148,9 @@ TEST_F(ExportVerbTest, AFilterNeedsItsSection) {
 }
 
 TEST_F(ExportVerbTest, CallPrintsAListInTheFormOfTheTransferFile) {
-  Result r = RunImpexp({"call", "PaImpExpInfo.GetList", "--db", db_.path(), "--dict",
-                        R"({"ClsID":1,"Dep":true})"},
-                       db_.dir());
+  Result r = RunImpexp(
+      {"call", "PaImpExpInfo.GetList", "--db", db_.path(), "--dict", R"({"ClsID":1,"Dep":true})"},
+      db_.dir());
   ASSERT_EQ(r.status, 0) << r.err;
   nlohmann::ordered_json printed = nlohmann::ordered_json::parse(r.out);
   ASSERT_TRUE(printed.contains("result"));
@@ -157,9 +160,9 @@ TEST_F(ExportVerbTest, CallPrintsAListInTheFormOfTheTransferFile) {
   // The "result" member reads back as a transfer file with the values of the export.
   std::istringstream in(printed["result"].dump());
   transfer::TransferFile printed_list = transfer::ReadTransfer(in, "stdout");
-  Result exported = RunImpexp({"export", "--from", db_.path(), "--class", "1", "--dep", "-o",
-                               Output("dep.json")},
-                              db_.dir());
+  Result exported =
+      RunImpexp({"export", "--from", db_.path(), "--class", "1", "--dep", "-o", Output("dep.json")},
+                db_.dir());
   ASSERT_EQ(exported.status, 0) << exported.err;
   transfer::ExpectSameList(*transfer::ReadTransferFile(Output("dep.json")).list,
                            *printed_list.list);

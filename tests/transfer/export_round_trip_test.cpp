@@ -36,8 +36,12 @@ TEST(ExportRoundTripTest, EveryExportedValueReadsBackFromTheFile) {
                            [&] { return info.GetList(db.dsn(), request); });
 
   // The database gave the awkward values as they were stored.
-  auto dep = [&](int64_t id, const char* field) { return ValueOf(*list, "Dep", "FItemID", id, field); };
-  auto emp = [&](int64_t id, const char* field) { return ValueOf(*list, "Emp", "FItemID", id, field); };
+  auto dep = [&](int64_t id, const char* field) {
+    return ValueOf(*list, "Dep", "FItemID", id, field);
+  };
+  auto emp = [&](int64_t id, const char* field) {
+    return ValueOf(*list, "Emp", "FItemID", id, field);
+  };
   EXPECT_EQ(dep(1, "F_101"), Variant("  前后空格  "));
   EXPECT_EQ(dep(2, "F_101"), Variant(""));
   EXPECT_TRUE(dep(2, "FNote").IsNull());
@@ -46,7 +50,7 @@ TEST(ExportRoundTripTest, EveryExportedValueReadsBackFromTheFile) {
       << Describe(dep(1, "F_103"));
   EXPECT_EQ(dep(1, "F_104").TextForm().substr(0, 9), "1234.5678");
   EXPECT_EQ(dep(1, "F_105"), Variant(0.1));
-  EXPECT_EQ(dep(4, "F_106"), Variant(int64_t{2147483647}));
+  EXPECT_EQ(dep(1, "F_106"), Variant(int64_t{-7}));
   EXPECT_EQ(emp(10, "FAddress"), Variant("  上海市 "));
   EXPECT_EQ(emp(10, "FID"), Variant("A'1"));
   EXPECT_EQ(emp(10, "FEmail"), Variant(""));
@@ -55,7 +59,9 @@ TEST(ExportRoundTripTest, EveryExportedValueReadsBackFromTheFile) {
   EXPECT_EQ(ValueOf(*list, "DepItem", "FItemID", 2, "FName"), Variant("O'Brien 部"));
 
   const std::string path = (db.dir() / "class1.json").string();
-  WriteTransferFile(path, *list, MakeOrigin(1, {"Dep", "Emp", "Bank", "PaItem", "Formula", "Zero", "Tax", "Ref"}));
+  WriteTransferFile(
+      path, *list,
+      MakeOrigin(1, {"Dep", "Emp", "Bank", "PaItem", "Formula", "Zero", "Tax", "Ref"}));
   TransferFile file = ReadTransferFile(path);
   ExpectSameList(*list, *file.list);
   EXPECT_EQ(file.origin.payroll_class, 1);

@@ -53,7 +53,8 @@ inline void ExpectSameList(const tovan::Dictionary& expected, const tovan::Dicti
     ASSERT_EQ(want->Fields().size(), got->Fields().size()) << key;
     for (size_t c = 0; c < want->Fields().size(); ++c) {
       EXPECT_EQ(want->Fields()[c].name, got->Fields()[c].name) << key;
-      EXPECT_EQ(want->Fields()[c].type, got->Fields()[c].type) << key << " " << want->Fields()[c].name;
+      EXPECT_EQ(want->Fields()[c].type, got->Fields()[c].type)
+          << key << " " << want->Fields()[c].name;
     }
     ASSERT_EQ(want->RecordCount(), got->RecordCount()) << key;
     for (int64_t r = 0; r < want->RecordCount(); ++r)

@@ -34,37 +34,65 @@ com::DateTime Date(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int m
 // A list with every kind of value in its own column type and in foreign ones.
 std::shared_ptr<tovan::Dictionary> EveryKindOfValue() {
   auto list = std::make_shared<tovan::Dictionary>();
-  list->SetValue("Plain", Variant(com::ObjectPtr(Rs(
-      {{"FText", DataType::kVarWChar}, {"FInt", DataType::kInteger},
-       {"FFloat", DataType::kDouble}, {"FMoney", DataType::kCurrency},
-       {"FDate", DataType::kDBTimeStamp}, {"FBit", DataType::kBoolean}},
-      {
-          Variant("张三 O'Brien"), Variant(int64_t{-7}), Variant(0.1),
-          Variant(com::Decimal(123400, 4)), Variant(Date(2024, 2, 29, 13, 45, 7, 123)),
-          Variant(true),
-          Variant("  前后空格  "), Variant(std::numeric_limits<int64_t>::min()), Variant(1e300),
-          Variant(com::Decimal(std::numeric_limits<int64_t>::max(), 4)),
-          Variant(Date(1900, 1, 1)), Variant(false),
-          Variant(""), Variant(std::numeric_limits<int64_t>::max()), Variant(-0.0),
-          Variant(com::Decimal(-5, 1)), Variant(Date(9999, 12, 31, 23, 59, 59, 997)),
-          Variant::Null(),
-          Variant::Null(), Variant::Null(), Variant(5e-324), Variant::Null(), Variant::Null(),
-          Variant(true),
-          Variant("\"quoted\"\\ \n\t\x01 end"), Variant(int64_t{0}), Variant(3.0),
-          Variant(com::Decimal(0, 0)), Variant(Date(2000, 1, 1, 0, 0, 0, 1)), Variant(false),
-      }))));
+  list->SetValue(
+      "Plain",
+      Variant(com::ObjectPtr(Rs({{"FText", DataType::kVarWChar},
+                                 {"FInt", DataType::kInteger},
+                                 {"FFloat", DataType::kDouble},
+                                 {"FMoney", DataType::kCurrency},
+                                 {"FDate", DataType::kDBTimeStamp},
+                                 {"FBit", DataType::kBoolean}},
+                                {
+                                    Variant("张三 O'Brien"),
+                                    Variant(int64_t{-7}),
+                                    Variant(0.1),
+                                    Variant(com::Decimal(123400, 4)),
+                                    Variant(Date(2024, 2, 29, 13, 45, 7, 123)),
+                                    Variant(true),
+                                    Variant("  前后空格  "),
+                                    Variant(std::numeric_limits<int64_t>::min()),
+                                    Variant(1e300),
+                                    Variant(com::Decimal(std::numeric_limits<int64_t>::max(), 4)),
+                                    Variant(Date(1900, 1, 1)),
+                                    Variant(false),
+                                    Variant(""),
+                                    Variant(std::numeric_limits<int64_t>::max()),
+                                    Variant(-0.0),
+                                    Variant(com::Decimal(-5, 1)),
+                                    Variant(Date(9999, 12, 31, 23, 59, 59, 997)),
+                                    Variant::Null(),
+                                    Variant::Null(),
+                                    Variant::Null(),
+                                    Variant(5e-324),
+                                    Variant::Null(),
+                                    Variant::Null(),
+                                    Variant(true),
+                                    Variant("\"quoted\"\\ \n\t\x01 end"),
+                                    Variant(int64_t{0}),
+                                    Variant(3.0),
+                                    Variant(com::Decimal(0, 0)),
+                                    Variant(Date(2000, 1, 1, 0, 0, 0, 1)),
+                                    Variant(false),
+                                }))));
   // Values whose type the column does not tell: tagged.
-  list->SetValue("Foreign", Variant(com::ObjectPtr(Rs(
-      {{"FText", DataType::kVarWChar}, {"FFloat", DataType::kDouble},
-       {"FUnknown", static_cast<DataType>(72)}},
-      {
-          Variant(int64_t{42}), Variant(std::numeric_limits<double>::quiet_NaN()),
-          Variant("text in an unknown type"),
-          Variant(std::string("\xff\xfe not UTF-8")), Variant(std::numeric_limits<double>::infinity()),
-          Variant(com::Decimal(12, 3)),
-          Variant(), Variant(-std::numeric_limits<double>::infinity()), Variant(Date(2001, 2, 3)),
-          Variant(1.5), Variant(int64_t{3}), Variant(true),
-      }))));
+  list->SetValue("Foreign",
+                 Variant(com::ObjectPtr(Rs({{"FText", DataType::kVarWChar},
+                                            {"FFloat", DataType::kDouble},
+                                            {"FUnknown", static_cast<DataType>(72)}},
+                                           {
+                                               Variant(int64_t{42}),
+                                               Variant(std::numeric_limits<double>::quiet_NaN()),
+                                               Variant("text in an unknown type"),
+                                               Variant(std::string("\xff\xfe not UTF-8")),
+                                               Variant(std::numeric_limits<double>::infinity()),
+                                               Variant(com::Decimal(12, 3)),
+                                               Variant(),
+                                               Variant(-std::numeric_limits<double>::infinity()),
+                                               Variant(Date(2001, 2, 3)),
+                                               Variant(1.5),
+                                               Variant(int64_t{3}),
+                                               Variant(true),
+                                           }))));
   list->SetValue("Empty", Variant(com::ObjectPtr(Rs({{"FItemID", DataType::kInteger}}, {}))));
   list->SetValue("NoColumns", Variant(com::ObjectPtr(Rs({}, {}))));
   return list;
@@ -113,15 +141,18 @@ TEST(TransferFileTest, TheOriginReadsBackAndHoldsNothingElse) {
 
   ExportOrigin made = MakeOrigin(4, {"Bank"});
   EXPECT_EQ(made.impexp_version, ImpexpVersion());
-  EXPECT_THAT(made.exported_at, ::testing::MatchesRegex(
-                                    "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}Z"));
+  EXPECT_THAT(
+      made.exported_at,
+      ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}Z"));
 }
 
 TEST(TransferFileTest, ValuesAreBareWhereTheColumnTypeTellsAndTaggedElsewhere) {
   std::string text = Written(*EveryKindOfValue());
-  EXPECT_THAT(text, HasSubstr(R"(["张三 O'Brien", -7, 0.1, "12.3400", "2024-02-29 13:45:07.123", true])"));
+  EXPECT_THAT(
+      text, HasSubstr(R"(["张三 O'Brien", -7, 0.1, "12.3400", "2024-02-29 13:45:07.123", true])"));
   EXPECT_THAT(text, HasSubstr(R"([null, null, 5e-324, null, null, true])"));
-  EXPECT_THAT(text, HasSubstr(R"([{"int": 42}, {"double": "NaN"}, {"text": "text in an unknown type"}])"));
+  EXPECT_THAT(
+      text, HasSubstr(R"([{"int": 42}, {"double": "NaN"}, {"text": "text in an unknown type"}])"));
   EXPECT_THAT(text, HasSubstr(R"({"bytes": "fffe206e6f74205554462d38"})"));
   EXPECT_THAT(text, HasSubstr(R"(-0.0)"));
   EXPECT_THAT(text, HasSubstr(R"({"name": "FMoney", "type": 6})"));
@@ -168,14 +199,12 @@ TEST(TransferFileTest, ABadFileGivesOneErrorThatNamesTheFileAndThePlace) {
   const int64_t first_row = line_of("[\"张三");
   const BadCase cases[] = {
       {"empty", [](std::string) { return std::string(); }, "the file is empty", 1, "", 0},
-      {"truncated in a row",
-       [&](std::string t) { return t.substr(0, t.find("0.1, \"12.3400\"")); },
+      {"truncated in a row", [&](std::string t) { return t.substr(0, t.find("0.1, \"12.3400\"")); },
        "the file is truncated", first_row, "Plain", 1},
-      {"truncated after a row",
-       [&](std::string t) { return t.substr(0, t.find("[\"  前后空格")); },
+      {"truncated after a row", [&](std::string t) { return t.substr(0, t.find("[\"  前后空格")); },
        "the file is truncated", 0, "Plain", 0},
-      {"not JSON", [](std::string) { return std::string("format: impexp"); }, "malformed JSON",
-       1, "", 0},
+      {"not JSON", [](std::string) { return std::string("format: impexp"); }, "malformed JSON", 1,
+       "", 0},
       {"a JSON array", [](std::string) { return std::string("[1, 2]"); },
        "not an impexp transfer file: it is not a JSON object", 1, "", 0},
       {"another format",
@@ -186,14 +215,15 @@ TEST(TransferFileTest, ABadFileGivesOneErrorThatNamesTheFileAndThePlace) {
       {"a version that is no version",
        [](std::string t) { return Replace(t, "\"1.0\"", "\"one\""); },
        "\"version\" must be MAJOR.MINOR", 3, "", 0},
-      {"no version first",
-       [](std::string t) { return Replace(t, "\"version\": \"1.0\",", ""); },
+      {"no version first", [](std::string t) { return Replace(t, "\"version\": \"1.0\",", ""); },
        "\"version\" does not follow \"format\"", 0, "", 0},
       {"a row with a value too few",
-       [](std::string t) { return Replace(t, "-7, 0.1,", "-7,"); },
+       [](std::string t) { return Replace(t, "13:45:07.123\", true]", "13:45:07.123\"]"); },
        "the row has 5 values for 6 columns", first_row, "Plain", 1},
       {"a row with a value too many",
-       [](std::string t) { return Replace(t, "-7, 0.1,", "-7, 0.1, 1,"); },
+       [](std::string t) {
+         return Replace(t, "13:45:07.123\", true]", "13:45:07.123\", true, 1]");
+       },
        "the row has more values than the 6 columns", first_row, "Plain", 1},
       {"a text in a whole-number column",
        [](std::string t) { return Replace(t, "-7, 0.1,", "\"-7\", 0.1,"); },
@@ -206,17 +236,18 @@ TEST(TransferFileTest, ABadFileGivesOneErrorThatNamesTheFileAndThePlace) {
        "does not fit column FDate (type 135)", first_row, "Plain", 1},
       {"an unknown tag",
        [](std::string t) { return Replace(t, "{\"int\": 42}", "{\"long\": 42}"); },
-       "the tagged value {\"long\": a number} is not valid (column FText (type 202))", 0,
-       "Foreign", 1},
+       "the tagged value {\"long\": a number} is not valid (column FText (type 202))", 0, "Foreign",
+       1},
       {"a tag with two members",
        [](std::string t) { return Replace(t, "{\"int\": 42}", "{\"int\": 42, \"text\": \"x\"}"); },
        "a tagged value holds more than one member", 0, "Foreign", 1},
-      {"hex that is no hex",
-       [](std::string t) { return Replace(t, "\"fffe20", "\"fffx20"); },
+      {"hex that is no hex", [](std::string t) { return Replace(t, "\"fffe20", "\"fffx20"); },
        "the tagged value {\"bytes\": a string} is not valid", 0, "Foreign", 2},
       {"rows before columns",
        [](std::string t) {
-         return Replace(t, "\"key\": \"Empty\",\n      \"columns\": [\n        {\"name\": \"FItemID\", \"type\": 3}\n      ],\n      \"rows\": []",
+         return Replace(t,
+                        "\"key\": \"Empty\",\n      \"columns\": [\n        {\"name\": "
+                        "\"FItemID\", \"type\": 3}\n      ],\n      \"rows\": []",
                         "\"key\": \"Empty\",\n      \"rows\": [], \"columns\": []");
        },
        "\"key\" and \"columns\" must come before its \"rows\"", 0, "Empty", 0},
@@ -227,9 +258,8 @@ TEST(TransferFileTest, ABadFileGivesOneErrorThatNamesTheFileAndThePlace) {
        [](std::string t) { return t.substr(0, t.find(",\n  \"recordsets\"")) + "\n}\n"; },
        "the file has no \"recordsets\"", 0, "", 0},
       {"data after the end", [](std::string t) { return t + "{}"; }, "malformed JSON", 0, "", 0},
-      {"invalid UTF-8 in a text",
-       [](std::string t) { return Replace(t, "张三", "\xe5\xbc"); }, "malformed JSON",
-       first_row, "Plain", 1},
+      {"invalid UTF-8 in a text", [](std::string t) { return Replace(t, "张三", "\xe5\xbc"); },
+       "malformed JSON", first_row, "Plain", 1},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,7 +271,9 @@ TEST(TransferFileTest, ABadFileGivesOneErrorThatNamesTheFileAndThePlace) {
       EXPECT_EQ(e.file(), "t.json");
       EXPECT_THAT(e.reason(), HasSubstr(c.reason));
       EXPECT_THAT(e.what(), HasSubstr("t.json: "));
-      if (c.line) EXPECT_EQ(e.place().line, c.line) << e.what();
+      if (c.line) {
+        EXPECT_EQ(e.place().line, c.line) << e.what();
+      }
       EXPECT_GE(e.place().byte_offset, 0);
       EXPECT_LE(e.place().byte_offset, static_cast<int64_t>(text.size()));
       EXPECT_EQ(e.place().recordset, c.recordset) << e.what();
@@ -269,8 +301,9 @@ TEST_F(TransferFileOnDiskTest, WritesAWholeFileOrNone) {
 
   // A list that cannot be written leaves the earlier file as it was, and no other file.
   tovan::Dictionary bad;
-  bad.SetValue("Object", Variant(com::ObjectPtr(Rs({{"F", DataType::kVarWChar}},
-                                                    {Variant(com::ObjectPtr(list))}))));
+  bad.SetValue(
+      "Object",
+      Variant(com::ObjectPtr(Rs({{"F", DataType::kVarWChar}}, {Variant(com::ObjectPtr(list))}))));
   EXPECT_THROW(WriteTransferFile(path, bad, Origin()), TransferFileError);
   ExpectSameList(*list, *ReadTransferFile(path).list);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),

@@ -47,7 +47,8 @@ std::string S4(const std::string& tail) {
          "v.FClsID=" +
          tail;
 }
-const std::string kS5 = "Select Distinct a.* from t_pa_item a Where a.FItemClassId = 81 AND a.FIsDelete = 0 ";
+const std::string kS5 =
+    "Select Distinct a.* from t_pa_item a Where a.FItemClassId = 81 AND a.FIsDelete = 0 ";
 const std::string kS6 =
     "Select Distinct b.* from t_pa_BankName b Inner Join  t_pa_item a ON  b.FitemID=a.FitemID "
     "Where a.FItemClassId = 81 AND a.FIsDelete = 0  ";
@@ -56,10 +57,12 @@ std::vector<std::string> TaxStatements(const std::string& cls) {
   return {"Select Distinct * from t_Pa_TaxInit Where FclsID= " + cls,
           "Select Distinct * from t_Pa_TaxPama Where FclsID= " + cls,
           "Select Distinct a.* from t_Pa_TaxPamaRef a Inner Join t_Pa_TaxPama b On  "
-          "a.FtaxId=b.FtaxID Where b.FclsID= " + cls,
+          "a.FtaxId=b.FtaxID Where b.FclsID= " +
+              cls,
           "Select Distinct * from t_Pa_TaxPaItem Where FclsID= " + cls,
           "Select Distinct a.* from t_Pa_TaxPaItemRef a Inner Join t_Pa_TaxPaItem b On  "
-          "a.Fid=b.Fid Where b.FclsID= " + cls};
+          "a.Fid=b.Fid Where b.FclsID= " +
+              cls};
 }
 const std::string kS15 =
     "Select Distinct a.* from t_Pa_ItemRef a  Inner Join t_Pa_ItemRefType b On "
@@ -117,7 +120,14 @@ TEST_F(GetListTest, SendsTheStatementsOfTheRequestedSectionsAndFillsTheirKeysInO
     std::vector<std::string> statements;
     std::vector<std::string> keys;
   };
-  std::vector<std::string> all = {kS0, S1("7"), S2("7"), S3("7"), S4("7"), kS5, kS6, kS7,
+  std::vector<std::string> all = {kS0,
+                                  S1("7"),
+                                  S2("7"),
+                                  S3("7"),
+                                  S4("7"),
+                                  kS5,
+                                  kS6,
+                                  kS7,
                                   "Select * from t_paFormula Where FclsID=7",
                                   "Select Distinct * from t_PaZeroSet Where FclsID=7"};
   for (const auto& s : TaxStatements("7")) all.push_back(s);
@@ -127,8 +137,14 @@ TEST_F(GetListTest, SendsTheStatementsOfTheRequestedSectionsAndFillsTheirKeysInO
   std::vector<Case> cases;
   cases.push_back({"empty request", {}, {kS0}, {"ItemPropDesc"}});
   cases.push_back({"every section",
-                   Request({{"ClsID", 7}, {"Dep", yes}, {"Emp", yes}, {"Bank", yes},
-                            {"PaItem", yes}, {"Formula", yes}, {"Zero", yes}, {"Tax", yes},
+                   Request({{"ClsID", 7},
+                            {"Dep", yes},
+                            {"Emp", yes},
+                            {"Bank", yes},
+                            {"PaItem", yes},
+                            {"Formula", yes},
+                            {"Zero", yes},
+                            {"Tax", yes},
                             {"Ref", yes}}),
                    all,
                    {"ItemPropDesc", "DepItem", "Dep", "EmpItem", "Emp", "BankItem", "Bank",
@@ -158,12 +174,18 @@ TEST_F(GetListTest, SendsTheStatementsOfTheRequestedSectionsAndFillsTheirKeysInO
                    by_text,
                    {"ItemPropDesc", "Formula", "Zero", "TaxInit", "TaxPama", "TaxPamaRef",
                     "TaxPaItem", "TaxPaItemRef"}});
-  cases.push_back({"a negative class", Request({{"ClsID", -3}, {"Emp", yes}}),
+  cases.push_back({"a negative class",
+                   Request({{"ClsID", -3}, {"Emp", yes}}),
                    {kS0, S3("-3"), S4("-3")},
                    {"ItemPropDesc", "EmpItem", "Emp"}});
   cases.push_back({"only the Boolean true (-1) sets a section, the number 1 does not",
-                   Request({{"Dep", 1}, {"Emp", false}, {"Bank", -1}, {"PaItem", 0},
-                            {"Formula", com::Variant::Null()}, {"Tax", 2}, {"Ref", -1.0}}),
+                   Request({{"Dep", 1},
+                            {"Emp", false},
+                            {"Bank", -1},
+                            {"PaItem", 0},
+                            {"Formula", com::Variant::Null()},
+                            {"Tax", 2},
+                            {"Ref", -1.0}}),
                    {kS0, kS5, kS6, kS15, kS16},
                    {"ItemPropDesc", "BankItem", "Bank", "ItemRef", "ItemRefType"}});
   for (const Case& c : cases) {
@@ -180,8 +202,14 @@ TEST_F(GetListTest, SendsTheStatementsOfTheRequestedSectionsAndFillsTheirKeysInO
 
 TEST_F(GetListTest, ExportsTheRowsOfTheClass) {
   const com::Variant yes(true);
-  auto list = Call(Request({{"ClsID", 1}, {"Dep", yes}, {"Emp", yes}, {"Bank", yes},
-                            {"PaItem", yes}, {"Formula", yes}, {"Zero", yes}, {"Tax", yes},
+  auto list = Call(Request({{"ClsID", 1},
+                            {"Dep", yes},
+                            {"Emp", yes},
+                            {"Bank", yes},
+                            {"PaItem", yes},
+                            {"Formula", yes},
+                            {"Zero", yes},
+                            {"Tax", yes},
                             {"Ref", yes}}));
   // Departments by the item's own delete flag; employees by their membership's.
   EXPECT_THAT(Column(*list, "DepItem", "FNumber"), ElementsAre("01", "01.01"));
@@ -226,16 +254,26 @@ TEST_F(GetListTest, AnErrorEndsTheCallWithoutADictionary) {
   std::vector<Case> cases;
   cases.push_back({"a department filter naming alias d fails in S1",
                    Request({{"ClsID", 1}, {"Dep", yes}, {"DepFilter", "d.FNote = 'x'"}}),
-                   com::kErrDatabase, "", {kS0, S1("1 AND d.FNote = 'x'")}});
+                   com::kErrDatabase,
+                   "",
+                   {kS0, S1("1 AND d.FNote = 'x'")}});
   cases.push_back({"an employee filter naming alias b fails in S3",
                    Request({{"ClsID", 1}, {"Emp", yes}, {"EmpFilter", "b.FGender = '男'"}}),
-                   com::kErrDatabase, "", {kS0, S3("1 AND b.FGender = '男'")}});
-  cases.push_back({"a class that is no number", Request({{"ClsID", "abc"}, {"Dep", yes}}),
-                   com::kErrTypeMismatch, "", {}});
+                   com::kErrDatabase,
+                   "",
+                   {kS0, S3("1 AND b.FGender = '男'")}});
+  cases.push_back({"a class that is no number",
+                   Request({{"ClsID", "abc"}, {"Dep", yes}}),
+                   com::kErrTypeMismatch,
+                   "",
+                   {}});
   cases.push_back({"a refused filter stops the call before any statement",
-                   Request({{"ClsID", 1}, {"Bank", yes}, {"Emp", yes},
+                   Request({{"ClsID", 1},
+                            {"Bank", yes},
+                            {"Emp", yes},
                             {"EmpFilter", "1=1; delete from t_PA_Item"}}),
-                   com::kErrInvalidArgument, "EmpFilter refused: it holds a statement separator",
+                   com::kErrInvalidArgument,
+                   "EmpFilter refused: it holds a statement separator",
                    {}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
