@@ -1,15 +1,63 @@
-// Placeholder until this import is built.
+// SaveImpFormulaData and SaveImpZeroSetData: a payroll class's formulas (t_PAFormula)
+// and its one zero-setting rule (t_PAZeroset).
+#include <string>
+
+#include "impexp/import/id_lookup.h"
+#include "impexp/import/import_frame.h"
 #include "impexp/import/pa_imp_exp_update.h"
-#include "platform/com/error.h"
+#include "impexp/import/sql_text.h"
 
 namespace impexp::importing {
 
-bool PaImpExpUpdate::SaveImpFormulaData(std::string_view, const tovan::Dictionary&) {
-  throw com::Error(com::kErrNotSupported, kProgId, "SaveImpFormulaData is not built yet");
+bool PaImpExpUpdate::SaveImpFormulaData(std::string_view sDsn, const tovan::Dictionary& Dict) {
+  ImportCall call(*this);
+  return call.Run<bool>(sDsn, false, [&](ImportWork<bool>& w) {
+    const com::Variant empty_text("");
+    int32_t cls = Dict.GetValue("FClsID").ToInt32();
+    std::string name = Dict.GetValue("FForName", empty_text).ToText();
+    if (IsBlank(name)) return w.Guard();
+
+    const std::string quoted_name = Quoted(name);
+    auto existing = w.Execute("SELECT * From t_PAFormula  WHERE FClsID=" + Whole(cls) +
+                              " AND FForName='" + quoted_name + "' ");
+    // An existing formula keeps its text, whatever the row brings.
+    if (HasRow(*existing)) return w.Complete(OutcomeKind::kAlreadyPresent);
+
+    std::string values = "'" + quoted_name + "'," + Whole(cls) + ",'" +
+                         Quoted(Dict.GetValue("FFormula", empty_text)) + "'," +
+                         Bare(Dict.GetValue("FIsEdit", com::Variant(0)), "FIsEdit");
+    w.Execute(std::string(" INSERT  INTO  t_PAFormula (FForName,FClsID,FFormula,FIsEdit) ") +
+              " VALUES ( " + values + ")");
+    w.result() = true;
+    return w.Complete(OutcomeKind::kWritten);
+  });
 }
 
-bool PaImpExpUpdate::SaveImpZeroSetData(std::string_view, const tovan::Dictionary&) {
-  throw com::Error(com::kErrNotSupported, kProgId, "SaveImpZeroSetData is not built yet");
+bool PaImpExpUpdate::SaveImpZeroSetData(std::string_view sDsn, const tovan::Dictionary& Dict) {
+  ImportCall call(*this);
+  return call.Run<bool>(sDsn, false, [&](ImportWork<bool>& w) {
+    const com::Variant empty_text("");
+    int32_t cls = Dict.GetValue("FClsID").ToInt32();
+    std::string zero_name = Dict.GetValue("FZeroName", empty_text).ToText();
+    std::string last_name = Dict.GetValue("FLastName", empty_text).ToText();
+
+    // The items are the target's own, found by name; blank names are looked up as well.
+    const std::string lookup = "SELECT FitemID FROM t_PAItem WHERE  FItemName = '";
+    int32_t zero_id = LookupId(w.connection(), lookup + Quoted(zero_name) + "'", "FITEMID");
+    int32_t last_id = LookupId(w.connection(), lookup + Quoted(last_name) + "'", "FITEMID");
+    if (zero_id == 0 && last_id == 0) return w.Guard();
+
+    // One rule per class: any row of the class keeps the rule it has.
+    auto existing = w.Execute("select * From  t_PAZeroset Where FclsID=" + Whole(cls));
+    if (HasRow(*existing)) return w.Complete(OutcomeKind::kAlreadyPresent);
+
+    std::string level = Bare(Dict.GetValue("FZeroLevel", com::Variant(0)), "FZeroLevel");
+    w.Execute(std::string("Insert Into t_PAZeroset (FClsID,FZeroItemID,FZeroLevel,FLastItemID) ") +
+              " Values (" + Whole(cls) + "," + Whole(zero_id) + "," + level + "," + Whole(last_id) +
+              " )");
+    w.result() = true;
+    return w.Complete(OutcomeKind::kWritten);
+  });
 }
 
 }  // namespace impexp::importing

@@ -1,11 +1,79 @@
-// Placeholder until this import is built.
+// SaveImpPaItemData: a payroll item of t_PAItem, found by name, with its data column
+// "FPA" + FItemID in t_PANewData.
+#include <string>
+
+#include "impexp/import/id_lookup.h"
+#include "impexp/import/import_frame.h"
 #include "impexp/import/pa_imp_exp_update.h"
-#include "platform/com/error.h"
+#include "impexp/import/sql_text.h"
 
 namespace impexp::importing {
 
-bool PaImpExpUpdate::SaveImpPaItemData(std::string_view, const tovan::Dictionary&) {
-  throw com::Error(com::kErrNotSupported, kProgId, "SaveImpPaItemData is not built yet");
+namespace {
+
+// The type of a new data column for its type code; the fragments keep their spacing.
+// Code 2 (a small integer elsewhere) and every unlisted code give a text column.
+std::string DataColumnType(int32_t type_code, const com::Variant& size) {
+  switch (type_code) {
+    case 3:
+      return " int  ";
+    case 5:
+      return " float  ";
+    case 6:
+      return " money ";
+    case 7:
+    case 135:
+      return " datetime  ";
+    case 11:
+      return " bit  ";
+    default:
+      return " nvarchar( " + Bare(size, "FFieldSize") + ")  ";
+  }
+}
+
+}  // namespace
+
+bool PaImpExpUpdate::SaveImpPaItemData(std::string_view sDsn, const tovan::Dictionary& Dict) {
+  ImportCall call(*this);
+  return call.Run<bool>(sDsn, false, [&](ImportWork<bool>& w) {
+    const com::Variant zero(0);
+    int32_t type_code = Dict.GetValue("FdataType", zero).ToInt32();
+    Dict.GetValue("FClsID").ToInt32();  // not used, but it must convert
+    std::string name = Dict.GetValue("FItemName").ToText();
+    if (IsBlank(name)) return w.Guard();
+
+    // Only the blank test trims: the name is looked up and stored as given.
+    const std::string quoted_name = Quoted(name);
+    auto existing =
+        w.Execute("SELECT FitemID FROM t_PAItem WHERE  FItemName = '" + quoted_name + "'");
+    if (HasRow(*existing)) {
+      w.set_target_id(FirstId(*existing, "FITEMID"));
+      return w.Complete(OutcomeKind::kAlreadyPresent);
+    }
+
+    auto bare = [&](const char* key) { return Bare(Dict.GetValue(key, zero), key); };
+    std::string values =
+        "'" + quoted_name + "'," + bare("Fattrib") + "," + bare("FSno") + "," +
+        bare("FCurrencyID") + ",'" + Quoted(Dict.GetValue("FEmpField", com::Variant(" "))) + "'," +
+        bare("FIsPayRollData") + "," + bare("Fweisu") + "," + bare("FDataType") + "," +
+        bare("FFieldType") + "," + bare("FFieldSize") + "," + bare("FIsEDit");
+    // Checked before the first write, so that a bad size never leaves an item behind.
+    std::string column_type = DataColumnType(type_code, Dict.GetValue("FFieldSize", zero));
+    w.Execute(std::string("INSERT INTO t_PAItem (FItemName, Fattrib, FSno, FCurrencyID,") +
+              " FEmpField, FIsPayRollData, Fweisu, FDataType, FFieldType, FFieldSize ,FIsEDit) " +
+              " VALUES ( " + values + ")");
+
+    int32_t item_id = LookupId(
+        w.connection(), "SELECT FitemID  FROM t_PAItem Where FItemName = '" + quoted_name + "'",
+        "FITEMID");
+    std::string column = "FPA" + Whole(item_id);
+    w.Execute("Update t_PAItem set FEmpField='" + column + "' Where FItemName = '" + quoted_name +
+              "'");
+    w.Execute("alter table t_PANewData add " + column + column_type);
+    w.result() = true;
+    w.set_target_id(item_id);
+    return w.Complete(OutcomeKind::kWritten);
+  });
 }
 
 }  // namespace impexp::importing

@@ -1,11 +1,53 @@
-// Placeholder until this import is built.
+// SaveImpTaxInitData: a tax initialisation (t_pa_Taxinit) of a payroll class, its tax
+// rate table and two tax items given by name and written as the target's ids.
+#include <string>
+
+#include "impexp/import/id_lookup.h"
+#include "impexp/import/import_frame.h"
 #include "impexp/import/pa_imp_exp_update.h"
-#include "platform/com/error.h"
+#include "impexp/import/sql_text.h"
 
 namespace impexp::importing {
 
-bool PaImpExpUpdate::SaveImpTaxInitData(std::string_view, const tovan::Dictionary&) {
-  throw com::Error(com::kErrNotSupported, kProgId, "SaveImpTaxInitData is not built yet");
+bool PaImpExpUpdate::SaveImpTaxInitData(std::string_view sDsn, const tovan::Dictionary& Dict) {
+  ImportCall call(*this);
+  return call.Run<bool>(sDsn, false, [&](ImportWork<bool>& w) {
+    const com::Variant empty_text("");
+    const com::Variant& cls_value = Dict.GetValue("FClsID");
+    int32_t cls = cls_value.ToInt32();
+    std::string name = Dict.GetValue("FName", empty_text).ToText();
+    std::string tax_name = Dict.GetValue("FTaxName", empty_text).ToText();
+    std::string income_name = Dict.GetValue("FIncomName", empty_text).ToText();
+    std::string item_name = Dict.GetValue("FItemName", empty_text).ToText();
+
+    // No guard: a name that matches nothing is written as id 0.
+    int32_t tax_id = LookupIdClassFirst(
+        w.connection(), "SELECT FtaxId FROM t_pa_TaxPama WHERE  Fname = '" + Quoted(tax_name) + "'",
+        cls_value, cls, "FTaxID");
+    const std::string item_lookup = "SELECT FID FROM t_pa_TaxPaItem WHERE  FName = '";
+    int32_t income_id = LookupIdClassFirst(w.connection(), item_lookup + Quoted(income_name) + "'",
+                                           cls_value, cls, "FID");
+    int32_t item_id = LookupIdClassFirst(w.connection(), item_lookup + Quoted(item_name) + "'",
+                                         cls_value, cls, "FID");
+
+    const std::string quoted_name = Quoted(name);
+    auto existing = w.Execute("SELECT * From t_pa_Taxinit WHERE FClsID=" + Whole(cls) +
+                              " AND Fname='" + quoted_name + "' ");
+    if (HasRow(*existing)) return w.Complete(OutcomeKind::kAlreadyPresent);
+
+    const com::Variant zero(0);
+    auto bare = [&](const char* key) { return Bare(Dict.GetValue(key, zero), key); };
+    std::string values = Whole(cls) + ",'" + quoted_name + "'," + Whole(tax_id) + "," +
+                         Whole(income_id) + ",'" + Quoted(Dict.GetValue("FTaxPeriod", zero)) +
+                         "','" + Quoted(Dict.GetValue("FCurrencyID", zero)) + "'," +
+                         bare("FExchangeR") + "," + Whole(item_id) + "," + bare("Fbasic") + "," +
+                         bare("Fotherexp");
+    w.Execute(std::string(" Insert Into t_pa_Taxinit (FClsID,FName,FTaxID,FIncomItemID,") +
+              " FTaxPeriod,FCurrencyID,FExchangeR,FItemID,Fbasic,Fotherexp) " + " Values (" +
+              values + " )");
+    w.result() = true;
+    return w.Complete(OutcomeKind::kWritten);
+  });
 }
 
 }  // namespace impexp::importing

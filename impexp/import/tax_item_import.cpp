@@ -1,15 +1,61 @@
-// Placeholder until this import is built.
+// SaveImpTaxPaItemData and SaveImpTaxPaItemRefData: tax items (t_pa_TaxPaItem) of a
+// payroll class and their member payroll items (t_Pa_TaxPaItemRef). Both insert
+// conditionally in SQL and answer True whenever they sent that insert.
+#include <string>
+
+#include "impexp/import/id_lookup.h"
+#include "impexp/import/import_frame.h"
 #include "impexp/import/pa_imp_exp_update.h"
-#include "platform/com/error.h"
+#include "impexp/import/sql_text.h"
 
 namespace impexp::importing {
 
-bool PaImpExpUpdate::SaveImpTaxPaItemData(std::string_view, const tovan::Dictionary&) {
-  throw com::Error(com::kErrNotSupported, kProgId, "SaveImpTaxPaItemData is not built yet");
+bool PaImpExpUpdate::SaveImpTaxPaItemData(std::string_view sDsn, const tovan::Dictionary& Dict) {
+  ImportCall call(*this);
+  return call.Run<bool>(sDsn, false, [&](ImportWork<bool>& w) {
+    const std::string cls = Whole(Dict.GetValue("FClsID").ToInt32());
+    std::string name = Dict.GetValue("FName", com::Variant("")).ToText();
+    if (IsBlank(name)) return w.Guard();
+
+    const std::string quoted_name = Quoted(name);
+    w.Execute("IF NOT EXISTS (SELECT * From t_pa_TaxPaItem  WHERE FClsID=" + cls + " AND FName='" +
+              quoted_name + "' ) " + "Insert Into t_pa_TaxPaItem (FClsID,FName) " + " Values (" +
+              cls + ",'" + quoted_name + "'" + " )");
+    w.result() = true;
+    return w.Complete(ConditionalInsertOutcome(w.connection()));
+  });
 }
 
-bool PaImpExpUpdate::SaveImpTaxPaItemRefData(std::string_view, const tovan::Dictionary&) {
-  throw com::Error(com::kErrNotSupported, kProgId, "SaveImpTaxPaItemRefData is not built yet");
+bool PaImpExpUpdate::SaveImpTaxPaItemRefData(std::string_view sDsn, const tovan::Dictionary& Dict) {
+  ImportCall call(*this);
+  return call.Run<bool>(sDsn, false, [&](ImportWork<bool>& w) {
+    const com::Variant empty_text("");
+    const com::Variant& cls_value = Dict.GetValue("FClsID");
+    int32_t cls = cls_value.ToInt32();
+    std::string tax_item_name = Dict.GetValue("FName", empty_text).ToText();
+    std::string item_name = Dict.GetValue("FItemName", empty_text).ToText();
+
+    int32_t tax_item_id = LookupIdClassFirst(
+        w.connection(),
+        "SELECT FID FROM t_pa_TaxPaItem WHERE  FName = '" + Quoted(tax_item_name) + "'", cls_value,
+        cls, "FID");
+    // Payroll items are shared by all classes.
+    int32_t item_id = LookupId(
+        w.connection(),
+        "SELECT FitemID FROM t_PAItem WHERE  FItemName = '" + Quoted(item_name) + "'", "FItemID");
+    // One end found is enough: the other is written as 0.
+    if (tax_item_id == 0 && item_id == 0) return w.Guard();
+
+    const std::string fid = Whole(tax_item_id);
+    const std::string itemid = Whole(item_id);
+    std::string attrib = Bare(Dict.GetValue("Fattrib", com::Variant(0)), "Fattrib");
+    w.Execute("IF NOT EXISTS (SELECT * From t_Pa_TaxPaItemRef  WHERE FID=" + fid + " AND FItemID=" +
+              itemid + " ) " + "Insert Into t_Pa_TaxPaItemRef (FID,FItemID,Fattrib) " +
+              " Values (" + fid + "," + itemid + "," + attrib + " )");
+    w.result() = true;
+    w.set_target_id(tax_item_id);
+    return w.Complete(ConditionalInsertOutcome(w.connection()));
+  });
 }
 
 }  // namespace impexp::importing

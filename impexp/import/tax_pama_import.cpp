@@ -1,15 +1,57 @@
-// Placeholder until this import is built.
+// SaveImpTaxPamaData and SaveImpTaxPamaRefData: tax rate tables (t_pa_TaxPama) of a
+// payroll class and their brackets (t_pa_TaxPamaRef). Both insert conditionally in SQL
+// and answer True whenever they sent that insert.
+#include <string>
+
+#include "impexp/import/id_lookup.h"
+#include "impexp/import/import_frame.h"
 #include "impexp/import/pa_imp_exp_update.h"
-#include "platform/com/error.h"
+#include "impexp/import/sql_text.h"
 
 namespace impexp::importing {
 
-bool PaImpExpUpdate::SaveImpTaxPamaData(std::string_view, const tovan::Dictionary&) {
-  throw com::Error(com::kErrNotSupported, kProgId, "SaveImpTaxPamaData is not built yet");
+bool PaImpExpUpdate::SaveImpTaxPamaData(std::string_view sDsn, const tovan::Dictionary& Dict) {
+  ImportCall call(*this);
+  return call.Run<bool>(sDsn, false, [&](ImportWork<bool>& w) {
+    const std::string cls = Whole(Dict.GetValue("FClsID").ToInt32());
+    std::string name = Dict.GetValue("FName", com::Variant("")).ToText();
+    if (IsBlank(name)) return w.Guard();
+
+    const std::string quoted_name = Quoted(name);
+    w.Execute("IF NOT EXISTS (SELECT * From t_pa_TaxPama  WHERE FClsID=" + cls + " AND FName='" +
+              quoted_name + "' ) " + "Insert Into t_pa_TaxPama (FClsID,FName) " + " Values (" +
+              cls + ",'" + quoted_name + "'" + " )");
+    w.result() = true;
+    return w.Complete(ConditionalInsertOutcome(w.connection()));
+  });
 }
 
-bool PaImpExpUpdate::SaveImpTaxPamaRefData(std::string_view, const tovan::Dictionary&) {
-  throw com::Error(com::kErrNotSupported, kProgId, "SaveImpTaxPamaRefData is not built yet");
+bool PaImpExpUpdate::SaveImpTaxPamaRefData(std::string_view sDsn, const tovan::Dictionary& Dict) {
+  ImportCall call(*this);
+  return call.Run<bool>(sDsn, false, [&](ImportWork<bool>& w) {
+    const com::Variant& cls_value = Dict.GetValue("FClsID");
+    int32_t cls = cls_value.ToInt32();
+    std::string tax_name = Dict.GetValue("FTaxName", com::Variant("")).ToText();
+
+    int32_t tax_id = LookupIdClassFirst(
+        w.connection(), "SELECT FTaxID FROM t_pa_TaxPama WHERE  FName = '" + Quoted(tax_name) + "'",
+        cls_value, cls, "FTaxID");
+    if (tax_id == 0) return w.Guard();
+
+    const com::Variant zero(0);
+    auto bare = [&](const char* key) { return Bare(Dict.GetValue(key, zero), key); };
+    const std::string id = Whole(tax_id);
+    const std::string degree = bare("FDegree");
+    std::string values = id + "," + degree + "," + bare("Fmindeg") + "," + bare("Fmaxdeg") + "," +
+                         bare("FtaxRate") + "," + bare("Faddition");
+    w.Execute("IF NOT EXISTS (SELECT * From t_pa_TaxPamaRef WHERE FTaxID=" + id +
+              " AND FDegree=" + degree + " ) " +
+              "Insert Into t_pa_TaxPamaRef (FTaxID,FDegree,Fmindeg,Fmaxdeg,FtaxRate,Faddition) " +
+              " Values (" + values + " )");
+    w.result() = true;
+    w.set_target_id(tax_id);
+    return w.Complete(ConditionalInsertOutcome(w.connection()));
+  });
 }
 
 }  // namespace impexp::importing

@@ -34,11 +34,6 @@ std::string Quote(std::string_view name) {
   return out + "\"";
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         sqlite3_strnicmp(a.data(), b.data(), static_cast<int>(a.size())) == 0;
-}
-
 // Prepared statements by text, least recently used first out. The cache owns them.
 class StatementCache {
  public:
@@ -251,17 +246,21 @@ class SqliteSession final : public Session {
  private:
   // One statement of a batch; `shown` is the text that error messages quote.
   std::shared_ptr<Recordset> ExecuteStatement(std::string_view statement, std::string_view shown) {
-    if (auto level = ParseSetIsolation(statement)) {
-      // WAL readers never wait for the writer nor block it; dirty reads add nothing
-      // to that, and a read sees the last committed state.
-      Exec(*level == "READ UNCOMMITTED" ? "PRAGMA read_uncommitted=1"
-                                        : "PRAGMA read_uncommitted=0");
+    // Only the verb decides which T-SQL form a statement may be: one look at it spares
+    // the common statements every other parse.
+    std::string_view verb = FirstWord(statement);
+    if (EqualsIgnoringCase(verb, "SET") && ParseSetIsolation(statement)) {
+      // Accepted and nothing more: in WAL mode a reader never waits for the writer nor
+      // blocks it, which is what dirty reads are for, and reads the last committed
+      // state. (PRAGMA read_uncommitted would only matter with a shared cache, and
+      // setting it expires every prepared statement of the connection.)
       return std::make_shared<Recordset>();
     }
-    if (auto guard = ParseExistsGuard(statement)) return ExecuteGuarded(*guard, shown);
+    if (EqualsIgnoringCase(verb, "IF"))
+      if (auto guard = ParseExistsGuard(statement)) return ExecuteGuarded(*guard, shown);
     std::optional<AlterTableAdd> alter;
     try {
-      alter = ParseAlterTableAdd(statement);
+      if (EqualsIgnoringCase(verb, "ALTER")) alter = ParseAlterTableAdd(statement);
     } catch (const com::Error& e) {
       ThrowError(e.description(), shown);  // a type that SQL Server rejects
     }
@@ -426,7 +425,7 @@ std::unique_ptr<Session> OpenSqliteSession(std::string_view connection_string) {
   if (!path) path = FindConnectionValue(pairs, "Data Source");
   // Parameterization=Off prepares every text as written (for comparison and tests).
   auto parameterization = FindConnectionValue(pairs, "Parameterization");
-  bool parameterize = !parameterization || !EqualsNoCase(*parameterization, "off");
+  bool parameterize = !parameterization || !EqualsIgnoringCase(*parameterization, "off");
   return std::make_unique<SqliteSession>(OpenDatabase(path.value_or("")), parameterize);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/ado/sqlite/tsql_rewrite.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 
@@ -15,11 +16,27 @@ constexpr char kSource[] = "impexp.SQLite";
 // SQLite's limit on the number of bound values of one statement is 32766.
 constexpr size_t kMaxLiftedValues = 30000;
 
-bool IsWordStart(unsigned char c) {
-  return std::isalpha(c) || c == '_' || c == '@' || c == '#' || c >= 0x80;
-}
-bool IsWordChar(unsigned char c) { return IsWordStart(c) || std::isdigit(c) || c == '$'; }
+// Character classes of the lexer, by table: the command texts of a large import pass
+// through it once each, so it must cost little next to SQLite's own parser.
+enum : uint8_t { kSpaceChar = 1, kWordStartChar = 2, kWordChar = 4 };
+constexpr std::array<uint8_t, 256> kCharClass = [] {
+  std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    bool start = alpha || c == '_' || c == '@' || c == '#' || c >= 0x80;
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')
+      table[c] |= kSpaceChar;
+    if (start) table[c] |= kWordStartChar | kWordChar;
+    if ((c >= '0' && c <= '9') || c == '$') table[c] |= kWordChar;
+  }
+  return table;
+}();
+
+bool IsSpace(unsigned char c) { return kCharClass[c] & kSpaceChar; }
+bool IsWordStart(unsigned char c) { return kCharClass[c] & kWordStartChar; }
+bool IsWordChar(unsigned char c) { return kCharClass[c] & kWordChar; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+char FoldUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Index just past a quoted run that opens at `begin` with `open` and closes with
 // `close`, where a doubled closing character stands for itself.
@@ -160,15 +177,16 @@ std::string TranslateType(std::string_view column, std::string_view name,
 
 std::vector<Token> Tokenize(std::string_view s) {
   std::vector<Token> tokens;
+  tokens.reserve(s.size() / 3 + 4);
   size_t i = 0;
   while (i < s.size()) {
     size_t begin = i;
     unsigned char c = static_cast<unsigned char>(s[i]);
     char next = i + 1 < s.size() ? s[i + 1] : '\0';
     TokenKind kind = TokenKind::kOther;
-    if (std::isspace(c)) {
+    if (IsSpace(c)) {
       kind = TokenKind::kSpace;
-      while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+      while (i < s.size() && IsSpace(static_cast<unsigned char>(s[i]))) ++i;
     } else if (c == '-' && next == '-') {
       kind = TokenKind::kComment;
       size_t end = s.find('\n', i);
@@ -209,9 +227,7 @@ std::vector<Token> Tokenize(std::string_view s) {
 bool IsWord(const Token& token, std::string_view word) {
   if (token.kind != TokenKind::kWord || token.text.size() != word.size()) return false;
   for (size_t i = 0; i < word.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(token.text[i])) !=
-        std::toupper(static_cast<unsigned char>(word[i])))
-      return false;
+    if (FoldUpper(token.text[i]) != FoldUpper(word[i])) return false;
   return true;
 }
 
@@ -228,17 +244,73 @@ std::string StringValue(const Token& token) {
   return value;
 }
 
+size_t SkipBlanksAndComments(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    char next = i + 1 < s.size() ? s[i + 1] : '\0';
+    if (IsSpace(static_cast<unsigned char>(s[i]))) {
+      ++i;
+    } else if (s[i] == '-' && next == '-') {
+      i = s.find('\n', i);
+    } else if (s[i] == '/' && next == '*') {
+      i = s.find("*/", i + 2);
+      if (i != std::string_view::npos) i += 2;
+    } else {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+std::string_view FirstWord(std::string_view s) {
+  size_t begin = SkipBlanksAndComments(s);
+  if (begin == std::string_view::npos || !IsWordStart(static_cast<unsigned char>(s[begin])))
+    return {};
+  size_t end = begin;
+  while (end < s.size() && IsWordChar(static_cast<unsigned char>(s[end]))) ++end;
+  return s.substr(begin, end - begin);
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldUpper(a[i]) != FoldUpper(b[i])) return false;
+  return true;
+}
+
 std::vector<std::string_view> SplitBatch(std::string_view sql) {
   std::vector<std::string_view> pieces;
+  if (sql.find(';') == std::string_view::npos) {  // one statement, the common case
+    if (SkipBlanksAndComments(sql) != std::string_view::npos) pieces.push_back(sql);
+    return pieces;
+  }
+  std::vector<Token> tokens = Tokenize(sql);
+  // Blocks (BEGIN ... END of a trigger or a T-SQL block, CASE ... END) hold their own
+  // semicolons; BEGIN [TRAN | TRANSACTION | DEFERRED | ...] opens no block.
+  auto opens_block = [&](size_t i) {
+    if (IsWord(tokens[i], "CASE")) return true;
+    if (!IsWord(tokens[i], "BEGIN")) return false;
+    for (size_t j = i + 1; j < tokens.size(); ++j) {
+      if (!IsSignificant(tokens[j])) continue;
+      for (std::string_view w : {"TRAN", "TRANSACTION", "DEFERRED", "IMMEDIATE", "EXCLUSIVE"})
+        if (IsWord(tokens[j], w)) return false;
+      return !IsPunct(tokens[j], ';');
+    }
+    return false;
+  };
   size_t start = 0, offset = 0;
+  int depth = 0;
   bool meaningful = false;
-  for (const Token& t : Tokenize(sql)) {
-    if (IsPunct(t, ';')) {
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
+    if (IsPunct(t, ';') && depth == 0) {
       if (meaningful) pieces.push_back(sql.substr(start, offset - start));
       start = offset + 1;
       meaningful = false;
     } else if (IsSignificant(t)) {
       meaningful = true;
+      if (opens_block(i)) ++depth;
+      if (IsWord(t, "END") && depth > 0) --depth;
     }
     offset += t.text.size();
   }
@@ -353,51 +425,79 @@ std::optional<AlterTableAdd> ParseAlterTableAdd(std::string_view statement) {
   return alter;
 }
 
-Parameterized Parameterize(std::string_view statement, bool lift) {
-  enum class Clause { kOther, kSelectList, kOrderBy };
-  std::vector<Token> tokens = Tokenize(statement);
-  Parameterized out;
+namespace {
 
-  const Token* first = nullptr;
-  for (const Token& t : tokens)
-    if (IsSignificant(t)) {
-      first = &t;
-      break;
-    }
-  for (std::string_view verb : {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "REPLACE"})
-    if (first && IsWord(*first, verb)) out.cacheable = true;
-  if (out.cacheable && lift)
-    for (const Token& t : tokens)
-      if (IsWord(t, "CAST") || IsWord(t, "RAISE")) lift = false;
+// The words that move Parameterize from one clause to another.
+enum class Keyword { kNone, kSelect, kOrderOrGroup, kEndsList, kAs, kCast, kRaise };
+
+Keyword KeywordOf(std::string_view word) {
+  if (word.size() < 2 || word.size() > 9) return Keyword::kNone;
+  char upper[10];
+  for (size_t i = 0; i < word.size(); ++i) upper[i] = FoldUpper(word[i]);
+  std::string_view w(upper, word.size());
+  if (w == "SELECT") return Keyword::kSelect;
+  if (w == "ORDER" || w == "GROUP") return Keyword::kOrderOrGroup;
+  if (w == "AS") return Keyword::kAs;
+  if (w == "CAST") return Keyword::kCast;
+  if (w == "RAISE") return Keyword::kRaise;
+  static constexpr std::string_view kEndsList[] = {"FROM",      "WHERE",  "LIMIT", "OFFSET",
+                                                   "HAVING",    "WINDOW", "UNION", "EXCEPT",
+                                                   "INTERSECT", "VALUES", "SET",   "ON"};
+  for (std::string_view end : kEndsList)
+    if (w == end) return Keyword::kEndsList;
+  return Keyword::kNone;
+}
+
+// The value of a number token when binding it means the same: a decimal integer that
+// fits 64 bits, or a decimal fraction. Hexadecimal and oversized numbers stay literal.
+std::optional<Literal> NumberValue(std::string_view text) {
+  if (text.find_first_of("xX") != std::string_view::npos) return std::nullopt;
+  const char* b = text.data();
+  const char* e = b + text.size();
+  if (text.find_first_of(".eE") == std::string_view::npos) {
+    int64_t v = 0;
+    auto [end, ec] = std::from_chars(b, e, v);
+    if (ec == std::errc() && end == e) return Literal(v);
+  } else if (text.find_first_of("eE") == std::string_view::npos &&
+             std::count_if(b, e, [](char c) { return IsDigit(c); }) <= 15) {
+    // Up to 15 digits every parser reads the same double; longer texts stay literal so
+    // that SQLite's own conversion decides their last bit.
+    double v = 0;
+    auto [end, ec] = std::from_chars(b, e, v);
+    if (ec == std::errc() && end == e) return Literal(v);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Parameterized Parameterize(std::string_view statement, bool lift) {
+  // kInSelectList: inside parentheses of a select list, where a literal is part of the
+  // text that names the column, whatever clause a subquery there is in.
+  enum class Clause { kOther, kSelectList, kInSelectList, kOrderBy };
+  Parameterized out;
+  std::string_view verb = FirstWord(statement);
+  for (std::string_view v : {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "REPLACE"})
+    if (EqualsIgnoringCase(verb, v)) out.cacheable = true;
   lift = lift && out.cacheable;
 
   std::vector<Clause> clauses{Clause::kOther};
   bool after_as = false;
   out.text.reserve(statement.size());
-  for (const Token& t : tokens) {
-    bool literal = t.kind == TokenKind::kString || t.kind == TokenKind::kNumber;
+  for (const Token& t : Tokenize(statement)) {
+    Keyword keyword = t.kind == TokenKind::kWord ? KeywordOf(t.text) : Keyword::kNone;
+    // A type inside CAST, a message inside RAISE: literals that must stay as written.
+    if (lift && (keyword == Keyword::kCast || keyword == Keyword::kRaise))
+      return Parameterize(statement, false);
     bool lifted = false;
-    if (literal && lift && !after_as && clauses.back() == Clause::kOther) {
+    if (lift && !after_as && clauses.back() == Clause::kOther) {
       if (t.kind == TokenKind::kString) {
         out.values.emplace_back(StringValue(t));
         lifted = true;
-      } else if (t.text.find_first_of("xX") == std::string_view::npos) {
-        const char* b = t.text.data();
-        const char* e = b + t.text.size();
-        if (t.text.find_first_of(".eE") == std::string_view::npos) {
-          int64_t v = 0;
-          auto [end, ec] = std::from_chars(b, e, v);
-          if (ec == std::errc() && end == e) {
-            out.values.emplace_back(v);
-            lifted = true;
-          }
-        } else {
-          double v = 0;
-          auto [end, ec] = std::from_chars(b, e, v);
-          if (ec == std::errc() && end == e) {
-            out.values.emplace_back(v);
-            lifted = true;
-          }
+      } else if (t.kind == TokenKind::kNumber) {
+        if (auto value = NumberValue(t.text)) {
+          out.values.push_back(std::move(*value));
+          lifted = true;
         }
       }
     }
@@ -410,20 +510,21 @@ Parameterized Parameterize(std::string_view statement, bool lift) {
     }
 
     if (!IsSignificant(t)) continue;
-    after_as = IsWord(t, "AS");
+    after_as = keyword == Keyword::kAs;
+    bool in_select_list =
+        clauses.back() == Clause::kSelectList || clauses.back() == Clause::kInSelectList;
     if (IsPunct(t, '(')) {
-      clauses.push_back(clauses.back() == Clause::kSelectList ? Clause::kSelectList
-                                                              : Clause::kOther);
+      clauses.push_back(in_select_list ? Clause::kInSelectList : Clause::kOther);
     } else if (IsPunct(t, ')')) {
       if (clauses.size() > 1) clauses.pop_back();
-    } else if (IsWord(t, "SELECT")) {
+    } else if (clauses.back() == Clause::kInSelectList) {
+      // stays until its parenthesis closes
+    } else if (keyword == Keyword::kSelect) {
       clauses.back() = Clause::kSelectList;
-    } else if (IsWord(t, "ORDER") || IsWord(t, "GROUP")) {
+    } else if (keyword == Keyword::kOrderOrGroup) {
       clauses.back() = Clause::kOrderBy;
-    } else if (t.kind == TokenKind::kWord) {
-      for (std::string_view w : {"FROM", "WHERE", "LIMIT", "OFFSET", "HAVING", "WINDOW", "UNION",
-                                 "EXCEPT", "INTERSECT", "VALUES", "SET", "ON"})
-        if (IsWord(t, w)) clauses.back() = Clause::kOther;
+    } else if (keyword == Keyword::kEndsList) {
+      clauses.back() = Clause::kOther;
     }
   }
   if (out.values.size() > kMaxLiftedValues) return Parameterize(statement, false);

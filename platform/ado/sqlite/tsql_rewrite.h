@@ -39,6 +39,14 @@ bool IsWord(const Token& token, std::string_view word);
 // The value of a string token: quotes removed, '' turned into '.
 std::string StringValue(const Token& token);
 
+// Offset of the first character outside blanks and comments; npos when there is none.
+size_t SkipBlanksAndComments(std::string_view sql);
+// The statement's first word (its verb: SELECT, IF, ALTER, ...), or "" when it does
+// not begin with a word.
+std::string_view FirstWord(std::string_view sql);
+// ASCII comparison without regard to letter case.
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
 // The statements of a batch, split at every ';' outside quotes and comments; pieces
 // holding nothing but blanks and comments are dropped.
 std::vector<std::string_view> SplitBatch(std::string_view sql);

@@ -509,6 +509,8 @@ TEST_F(SqliteSessionTest, ParameterizedStatementsGiveTheSameResultsAsPlainOnes) 
       "select FItemID + 0.5, FName || '-' || FNumber from t_pa_item where FName <> '' limit 2",
       "select * from t_pa_TaxPamaRef where FtaxRate = 0.03 and Fmaxdeg = '1500.5'",
       "select max(FItemRefID) FItemRefID From t_PA_itemRef",
+      "select (select count(*) from t_pa_item where FItemClassID = 2), FName from t_pa_item where "
+      "FItemID = 1",
       "select case when FItemID = 1 then 'one' else 'other' end c from t_pa_item where FItemID < 3",
   };
   for (const char* q : queries) {

@@ -15,6 +15,17 @@ TEST(TsqlRewriteTest, BatchesSplitAtSemicolonsOutsideQuotesAndComments) {
   EXPECT_EQ(pieces[1], " -- c;d\n select [x;y] from t");
   EXPECT_EQ(pieces[2], "select \"p;q\"");
   EXPECT_TRUE(SplitBatch("  -- nothing\n ; ").empty());
+
+  // A trigger body and CASE keep their semicolons; BEGIN TRANSACTION opens no block.
+  const char* trigger =
+      "CREATE TRIGGER x AFTER INSERT ON t BEGIN UPDATE t SET a = CASE WHEN b THEN 1 ELSE 2 END; "
+      "DELETE FROM u; END";
+  std::string batch = std::string("begin transaction; ") + trigger + "; commit";
+  auto blocks = SplitBatch(batch);
+  ASSERT_EQ(blocks.size(), 3u);
+  EXPECT_EQ(blocks[0], "begin transaction");
+  EXPECT_EQ(blocks[1], std::string(" ") + trigger);
+  EXPECT_EQ(blocks[2], " commit");
 }
 
 TEST(TsqlRewriteTest, ExistsGuardsInAnyCaseAndSpacing) {
@@ -130,6 +141,12 @@ TEST(TsqlRewriteTest, ParameterizationLiftsValuesWhereBindingMeansTheSame) {
       {"select 'x', max(FItemRefID) + 1 n from t where a = 'y' order by 1",
        "select 'x', max(FItemRefID) + 1 n from t where a = ? order by 1",
        {"y"}},
+      {"select (select count(*) from u where c = 1), 2 from t where b = 3",
+       "select (select count(*) from u where c = 1), 2 from t where b = ?",
+       {int64_t{3}}},
+      {"select * from t where a = 0.1 and b = 1.23456789012345678 and c = 1e3",
+       "select * from t where a = ? and b = 1.23456789012345678 and c = 1e3",
+       {0.1}},
       {"select a from t where b in (select c from u where d = 5) group by 2",
        "select a from t where b in (select c from u where d = ?) group by 2",
        {int64_t{5}}},

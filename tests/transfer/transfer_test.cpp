@@ -1,0 +1,202 @@
+// End-to-end transfers between real database files made by the sample generator.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "platform/ado/connection.h"
+#include "platform/host/runtime.h"
+#include "schema/schema.h"
+#include "transfer/class_export.h"
+#include "transfer/import_plan.h"
+#include "transfer/sample_database.h"
+#include "transfer/transfer_engine.h"
+#include "transfer/verify.h"
+
+namespace impexp::transfer {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TransferTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("impexp_transfer_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    SampleOptions options;
+    options.employees = 60;
+    CreateSampleDatabase((dir_ / "source.db").string(), options);
+    schema::CreatePayrollDatabase((dir_ / "target.db").string(), false);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string ConnectString(const char* name) {
+    return "Driver=SQLite;Database=" + (dir_ / name).string();
+  }
+  std::string Dsn(const char* name) { return "ConnectString={" + ConnectString(name) + "};Language=CHS"; }
+
+  ImportPlan Plan(int32_t source_class = 1, int32_t target_class = 1) {
+    host::Runtime runtime;
+    ClassExport exported = ExportClass(runtime, Dsn("source.db"), source_class, Sections::All());
+    return BuildImportPlan(*exported.list, exported.references, target_class);
+  }
+
+  TransferReport Run(const ImportPlan& plan, TransferOptions options = {}) {
+    return RunImport(plan, Dsn("target.db"), options);
+  }
+
+  std::shared_ptr<ado::Recordset> Target(const std::string& sql) {
+    return ado::Connection::Open(ConnectString("target.db"))->Execute(sql);
+  }
+
+  // Every row of every payroll table, as text: a dump to compare before and after.
+  std::string Dump(const char* name) {
+    auto connection = ado::Connection::Open(ConnectString(name));
+    std::string dump;
+    for (std::string_view table : schema::PayrollTableNames()) {
+      auto rs = connection->Execute("select * from " + std::string(table) + " order by 1");
+      dump += std::string(table) + "\n";
+      for (int64_t r = 0; r < rs->RecordCount(); ++r) {
+        for (size_t c = 0; c < rs->Fields().size(); ++c) dump += rs->Value(r, c).TextForm() + "|";
+        dump += "\n";
+      }
+    }
+    return dump;
+  }
+
+  static std::map<RowResult, int64_t> Results(const TransferReport& report) {
+    std::map<RowResult, int64_t> counts;
+    for (const auto& row : report.rows) ++counts[row.result];
+    return counts;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(TransferTest, TransferredClassVerifiesAndKeepsItsLinks) {
+  ImportPlan plan = Plan();
+  TransferReport report = Run(plan);
+  EXPECT_EQ(report.Failed(), 0);
+  for (const auto& row : report.rows)
+    EXPECT_NE(row.result, RowResult::kSkipped) << RowKindName(row.kind) << " " << row.key << ": "
+                                               << row.reason;
+  VerifyResult verified = Verify(Dsn("source.db"), 1, Dsn("target.db"), 1);
+  EXPECT_GT(verified.rows_compared, 60);
+  for (const auto& d : verified.differences)
+    ADD_FAILURE() << RowKindName(d.kind) << " " << d.key << ": " << d.what;
+
+  // Employee 000001 keeps its department, bank and group, by number and name.
+  auto source = ado::Connection::Open(ConnectString("source.db"));
+  const char* links =
+      "select d.FNumber dep, b.FNumber bank, g.FName grp from t_pa_Personal p "
+      "join t_PA_Item e on e.FItemID=p.FItemID and e.FItemClassID=3 and e.FNumber='000001' "
+      "left join t_PA_Item d on d.FItemID=p.FItemDepID "
+      "left join t_PA_Item b on b.FItemID=p.FBankID "
+      "left join t_PA_ItemRef g on g.FItemRefID=p.FEmpGroupID";
+  auto s = source->Execute(links);
+  auto t = Target(links);
+  ASSERT_EQ(t->RecordCount(), 1);
+  for (size_t c = 0; c < 3; ++c) EXPECT_EQ(t->Value(0, c), s->Value(0, c)) << c;
+}
+
+TEST_F(TransferTest, SecondTransferCreatesNothing) {
+  ImportPlan plan = Plan();
+  ASSERT_EQ(Run(plan).Failed(), 0);
+  std::string before = Dump("target.db");
+  TransferReport again = Run(plan);
+  auto counts = Results(again);
+  EXPECT_EQ(counts[RowResult::kCreated], 0);
+  EXPECT_EQ(counts[RowResult::kPresent], static_cast<int64_t>(again.rows.size()));
+  EXPECT_EQ(Dump("target.db"), before);
+}
+
+TEST_F(TransferTest, PartlyFilledTargetKeepsWhatItHad) {
+  // The target already has department 01.01 under another name, and an employee
+  // property of its own, so the source's properties get other column numbers there.
+  auto target = ado::Connection::Open(ConnectString("target.db"));
+  target->Execute(
+      "insert into t_PA_Item (FItemClassID,FNumber,FParentID,FLevel,FDetail,FName,FIsDelete,"
+      "FIsEdit) values (2,'01',0,1,0,'总公司',0,0)");
+  target->Execute(
+      "insert into t_PA_Item (FItemClassID,FNumber,FParentID,FLevel,FDetail,FName,FIsDelete,"
+      "FIsEdit) values (2,'01.01',1,2,0,'财务处',0,0)");
+  target->Execute("insert into t_pa_Department (FItemID,FNote) values (2,'')");
+  target->Execute(
+      "insert into t_PA_ItemPropDesc (FItemClassID,FPropID,FName,FSQLColumnName,FActualType) "
+      "values (3,101,'身高','F_101',3)");
+  target->Execute("alter table t_pa_personal add F_101 int");
+  target.reset();
+
+  TransferReport report = Run(Plan());
+  EXPECT_EQ(report.Failed(), 0);
+  bool saw_difference = false;
+  for (const auto& row : report.rows)
+    if (row.kind == RowKind::kDepartment && row.key == "01.01") {
+      EXPECT_EQ(row.result, RowResult::kDifferent);
+      EXPECT_EQ(row.differences, std::vector<std::string>{"FName"});
+      saw_difference = true;
+    }
+  EXPECT_TRUE(saw_difference);
+  EXPECT_EQ(Target("select FName from t_PA_Item where FNumber='01.01' and FItemClassID=2")
+                ->Value(0, 0),
+            com::Variant("财务处"));
+  // Native place (籍贯, column F_101 in the source) lands in the target's own column.
+  auto column = Target(
+      "select FSQLColumnName from t_PA_ItemPropDesc where FItemClassID=3 and FName='籍贯'");
+  ASSERT_EQ(column->RecordCount(), 1);
+  EXPECT_NE(column->Value(0, 0), com::Variant("F_101"));
+  VerifyResult verified = Verify(Dsn("source.db"), 1, Dsn("target.db"), 1);
+  for (const auto& d : verified.differences)
+    if (!(d.kind == RowKind::kDepartment && d.key == "01.01"))
+      ADD_FAILURE() << RowKindName(d.kind) << " " << d.key << ": " << d.what;
+}
+
+TEST_F(TransferTest, DryRunLeavesTheTargetUnchanged) {
+  std::string before = Dump("target.db");
+  TransferOptions options;
+  options.dry_run = true;
+  TransferReport report = Run(Plan(), options);
+  EXPECT_EQ(report.Failed(), 0);
+  EXPECT_GT(Results(report)[RowResult::kCreated], 60);
+  EXPECT_EQ(Dump("target.db"), before);
+}
+
+TEST_F(TransferTest, InterruptedTransferCompletesWhenRunAgain) {
+  ImportPlan plan = Plan();
+  TransferOptions options;
+  options.commit_every = 7;
+  options.progress = [&](const TransferProgress& p) {
+    if (p.done == p.total / 2) throw std::runtime_error("killed");
+  };
+  EXPECT_THROW(Run(plan, options), std::runtime_error);
+  EXPECT_GT(Target("select count(*) from t_PA_Item")->Value(0, 0).ToInt32(), 0);
+
+  TransferReport resumed = Run(plan);
+  EXPECT_EQ(resumed.Failed(), 0);
+  auto counts = Results(resumed);
+  EXPECT_GT(counts[RowResult::kPresent], 0);
+  EXPECT_GT(counts[RowResult::kCreated], 0);
+  VerifyResult verified = Verify(Dsn("source.db"), 1, Dsn("target.db"), 1);
+  EXPECT_TRUE(verified.differences.empty());
+}
+
+TEST_F(TransferTest, PerCallAndClassChangeGiveTheSameRows) {
+  TransferOptions options;
+  options.per_call = true;
+  TransferReport report = Run(Plan(2, 5), options);
+  EXPECT_EQ(report.Failed(), 0);
+  VerifyResult verified = Verify(Dsn("source.db"), 2, Dsn("target.db"), 5);
+  for (const auto& d : verified.differences)
+    ADD_FAILURE() << RowKindName(d.kind) << " " << d.key << ": " << d.what;
+  // Class 5's tax brackets hang under class 5's own table.
+  auto brackets = Target(
+      "select count(*) from t_pa_TaxPamaRef r join t_pa_TaxPama t on t.FTaxID=r.FTaxID "
+      "where t.FClsID=5");
+  EXPECT_EQ(brackets->Value(0, 0).ToInt32(), 7);
+}
+
+}  // namespace
+}  // namespace impexp::transfer
