@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -120,6 +119,7 @@ void WriteTransfer(std::ostream& out, const tovan::Dictionary& list, const Expor
 void WriteTransferFile(const std::string& path, const tovan::Dictionary& list,
                        const ExportOrigin& origin) {
   namespace fs = std::filesystem;
+  // Written beside the target, so that the rename stays on one file system.
   const std::string temporary = path + ".part" + std::to_string(::getpid());
   auto fail = [&](const std::string& reason) {
     std::error_code ignored;
@@ -135,8 +135,8 @@ void WriteTransferFile(const std::string& path, const tovan::Dictionary& list,
       out.close();
       fail(e.what());
     }
-    out.flush();
-    if (!out) fail(std::string("cannot write the file: ") + std::strerror(errno));
+    out.close();  // a full disk shows here at the latest
+    if (out.fail()) fail(std::string("cannot write the file: ") + std::strerror(errno));
   }
   std::error_code ec;
   fs::rename(temporary, path, ec);

@@ -159,15 +159,20 @@ TEST(TransferFileTest, ValuesAreBareWhereTheColumnTypeTellsAndTaggedElsewhere) {
 }
 
 TEST(TransferFileTest, ReadersSkipWhatTheirMajorVersionDoesNotKnow) {
-  std::string text = Written(*EveryKindOfValue());
-  // A later minor version: a references object and more members in origin and recordsets.
+  std::ostringstream out;
+  TransferWriter writer(out, Origin());
+  writer.WriteRecordsets(*EveryKindOfValue());
+  writer.WriteMember("references", [](std::ostream& o) {
+    o << R"({"departments": {"2": ["01.01", {"x": [1, 2.5, null, true]}]}})";
+  });
+  writer.Finish();
+  std::string text = out.str();
+  // A later minor version may add members anywhere but before "format" and "version".
   text.replace(text.find("\"1.0\""), 5, "\"1.7\"");
-  text.insert(text.find("\"origin\""),
-              "\"references\": {\"departments\": {\"2\": [\"01.01\", {\"x\": [1, 2]}]}},\n  ");
+  text.insert(text.find("\"origin\""), "\"signature\": \"abc\",\n  ");
   text.insert(text.find("\"payroll_class\""), "\"host\": {\"a\": [1]}, ");
   text.insert(text.find("\"columns\""), "\"comment\": [[{}]], ");
   text.insert(text.find("\"type\": 3"), "\"size\": 4, ");
-  text.insert(text.rfind('}'), ", \"trailer\": null");
   TransferFile file = Read(text);
   EXPECT_EQ(file.version, "1.7");
   ExpectSameList(*EveryKindOfValue(), *file.list);
