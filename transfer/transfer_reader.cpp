@@ -214,7 +214,7 @@ class Handler : public nlohmann::json_sax<json> {
     // else the parser rejects is damaged text.
     bool at_end = input_.sgetc() == std::char_traits<char>::eof();
     if (at_end && !done())
-      return Fail("the file is truncated: it ends before the data is complete (" + detail + ")");
+      return Fail("the file is truncated: it ends before the data is complete");
     return Fail("malformed JSON: " + detail);
   }
 
