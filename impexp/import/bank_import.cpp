@@ -1,11 +1,38 @@
-// Placeholder until this import is built.
-#include "impexp/import/pa_imp_exp_update.h"
-#include "platform/com/error.h"
+// SaveImpBankData: one bank node, its detail row and its extension values. Banks
+// belong to no payroll class, so no membership is written; an existing bank is left
+// entirely alone.
+#include "impexp/import/import_frame.h"
+#include "impexp/import/sql_text.h"
+#include "impexp/import/tree_node.h"
 
 namespace impexp::importing {
 
-bool PaImpExpUpdate::SaveImpBankData(std::string_view, const tovan::Dictionary&, std::string_view) {
-  throw com::Error(com::kErrNotSupported, kProgId, "SaveImpBankData is not built yet");
+bool PaImpExpUpdate::SaveImpBankData(std::string_view sDsn, const tovan::Dictionary& Dict,
+                                     std::string_view ExtendField) {
+  ImportCall call(*this);
+  return call.Run<bool>(sDsn, false, [&](ImportWork<bool>& w) {
+    // Read and converted although banks have no class: a non-number still fails.
+    Dict.GetValue("FClsID", com::Variant(0)).ToInt32();
+    int32_t item_class = Dict.GetValue("FItemClassID", com::Variant(0)).ToInt32();
+    std::string number = Dict.GetValue("FNumber", com::Variant("")).ToText();
+    if (IsBlank(number)) return w.Guard();
+
+    TreeNode node(w.connection(), kBankTree, item_class, number);
+    if (std::optional<int32_t> existing = node.FindExisting()) {
+      w.set_target_id(*existing);
+      return w.Complete(OutcomeKind::kAlreadyPresent);
+    }
+
+    int32_t detail = Dict.GetValue("FDetail", com::Variant(0)).ToInt32();
+    if (!node.InsertUnderParent(detail, Dict)) return w.MissingParent();
+    int32_t id = node.ReadBackId();
+    w.Execute("Insert Into t_pa_BankName (FItemID,FLong) " + std::string(" Values (") + Whole(id) +
+              "," + Bare(Dict.GetValue("FLong", com::Variant(0)), "FLong") + " )");
+    if (!ExtendField.empty()) node.UpdateExtension(ExtendField, Dict, id);
+    w.result() = true;
+    w.set_target_id(id);  // only for a call that keeps its writes
+    return w.Complete(OutcomeKind::kWritten);
+  });
 }
 
 }  // namespace impexp::importing

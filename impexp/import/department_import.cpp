@@ -1,11 +1,39 @@
-// Placeholder until this import is built.
-#include "impexp/import/pa_imp_exp_update.h"
-#include "platform/com/error.h"
+// SaveImpDepData: one department node, its detail row, its extension values and its
+// membership in the target payroll class. An existing department only gains the
+// membership it lacks.
+#include "impexp/import/import_frame.h"
+#include "impexp/import/sql_text.h"
+#include "impexp/import/tree_node.h"
 
 namespace impexp::importing {
 
-bool PaImpExpUpdate::SaveImpDepData(std::string_view, const tovan::Dictionary&, std::string_view) {
-  throw com::Error(com::kErrNotSupported, kProgId, "SaveImpDepData is not built yet");
+bool PaImpExpUpdate::SaveImpDepData(std::string_view sDsn, const tovan::Dictionary& Dict,
+                                    std::string_view ExtendField) {
+  ImportCall call(*this);
+  return call.Run<bool>(sDsn, false, [&](ImportWork<bool>& w) {
+    int32_t pay_class = Dict.GetValue("FClsID", com::Variant(0)).ToInt32();
+    int32_t item_class = Dict.GetValue("FItemClassID", com::Variant(0)).ToInt32();
+    std::string number = Dict.GetValue("FNumber", com::Variant("")).ToText();
+    if (IsBlank(number)) return w.Guard();
+
+    TreeNode node(w.connection(), kDepartmentTree, item_class, number);
+    if (std::optional<int32_t> existing = node.FindExisting()) {
+      node.EnsureMembership(pay_class, *existing);
+      w.set_target_id(*existing);
+      return w.Complete(OutcomeKind::kAlreadyPresent);
+    }
+
+    int32_t detail = Dict.GetValue("FDetail", com::Variant(0)).ToInt32();
+    if (!node.InsertUnderParent(detail, Dict)) return w.MissingParent();
+    int32_t id = node.ReadBackId();
+    w.Execute("Insert Into t_pa_Department (FItemID,FNote) " + std::string(" Values (") +
+              Whole(id) + ",'" + Quoted(Dict.GetValue("FNote", com::Variant(""))) + "' )");
+    if (!ExtendField.empty()) node.UpdateExtension(ExtendField, Dict, id);
+    node.InsertMembership(pay_class, id);
+    w.result() = true;
+    w.set_target_id(id);  // only for a call that keeps its writes
+    return w.Complete(OutcomeKind::kWritten);
+  });
 }
 
 }  // namespace impexp::importing

@@ -1,11 +1,127 @@
-// Placeholder until this import is built.
-#include "impexp/import/pa_imp_exp_update.h"
-#include "platform/com/error.h"
+// SaveImpEmpData: one employee node, its personal row, its extension values and its
+// membership in the target payroll class, creating on the way the group, duty and
+// degree codes it names and resolving its department and bank by number. An existing
+// employee only gains the membership it lacks.
+#include "impexp/frame/payroll_names.h"
+#include "impexp/import/import_frame.h"
+#include "impexp/import/sql_text.h"
+#include "impexp/import/tree_node.h"
 
 namespace impexp::importing {
 
-bool PaImpExpUpdate::SaveImpEmpData(std::string_view, const tovan::Dictionary&, std::string_view) {
-  throw com::Error(com::kErrNotSupported, kProgId, "SaveImpEmpData is not built yet");
+namespace {
+
+// A row value through Nz(value, ""), as text.
+std::string NzText(const tovan::Dictionary& dict, std::string_view key) {
+  return tovan::Nz(dict.GetValue(key, com::Variant("")), com::Variant("")).ToText();
+}
+
+// Adds a duty (101) or degree (102) code named `name` unless one exists, numbered one
+// above the largest id of the whole code table (ids and numbers of one type are
+// therefore not consecutive).
+void EnsureNumberedCode(ado::Connection& connection, int32_t type, const std::string& name) {
+  int32_t next = 1;
+  auto max = connection.Execute("Select max(FItemRefID) FItemRefID From t_PA_itemRef");
+  if (max->IsOpen() && max->RecordCount() > 0) {
+    max->MoveFirst();
+    const com::Variant& largest = max->Field("FItemRefID");
+    if (!largest.IsNull() && !largest.IsEmpty()) next = largest.ToInt32() + 1;
+  }
+  max->Close();
+  connection.Execute("If Not Exists (Select FItemRefID From t_PA_itemRef Where Ftype=" +
+                     Whole(type) + " AND FName='" + Quoted(name) + "') " +
+                     "Insert into t_pa_ItemRef (FType,FName,FNumber) Values(" + Whole(type) + ",'" +
+                     Quoted(name) + "','" + Whole(next) + "')");
+}
+
+// The FItemID of the node numbered `number` in `item_class`; 0 for a blank or unknown
+// number.
+int32_t LinkedNodeId(ado::Connection& connection, int32_t item_class, const std::string& number) {
+  if (IsBlank(number)) return 0;
+  return FirstRowWhole(
+             connection.Execute("Select FItemID From t_PA_item Where FitemClassid=" +
+                                Whole(item_class) + " AND Fnumber='" + Quoted(number) + "'"),
+             "FITEMID")
+      .value_or(0);
+}
+
+}  // namespace
+
+bool PaImpExpUpdate::SaveImpEmpData(std::string_view sDsn, const tovan::Dictionary& Dict,
+                                    std::string_view ExtendField) {
+  ImportCall call(*this);
+  return call.Run<bool>(sDsn, false, [&](ImportWork<bool>& w) {
+    int32_t pay_class = Dict.GetValue("FClsID", com::Variant(0)).ToInt32();
+    int32_t item_class = Dict.GetValue("FItemClassID", com::Variant(0)).ToInt32();
+    std::string number = Dict.GetValue("FNumber", com::Variant("")).ToText();
+    if (IsBlank(number)) return w.Guard();
+
+    TreeNode node(w.connection(), kEmployeeTree, item_class, number);
+    if (std::optional<int32_t> existing = node.FindExisting()) {
+      node.EnsureMembership(pay_class, *existing);
+      w.set_target_id(*existing);
+      return w.Complete(OutcomeKind::kAlreadyPresent);
+    }
+
+    std::string group_number = NzText(Dict, "FGroupNumber");
+    std::string group_name = NzText(Dict, "FGroupName");
+    int32_t group_id = 0;
+    if (!IsBlank(group_name)) {
+      w.Execute("If Not Exists (Select FItemRefID From t_PA_itemRef Where Ftype=90 AND FName='" +
+                Quoted(group_name) + "') " +
+                "Insert into t_pa_ItemRef (FType,FName,Fnumber) Values(90,'" + Quoted(group_name) +
+                "','" + Quoted(group_number) + "')");
+      group_id =
+          FirstRowWhole(w.Execute("Select FItemRefID From t_PA_itemRef Where Ftype=90 AND FName='" +
+                                  Quoted(group_name) + "'"),
+                        "FItemRefID")
+              .value_or(0);
+    }
+    std::string duty = NzText(Dict, "FDuty");
+    if (!IsBlank(duty)) EnsureNumberedCode(w.connection(), frame::kRefTypeDuty, duty);
+    std::string degree = NzText(Dict, "FDegree");
+    if (!IsBlank(degree)) EnsureNumberedCode(w.connection(), frame::kRefTypeDegree, degree);
+    int32_t dep_id =
+        LinkedNodeId(w.connection(), frame::kItemClassDepartment, NzText(Dict, "FDepNumber"));
+    int32_t bank_id =
+        LinkedNodeId(w.connection(), frame::kItemClassBank, NzText(Dict, "FBankNumber"));
+
+    int32_t detail = Dict.GetValue("FDetail", com::Variant(0)).ToInt32();
+    // A missing parent leaves without the vote, so the codes above are not kept either.
+    if (!node.InsertUnderParent(detail, Dict)) return w.MissingParent();
+    int32_t id = node.ReadBackId();
+
+    std::string gender =
+        Quoted(tovan::Nz(Dict.GetValue("FGender", com::Variant("男")), com::Variant("男")));
+    std::string position_index =
+        Bare(tovan::Nz(Dict.GetValue("FPositionIndex", com::Variant(0)), com::Variant(0)),
+             "FPositionIndex");
+    // Quoted row values in the order of the personal row's columns.
+    auto text = [&](std::string_view key) { return Quoted(Dict.GetValue(key, com::Variant(""))); };
+    auto date = [&](std::string_view key) {
+      return Quoted(Dict.GetValue(key, com::Variant::Null()));
+    };
+    w.Execute(std::string("Insert Into t_pa_Personal "
+                          "(FitemID,FGender,FBirthday,FEmail,FAddress,FPhone,FID,FDuty,FDegree,"
+                          "FHireDate,") +
+              " FLeaveDate,FEmpGroupID,FItemDepID,FBankID,FBankAccount,FNote,FPositionName,"
+              "FPositionIndex) " +
+              " Values (" + Whole(id) + ",'" + gender + "','" + date("FBirthday") + "','" +
+              text("FEmail") + "','" + text("FAddress") + "','" + text("FPhone") + "','" +
+              text("FID") + "','" + text("FDuty") + "','" + text("FDegree") + "','" +
+              date("FHireDate") + "','" + date("FLeaveDate") + "'," + Whole(group_id) + "," +
+              Whole(dep_id) + "," + Whole(bank_id) + ",'" + text("FBankAccount") + "','" +
+              text("FNote") + "','" + text("FPositionName") + "'," + position_index + " )");
+    // An absent date went in as '' (1 January 1900); a missing date is stored as NULL.
+    for (const char* column : {"Fbirthday", "FHireDate", "FLeaveDate"})
+      w.Execute(std::string("update  t_pa_personal set ") + column +
+                "=null Where FitemID=" + Whole(id) + " AND " + column + "='1900-01-01'");
+    if (!ExtendField.empty()) node.UpdateExtension(ExtendField, Dict, id);
+    node.InsertMembership(pay_class, id);
+    w.result() = true;
+    w.set_target_id(id);  // only for a call that keeps its writes
+    return w.Complete(OutcomeKind::kWritten);
+  });
 }
 
 }  // namespace impexp::importing

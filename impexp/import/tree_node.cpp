@@ -1,1 +1,128 @@
 #include "impexp/import/tree_node.h"
+
+#include <vector>
+
+#include "impexp/import/pa_imp_exp_update.h"
+#include "impexp/import/sql_text.h"
+#include "platform/com/error.h"
+
+namespace impexp::importing {
+
+namespace {
+
+// What the platform raises for an index past the end of an array.
+constexpr int32_t kErrSubscriptOutOfRange = 9;
+
+const char* const kSelectNode = "Select * From t_PA_Item Where FitemClassId =";
+
+std::vector<std::string_view> SplitAtTabs(std::string_view text) {
+  std::vector<std::string_view> elements;
+  if (text.empty()) return elements;
+  size_t start = 0;
+  for (;;) {
+    size_t tab = text.find('\t', start);
+    elements.push_back(text.substr(start, tab == std::string_view::npos ? tab : tab - start));
+    if (tab == std::string_view::npos) break;
+    start = tab + 1;
+  }
+  return elements;
+}
+
+bool IsNumericTypeCode(int32_t code) { return code == 3 || code == 5 || code == 6 || code == 11; }
+
+}  // namespace
+
+NumberPath SplitNumberPath(std::string_view number) {
+  size_t dot = number.rfind('.');
+  if (dot == std::string_view::npos) return {std::string(number), ""};
+  return {std::string(number.substr(dot + 1)), std::string(number.substr(0, dot))};
+}
+
+std::string BuildExtendSetList(std::string_view extend_field, const tovan::Dictionary& dict) {
+  if (extend_field.empty()) return {};
+  if (extend_field.back() == '\t') extend_field.remove_suffix(1);
+  std::vector<std::string_view> e = SplitAtTabs(extend_field);
+  std::string result;
+  for (size_t i = 0; i < e.size(); i += 3) {
+    if (i + 2 >= e.size())
+      throw com::Error(kErrSubscriptOutOfRange, PaImpExpUpdate::kProgId,
+                       "extension list ends inside a triple: '" + std::string(e[i]) + "'");
+    int32_t code = com::Variant(e[i + 2]).ToInt32();
+    // The column name goes into the statement as it stands: only a plain name may.
+    std::string column = Identifier(e[i + 1]);
+    if (IsNumericTypeCode(code))
+      result += column + "=" + Bare(dict.GetValue(e[i], com::Variant(0)), e[i]) + ",";
+    else
+      result += column + "='" + Quoted(dict.GetValue(e[i])) + "',";
+  }
+  if (!result.empty() && result.back() == ',') result.pop_back();
+  return result;
+}
+
+std::optional<int32_t> FirstRowWhole(const std::shared_ptr<ado::Recordset>& recordset,
+                                     std::string_view field) {
+  if (!recordset || !recordset->IsOpen() || recordset->RecordCount() == 0) return std::nullopt;
+  recordset->MoveFirst();
+  return recordset->Field(field).ToInt32();
+}
+
+std::optional<int32_t> TreeNode::FindExisting() {
+  return FirstRowWhole(connection_.Execute(kSelectNode + Whole(item_class_) + " AND Fnumber='" +
+                                           Quoted(number_) + "'"),
+                       "FITEMID");
+}
+
+bool TreeNode::InsertUnderParent(int32_t detail, const tovan::Dictionary& dict) {
+  NumberPath path = SplitNumberPath(number_);
+  std::string parent_id = "0";
+  std::string_view sep = variant_.sep_top_level;
+  if (!IsBlank(path.parent_path)) {
+    std::optional<int32_t> parent =
+        FirstRowWhole(connection_.Execute(std::string(variant_.select_parent) + Whole(item_class_) +
+                                          " AND Fnumber='" + Quoted(path.parent_path) + "'"),
+                      "FITEMID");
+    if (!parent) return false;
+    parent_id = Whole(*parent);
+    sep = variant_.sep_with_parent;
+  }
+  connection_.Execute(
+      std::string("Insert Into t_pa_item "
+                  "(FItemclassID,FNumber,FParentID,Flevel,FDetail,FName,FIsDelete,FIsEdit) ") +
+      " Values (" + Whole(item_class_) + ",'" + Quoted(number_) + "'," + parent_id + "," +
+      Bare(dict.GetValue("Flevel", com::Variant(0)), "Flevel") + "," + Whole(detail) +
+      std::string(sep) + Quoted(dict.GetValue("FName", com::Variant(""))) + "'," +
+      Bare(dict.GetValue("FIsDelete", com::Variant(0)), "FIsDelete") + "," +
+      Bare(dict.GetValue("FIsEdit", com::Variant(0)), "FIsEdit") + " )");
+  return true;
+}
+
+int32_t TreeNode::ReadBackId() {
+  return FirstRowWhole(
+             connection_.Execute("Select FitemID From t_PA_Item Where FItemClassID=" +
+                                 Whole(item_class_) + " AND Fnumber='" + Quoted(number_) + "'"),
+             "FITEMID")
+      .value_or(0);
+}
+
+std::string TreeNode::MembershipInsert(int32_t pay_class, int32_t id) const {
+  return std::string(" INSERT INTO t_PA_ItemClsV (FClsID,FItemClassID,FitemID) ") + " VALUES (" +
+         Whole(pay_class) + ", " + Whole(item_class_) + " ," + Whole(id) + ")";
+}
+
+void TreeNode::InsertMembership(int32_t pay_class, int32_t id) {
+  connection_.Execute(MembershipInsert(pay_class, id));
+}
+
+void TreeNode::EnsureMembership(int32_t pay_class, int32_t id) {
+  connection_.Execute("IF Not Exists ( Select * From t_PA_ItemClsV Where FclsID =" +
+                      Whole(pay_class) + " AND FItemClassID=" + Whole(item_class_) +
+                      " AND FitemID=" + Whole(id) + ")" + MembershipInsert(pay_class, id));
+}
+
+void TreeNode::UpdateExtension(std::string_view extend_field, const tovan::Dictionary& dict,
+                               int32_t id) {
+  connection_.Execute(std::string(variant_.update_detail) + BuildExtendSetList(extend_field, dict) +
+                      " where FItemID=" + Whole(id));
+}
+
+}  // namespace impexp::importing

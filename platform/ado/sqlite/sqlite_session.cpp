@@ -2,6 +2,11 @@
 // command texts of the component with SQL Server's effect (see tsql_rewrite.h for the
 // forms it translates, tsql_functions.h and column_rules.h for the behaviour it
 // registers on the connection).
+//
+// Connection string: "Driver=SQLite;Database=<path>" (or "Data Source=<path>"); the
+// file must exist (schema::CreatePayrollDatabase makes one). "Parameterization=Off"
+// prepares every command text as written instead of lifting its literals out.
+// A session is used by one thread at a time.
 #include <sqlite3.h>
 
 #include <limits>
@@ -222,6 +227,7 @@ class SqliteSession final : public Session {
   }
 
   std::shared_ptr<Recordset> Execute(std::string_view command_text) override {
+    records_affected_ = 0;
     auto result = std::make_shared<Recordset>();
     for (std::string_view statement : SplitBatch(command_text)) {
       auto recordset = ExecuteStatement(statement, command_text);
@@ -242,6 +248,7 @@ class SqliteSession final : public Session {
   }
   bool InTransaction() const override { return sqlite3_get_autocommit(db_.get()) == 0; }
   std::string ServerName() const override { return "SQLite"; }
+  int64_t RecordsAffected() const override { return records_affected_; }
 
  private:
   // One statement of a batch; `shown` is the text that error messages quote.
@@ -270,7 +277,10 @@ class SqliteSession final : public Session {
     }
     Parameterized parameterized = Parameterize(statement, parameterize_);
     Lease lease = Prepare(statement, parameterized, shown);
-    return Fetch(lease.get(), shown);
+    auto recordset = Fetch(lease.get(), shown);
+    // Rows the statement itself changed (not those its column-rule triggers touched).
+    if (!sqlite3_stmt_readonly(lease.get())) records_affected_ += sqlite3_changes(db_.get());
+    return recordset;
   }
 
   // IF [NOT] EXISTS (query) statement: the test and the statement as one unit.
@@ -414,6 +424,7 @@ class SqliteSession final : public Session {
 
   DatabasePtr db_;
   bool parameterize_;
+  int64_t records_affected_ = 0;  // by the last Execute
   std::unique_ptr<StatementCache> cache_ = std::make_unique<StatementCache>(kStatementCacheSize);
 };
 

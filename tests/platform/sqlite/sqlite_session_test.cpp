@@ -57,9 +57,11 @@ TEST_F(SqliteSessionTest, ExistsGuardRunsItsStatementOnlyWhenTheTestHolds) {
   for (const auto& c : cases) {
     int64_t before = Count(c.count_from);
     db_->Execute(c.statement);
+    EXPECT_EQ(db_->RecordsAffected(), 1) << c.statement;
     EXPECT_EQ(Count(c.count_from), before + 1) << c.statement;
     auto rs = db_->Execute(c.statement);
     EXPECT_FALSE(rs->IsOpen());
+    EXPECT_EQ(db_->RecordsAffected(), 0) << "the test kept the statement from running";
     EXPECT_EQ(Count(c.count_from), before + 1) << "second run: " << c.statement;
   }
 
@@ -234,6 +236,8 @@ TEST_F(SqliteSessionTest, NumberColumnsConvertAsSqlServerDoes) {
 
 TEST_F(SqliteSessionTest, AlterTableAddsColumnsThatBehaveAsTheirSqlServerTypes) {
   db_->Execute("Insert Into t_pa_Personal (FitemID) Values (1)");
+  const std::string select_all = "select * from t_pa_Personal where FItemID=1";
+  size_t columns_before = db_->Execute(select_all)->Fields().size();
   struct Case {
     const char* statement;
     const char* column;
@@ -262,6 +266,8 @@ TEST_F(SqliteSessionTest, AlterTableAddsColumnsThatBehaveAsTheirSqlServerTypes) 
     EXPECT_EQ(rs->Value(0, 0), c.read) << c.statement;
     EXPECT_EQ(rs->Fields()[0].type, c.type) << c.statement;
   }
+  // A statement prepared before the columns were added sees them (select * again).
+  EXPECT_EQ(db_->Execute(select_all)->Fields().size(), columns_before + std::size(cases));
   // The new text column compares as the others do and keeps its length.
   EXPECT_EQ(Count("t_pa_personal where F_101='GRADE a '"), 1);
   Rejection(*db_, "update t_pa_personal set F_101='" + std::string(81, 'x') + "'");
