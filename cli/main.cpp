@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
   AddSampleVerb(app, run);
   AddSqlVerb(app, run);
   AddCallVerb(app, run);
+  AddExportVerb(app, run);
   AddTransferVerb(app, run);
   AddVerifyVerb(app, run);
   AddCheckVerb(app, run);
