@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
   AddSqlVerb(app, run);
   AddCallVerb(app, run);
   AddExportVerb(app, run);
+  AddImportVerb(app, run);
   AddTransferVerb(app, run);
   AddVerifyVerb(app, run);
   AddCheckVerb(app, run);

@@ -39,9 +39,11 @@ int RunExport(const ExportCommand& o) {
     return transfer::ExportClass(runtime, db.dsn, o.payroll_class, sections, o.dep_filter,
                                  o.emp_filter);
   }();
+  auto references = transfer::ReferencesToList(exported.references);
   transfer::WriteTransferFile(
       o.output, *exported.list,
-      transfer::MakeOrigin(o.payroll_class, sections.Names(), o.dep_filter, o.emp_filter));
+      transfer::MakeOrigin(o.payroll_class, sections.Names(), o.dep_filter, o.emp_filter),
+      references.get());
 
   for (const auto& [key, value] : exported.list->Entries()) {
     int64_t rows = value.AsObjectOf<ado::Recordset>()->RecordCount();

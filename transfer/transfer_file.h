@@ -36,11 +36,13 @@ ExportOrigin MakeOrigin(int32_t payroll_class, std::vector<std::string> sections
 std::string ImpexpVersion();
 
 // A file read back: its version ("1.0"), its origin and the list dictionary, one
-// ado::Recordset per key, in the order of the file.
+// ado::Recordset per key, in the order of the file; `references` holds the recordsets
+// of the "references" member (empty when the file has none).
 struct TransferFile {
   std::string version;
   ExportOrigin origin;
   std::shared_ptr<tovan::Dictionary> list;
+  std::shared_ptr<tovan::Dictionary> references;
 };
 
 // A transfer file that cannot be read or written. The message names the file and, when
@@ -76,6 +78,8 @@ class TransferWriter {
   // The "recordsets" member. Throws std::invalid_argument when an entry of `list` is
   // not an open recordset or holds a value no column can carry (an object).
   void WriteRecordsets(const tovan::Dictionary& list);
+  // The "references" member: recordsets of the same form as "recordsets".
+  void WriteReferences(const tovan::Dictionary& references);
   // A further top-level member (e.g. "references"): `write_value` must write exactly
   // one JSON value to the stream it is given.
   void WriteMember(std::string_view name, const std::function<void(std::ostream&)>& write_value);
@@ -83,15 +87,19 @@ class TransferWriter {
   void Finish();
 
  private:
+  void WriteRecordsetArray(std::string_view name, const tovan::Dictionary& list);
+
   std::ostream& out_;
 };
 
-// The whole form to a stream: header, origin, recordsets.
-void WriteTransfer(std::ostream& out, const tovan::Dictionary& list, const ExportOrigin& origin);
+// The whole form to a stream: header, origin, recordsets, and the references when given.
+void WriteTransfer(std::ostream& out, const tovan::Dictionary& list, const ExportOrigin& origin,
+                   const tovan::Dictionary* references = nullptr);
 // The same into `path`, through a temporary file renamed into place when complete, so a
 // failed write never leaves a partial file. Throws TransferFileError naming the file.
 void WriteTransferFile(const std::string& path, const tovan::Dictionary& list,
-                       const ExportOrigin& origin);
+                       const ExportOrigin& origin,
+                       const tovan::Dictionary* references = nullptr);
 
 // `text` as a JSON string literal (quotes and escapes; UTF-8 kept as is). Throws
 // std::invalid_argument when `text` is not valid UTF-8.

@@ -161,6 +161,7 @@ class Handler : public nlohmann::json_sax<json> {
   Handler(const std::string& name, const ReadHead& head, std::streambuf& input)
       : name_(name), head_(head), input_(input) {
     result_.list = std::make_shared<tovan::Dictionary>();
+    result_.references = std::make_shared<tovan::Dictionary>();
     stack_.push_back({Ctx::kRoot, {}});
   }
 
@@ -278,7 +279,9 @@ class Handler : public nlohmann::json_sax<json> {
   TransferFile result_;
 
   int top_members_ = 0;
-  bool seen_origin_ = false, seen_recordsets_ = false;
+  bool seen_origin_ = false, seen_recordsets_ = false, seen_references_ = false;
+  // The dictionary that the recordsets being read go into: the list, or the references.
+  tovan::Dictionary* into_ = nullptr;
 
   bool in_recordset_ = false, in_row_ = false;
   std::string recordset_key_;
@@ -303,7 +306,8 @@ bool Handler::key(string_t& name) {
       return Fail("not an impexp transfer file: it does not begin with \"format\"");
     if (top_members_ == 2 && name != "version")
       return Fail("not an impexp transfer file: \"version\" does not follow \"format\"");
-    if ((name == "origin" && seen_origin_) || (name == "recordsets" && seen_recordsets_))
+    if ((name == "origin" && seen_origin_) || (name == "recordsets" && seen_recordsets_) ||
+        (name == "references" && seen_references_))
       return Fail("the member \"" + name + "\" appears twice");
   }
   if (f.ctx == Ctx::kTagged && !tag_.empty())
@@ -374,7 +378,7 @@ bool Handler::Value(const Scalar& s) {
         if (s.kind != Scalar::Kind::kString || s.s.empty())
           return Fail("a recordset \"key\" must be a non-empty string");
         recordset_key_ = s.s;
-        if (result_.list->Exists(s.s)) return Fail("the recordset \"" + s.s + "\" appears twice");
+        if (into_->Exists(s.s)) return Fail("the recordset \"" + s.s + "\" appears twice");
         has_key_ = true;
       } else if (m == "columns" || m == "rows") {
         return Fail("a recordset's \"" + m + "\" must be an array");
@@ -454,8 +458,14 @@ bool Handler::Start(bool object) {
         Push(Ctx::kOrigin);
       } else if (m == "recordsets" && !object) {
         seen_recordsets_ = true;
+        into_ = result_.list.get();
         Push(Ctx::kRecordsets);
-      } else if (m == "origin" || m == "recordsets") {
+      } else if (m == "references" && !object) {
+        // The natural keys of referenced ids: recordsets of the same form.
+        seen_references_ = true;
+        into_ = result_.references.get();
+        Push(Ctx::kRecordsets);
+      } else if (m == "origin" || m == "recordsets" || m == "references") {
         return wrong("\"" + m + "\"");
       } else {
         stack_.push_back({Ctx::kSkip, {}, 1});  // a member this version does not know
@@ -557,7 +567,7 @@ bool Handler::End() {
       if (!has_key_ || !has_columns_ || !has_rows_)
         return Fail("a recordset needs \"key\", \"columns\" and \"rows\"");
       auto rs = std::make_shared<ado::Recordset>(std::move(columns_), std::move(values_));
-      result_.list->SetValue(recordset_key_, Variant(com::ObjectPtr(std::move(rs))));
+      into_->SetValue(recordset_key_, Variant(com::ObjectPtr(std::move(rs))));
       columns_.clear();
       values_.clear();
       in_recordset_ = false;

@@ -90,9 +90,17 @@ TransferWriter::TransferWriter(std::ostream& out, const ExportOrigin& origin) : 
 }
 
 void TransferWriter::WriteRecordsets(const tovan::Dictionary& list) {
+  WriteRecordsetArray("recordsets", list);
+}
+
+void TransferWriter::WriteReferences(const tovan::Dictionary& references) {
+  WriteRecordsetArray("references", references);
+}
+
+void TransferWriter::WriteRecordsetArray(std::string_view name, const tovan::Dictionary& list) {
   if (!IsRecordsetList(list))
     throw std::invalid_argument("the list holds an entry that is not an open recordset");
-  out_ << ",\n  \"recordsets\": [";
+  out_ << ",\n  " << JsonString(name) << ": [";
   bool first = true;
   for (const auto& [key, value] : list.Entries()) {
     out_ << (first ? "\n" : ",\n");
@@ -110,14 +118,16 @@ void TransferWriter::WriteMember(std::string_view name,
 
 void TransferWriter::Finish() { out_ << "\n}\n"; }
 
-void WriteTransfer(std::ostream& out, const tovan::Dictionary& list, const ExportOrigin& origin) {
+void WriteTransfer(std::ostream& out, const tovan::Dictionary& list, const ExportOrigin& origin,
+                   const tovan::Dictionary* references) {
   TransferWriter writer(out, origin);
   writer.WriteRecordsets(list);
+  if (references) writer.WriteReferences(*references);
   writer.Finish();
 }
 
 void WriteTransferFile(const std::string& path, const tovan::Dictionary& list,
-                       const ExportOrigin& origin) {
+                       const ExportOrigin& origin, const tovan::Dictionary* references) {
   namespace fs = std::filesystem;
   // Written beside the target, so that the rename stays on one file system.
   const std::string temporary = path + ".part" + std::to_string(::getpid());
@@ -130,7 +140,7 @@ void WriteTransferFile(const std::string& path, const tovan::Dictionary& list,
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) fail(std::string("cannot create the file: ") + std::strerror(errno));
     try {
-      WriteTransfer(out, list, origin);
+      WriteTransfer(out, list, origin, references);
     } catch (const std::invalid_argument& e) {
       out.close();
       fail(e.what());

@@ -162,7 +162,7 @@ TEST(TransferFileTest, ReadersSkipWhatTheirMajorVersionDoesNotKnow) {
   std::ostringstream out;
   TransferWriter writer(out, Origin());
   writer.WriteRecordsets(*EveryKindOfValue());
-  writer.WriteMember("references", [](std::ostream& o) {
+  writer.WriteMember("annotations", [](std::ostream& o) {
     o << R"({"departments": {"2": ["01.01", {"x": [1, 2.5, null, true]}]}})";
   });
   writer.Finish();
