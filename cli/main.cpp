@@ -38,6 +38,14 @@ int main(int argc, char** argv) {
   AddCheckVerb(app, run);
   AddRightsVerb(app, run);
 
+  if (argc > 1 && argv[1][0] != '-') {
+    try {
+      app.get_subcommand(argv[1]);
+    } catch (const CLI::OptionNotFound&) {
+      std::cerr << "impexp: unknown verb '" << argv[1] << "' (see impexp --help)\n";
+      return kExitUsage;
+    }
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

@@ -1,15 +1,14 @@
 // The export verb and the call verb's printing of a list, through the built command.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "platform/ado/connection.h"
 #include "tests/impexp/export/export_test_database.h"
+#include "tests/support/run_cli.h"
 #include "tests/transfer/same_values.h"
 #include "transfer/transfer_file.h"
 
@@ -19,16 +18,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string ShellQuoted(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using Result = impexp::testing::CliResult;
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -37,21 +27,8 @@ std::string Slurp(const std::string& path) {
   return text.str();
 }
 
-Result RunImpexp(const std::vector<std::string>& args, const std::filesystem::path& dir) {
-  std::string command = ShellQuoted(IMPEXP_CLI);
-  for (const auto& arg : args) command += " " + ShellQuoted(arg);
-  const std::string err_path = (dir / "stderr.txt").string();
-  command += " 2>" + ShellQuoted(err_path);
-  Result result;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
-  int status = ::pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.err = Slurp(err_path);
-  return result;
+Result RunImpexp(const std::vector<std::string>& args, const std::filesystem::path&) {
+  return impexp::testing::RunImpexp(args);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
