@@ -13,4 +13,8 @@ struct CliResult {
 
 CliResult RunImpexp(const std::vector<std::string>& args);
 
+// Starts the command in the background, its output discarded; returns its process id
+// (-1 when it could not be started). The caller waits for it or kills it.
+int StartImpexp(const std::vector<std::string>& args);
+
 }  // namespace impexp::testing
