@@ -5,6 +5,21 @@
 #include "cli/verbs.h"
 #include "platform/ado/connection_string.h"
 #include "platform/com/error.h"
+#include "platform/suite/stand_ins.h"
+#include "schema/schema.h"
+
+namespace {
+
+// The suite's stand-ins as the command uses them: a sound database holds every table of
+// the schema; the resource folder is found at run time; no rights file.
+impexp::suite::StandInSettings DefaultStandInSettings() {
+  impexp::suite::StandInSettings settings;
+  for (std::string_view table : impexp::schema::PayrollTableNames())
+    settings.payroll_tables.emplace_back(table);
+  return settings;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace impexp::cli;
@@ -16,9 +31,21 @@ int main(int argc, char** argv) {
   AddSampleVerb(app, run);
   AddSqlVerb(app, run);
   AddCallVerb(app, run);
+  AddExportVerb(app, run);
+  AddImportVerb(app, run);
   AddTransferVerb(app, run);
   AddVerifyVerb(app, run);
+  AddCheckVerb(app, run);
+  AddRightsVerb(app, run);
 
+  if (argc > 1 && argv[1][0] != '-') {
+    try {
+      app.get_subcommand(argv[1]);
+    } catch (const CLI::OptionNotFound&) {
+      std::cerr << "impexp: unknown verb '" << argv[1] << "' (see impexp --help)\n";
+      return kExitUsage;
+    }
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -30,6 +57,9 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   try {
+    // The suite's services, as every verb that reaches the component needs them; no
+    // rights are configured unless a verb says otherwise.
+    impexp::suite::RegisterDefaultStandIns(DefaultStandInSettings());
     return run ? run() : kExitUsage;
   } catch (const UsageError& e) {
     std::cerr << "impexp: " << e.what() << '\n';

@@ -6,11 +6,14 @@
 #include "cli/cli_support.h"
 #include "cli/json_values.h"
 #include "cli/verbs.h"
+#include "impexp/export/list_request.h"
 #include "impexp/import/pa_imp_exp_update.h"
 #include "impexp/typelib/type_library.h"
 #include "platform/ado/recordset.h"
+#include "platform/com/error.h"
 #include "platform/com/registry.h"
 #include "platform/host/runtime.h"
+#include "transfer/transfer_file.h"
 
 namespace impexp::cli {
 
@@ -32,24 +35,32 @@ nlohmann::json ResultToJson(const com::Variant& result) {
   if (!result.AsObject()) return nullptr;  // the empty object reference
   if (auto dict = result.AsObjectOf<tovan::Dictionary>()) {
     nlohmann::json out = nlohmann::json::object();
-    for (const auto& [key, value] : dict->Entries()) {
-      auto rs = value.AsObjectOf<ado::Recordset>();
-      if (!rs) {
-        out[key] = ScalarToJson(value);
-        continue;
-      }
-      nlohmann::json rows = nlohmann::json::array();
-      for (int64_t r = 0; r < rs->RecordCount(); ++r) {
-        nlohmann::json row = nlohmann::json::object();
-        for (size_t c = 0; c < rs->Fields().size(); ++c)
-          row[rs->Fields()[c].name] = ScalarToJson(rs->Value(r, c));
-        rows.push_back(std::move(row));
-      }
-      out[key] = std::move(rows);
-    }
+    for (const auto& [key, value] : dict->Entries()) out[key] = ScalarToJson(value);
     return out;
   }
   return "(object)";
+}
+
+// A dictionary of recordsets (what GetList returns), or nullptr.
+std::shared_ptr<tovan::Dictionary> RecordsetList(const com::Variant& result) {
+  auto dict = result.AsObjectOf<tovan::Dictionary>();
+  return dict && transfer::IsRecordsetList(*dict) ? dict : nullptr;
+}
+
+// The origin of a list from the request it answered, as far as the request tells it.
+transfer::ExportOrigin OriginOf(const std::vector<com::Variant>& args) {
+  exporting::ListRequest request;
+  if (args.size() >= 2) {
+    if (auto dict = args[1].AsObjectOf<tovan::Dictionary>()) {
+      try {
+        request = exporting::ReadListRequest(*dict);
+      } catch (const com::Error&) {
+        // The method accepted the request, so this cannot fail; keep the defaults if it does.
+      }
+    }
+  }
+  return transfer::MakeOrigin(request.cls, request.Sections(), request.dep_filter,
+                              request.emp_filter);
 }
 
 int RunCall(const CallOptions& o) {
@@ -73,6 +84,13 @@ int RunCall(const CallOptions& o) {
   com::ObjectPtr object = com::CreateObject(cls->prog_id);
   com::Variant result = typelib::Invoke(&runtime, *cls, *object, *method, args);
 
+  if (auto list = RecordsetList(result)) {
+    // Streamed in the form of the transfer file, under "result".
+    std::cout << "{\n\"result\": ";
+    transfer::WriteTransfer(std::cout, *list, OriginOf(args));
+    std::cout << "}\n";
+    return kExitOk;
+  }
   nlohmann::json out = {{"result", ResultToJson(result)}};
   if (auto update = std::dynamic_pointer_cast<importing::PaImpExpUpdate>(object)) {
     const auto& outcome = update->last_outcome();

@@ -10,6 +10,7 @@
 #include "transfer/class_export.h"
 #include "transfer/import_plan.h"
 #include "transfer/transfer_engine.h"
+#include "transfer/transfer_file.h"
 
 namespace impexp::cli {
 
@@ -36,6 +37,23 @@ int RunTransfer(const TransferCommand& o) {
   }();
   transfer::ImportPlan plan =
       transfer::BuildImportPlan(*exported.list, exported.references, target_class);
+  return RunPlan(plan, to, o.dry_run, o.per_call, o.quiet, o.report);
+}
+
+struct ImportCommand {
+  std::string file, to, report;
+  int32_t target_class = -1;  // -1: the class the file was exported from
+  bool dry_run = false, per_call = false, quiet = false, trace = false;
+};
+
+int RunImportFile(const ImportCommand& o) {
+  Database to = ResolveDatabase(o.to);
+  transfer::TransferFile file = transfer::ReadTransferFile(o.file);
+  int32_t target_class = o.target_class < 0 ? file.origin.payroll_class : o.target_class;
+  std::unique_ptr<StderrTrace> trace;
+  if (o.trace) trace = std::make_unique<StderrTrace>();
+  transfer::ImportPlan plan = transfer::BuildImportPlan(
+      *file.list, transfer::ReferencesFromList(*file.references), target_class);
   return RunPlan(plan, to, o.dry_run, o.per_call, o.quiet, o.report);
 }
 
@@ -70,6 +88,17 @@ void AddImportOptions(CLI::App* sub, std::string& to, int32_t& target_class, boo
                 "Give every call its own transaction (default: one transaction, a savepoint per call)");
   sub->add_option("--report", report, "Write every row's outcome to FILE (.json, else CSV)");
   sub->add_flag("-q,--quiet", quiet, "No progress on stderr");
+}
+
+void AddImportVerb(CLI::App& app, VerbRun& run) {
+  auto o = std::make_shared<ImportCommand>();
+  CLI::App* sub = app.add_subcommand("import", "Import a transfer file into a target database");
+  sub->add_option("FILE", o->file, "Transfer file written by impexp export")
+      ->required()
+      ->check(CLI::ExistingFile);
+  AddImportOptions(sub, o->to, o->target_class, o->dry_run, o->per_call, o->report, o->quiet);
+  sub->add_flag("--trace", o->trace, "Print every statement sent to stderr");
+  sub->callback([o, &run] { run = [o] { return RunImportFile(*o); }; });
 }
 
 void AddTransferVerb(CLI::App& app, VerbRun& run) {

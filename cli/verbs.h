@@ -14,6 +14,10 @@ using VerbRun = std::function<int()>;
 
 void AddSqlVerb(CLI::App& app, VerbRun& run);
 void AddCallVerb(CLI::App& app, VerbRun& run);
+void AddCheckVerb(CLI::App& app, VerbRun& run);
+void AddRightsVerb(CLI::App& app, VerbRun& run);
+void AddExportVerb(CLI::App& app, VerbRun& run);
+void AddImportVerb(CLI::App& app, VerbRun& run);
 void AddInitVerb(CLI::App& app, VerbRun& run);
 void AddSampleVerb(CLI::App& app, VerbRun& run);
 void AddTransferVerb(CLI::App& app, VerbRun& run);

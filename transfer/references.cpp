@@ -51,7 +51,73 @@ std::string TextAt(const ado::Recordset& rs, int64_t row, size_t col) {
   return v.IsNull() ? std::string() : v.ToText();
 }
 
+using Names = std::map<int64_t, std::string>;
+
+std::shared_ptr<ado::Recordset> NamesRecordset(const Names& names, const char* id_column,
+                                               const char* key_column) {
+  std::vector<com::Variant> values;
+  for (const auto& [id, key] : names) {
+    values.emplace_back(id);
+    values.emplace_back(key);
+  }
+  return std::make_shared<ado::Recordset>(
+      std::vector<ado::FieldInfo>{{id_column, ado::DataType::kInteger},
+                                  {key_column, ado::DataType::kVarWChar}},
+      std::move(values));
+}
+
+// Calls `fn(id, row)` for every row of recordset `key` whose first column is an id.
+template <class Fn>
+void ForEachIdRow(const tovan::Dictionary& list, std::string_view key, size_t min_columns, Fn fn) {
+  auto rs = list.GetValue(key).AsObjectOf<ado::Recordset>();
+  if (!rs || rs->Fields().size() < min_columns) return;
+  for (int64_t r = 0; r < rs->RecordCount(); ++r) {
+    try {
+      fn(rs->Value(r, 0).ToInt32(), *rs, r);
+    } catch (const std::exception&) {
+      // A row without a usable id names nothing.
+    }
+  }
+}
+
+const std::pair<const char*, Names References::*> kNameSets[] = {
+    {"department", &References::department_numbers}, {"bank", &References::bank_numbers},
+    {"payroll_item", &References::payroll_items},    {"tax_table", &References::tax_tables},
+    {"tax_item", &References::tax_items},            {"reference_type", &References::reference_types},
+};
+
 }  // namespace
+
+std::shared_ptr<tovan::Dictionary> ReferencesToList(const References& references) {
+  auto list = std::make_shared<tovan::Dictionary>();
+  for (const auto& [key, member] : kNameSets)
+    list->SetValue(key, com::Variant(com::ObjectPtr(NamesRecordset(references.*member, "FID", "FKey"))));
+  std::vector<com::Variant> groups;
+  for (const auto& [id, group] : references.employee_groups) {
+    groups.emplace_back(id);
+    groups.emplace_back(group.number);
+    groups.emplace_back(group.name);
+  }
+  list->SetValue("employee_group",
+                 com::Variant(com::ObjectPtr(std::make_shared<ado::Recordset>(
+                     std::vector<ado::FieldInfo>{{"FID", ado::DataType::kInteger},
+                                                 {"FNumber", ado::DataType::kVarWChar},
+                                                 {"FName", ado::DataType::kVarWChar}},
+                     std::move(groups)))));
+  return list;
+}
+
+References ReferencesFromList(const tovan::Dictionary& list) {
+  References references;
+  for (const auto& [key, member] : kNameSets)
+    ForEachIdRow(list, key, 2, [&](int64_t id, const ado::Recordset& rs, int64_t r) {
+      (references.*member).emplace(id, TextAt(rs, r, 1));
+    });
+  ForEachIdRow(list, "employee_group", 3, [&](int64_t id, const ado::Recordset& rs, int64_t r) {
+    references.employee_groups.emplace(id, GroupKey{TextAt(rs, r, 1), TextAt(rs, r, 2)});
+  });
+  return references;
+}
 
 References CollectReferences(ado::Connection& source, const tovan::Dictionary& list) {
   IdSet departments, banks, groups, payroll_items, tax_tables, tax_items, types;

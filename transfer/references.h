@@ -6,6 +6,7 @@
 // these keys, so a reference resolves whether or not its section was exported.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/ado/connection.h"
@@ -30,6 +31,12 @@ struct References {
 
   bool operator==(const References&) const = default;
 };
+
+// The references as recordsets ("department", "bank", "employee_group", "payroll_item",
+// "tax_table", "tax_item", "reference_type"), id first: the form a transfer file carries.
+std::shared_ptr<tovan::Dictionary> ReferencesToList(const References& references);
+// Back from that form; recordsets or rows it does not know are ignored.
+References ReferencesFromList(const tovan::Dictionary& list);
 
 // Reads, from the source connection, the keys of every id that the rows of `list`
 // (a GetList result) refer to. Ids that the source does not hold are left out.

@@ -336,8 +336,9 @@ SampleSummary CreateSampleDatabase(const std::string& path, const SampleOptions&
     w.Run(fmt::format("insert into t_pa_Department (FItemID,FNote,F_101,F_102) values ({},{},{},{})",
                       id, Q(n.level == 1 ? "一级部门" : ""),
                       Q(std::string(kSurnames[w.Pick(kSurnames.size())]) + "主任"), 5 + w.Pick(40)));
+    // Every department serves both classes, so each class's employees find theirs.
     Membership(w, 1, 2, id, 0);
-    if (n.number[1] == '1') Membership(w, 2, 2, id, 0);
+    Membership(w, 2, 2, id, 0);
     ++s.departments;
   });
   std::vector<int64_t> bank_ids = WriteTree(w, 81, kBanks, [&](int64_t id, const Node& n) {

@@ -97,9 +97,9 @@ void WriteReportFile(const TransferReport& report, const std::string& path) {
                      "cannot write the report file " + path);
   bool json = path.size() >= 5 && path.compare(path.size() - 5, 5, ".json") == 0;
   if (json) {
-    nlohmann::json rows = nlohmann::json::array();
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
     for (const auto& r : report.rows) {
-      nlohmann::json row = {{"kind", RowKindName(r.kind)}, {"source_id", r.source_id},
+      nlohmann::ordered_json row = {{"kind", RowKindName(r.kind)}, {"source_id", r.source_id},
                             {"key", r.key},                {"target_id", r.target_id},
                             {"result", RowResultName(r.result)}};
       if (!r.reason.empty()) row["reason"] = r.reason;
@@ -107,7 +107,7 @@ void WriteReportFile(const TransferReport& report, const std::string& path) {
       if (!r.warnings.empty()) row["warnings"] = r.warnings;
       rows.push_back(std::move(row));
     }
-    file << nlohmann::json{{"dry_run", report.dry_run}, {"rows", rows}}.dump(1) << '\n';
+    file << nlohmann::ordered_json{{"dry_run", report.dry_run}, {"rows", rows}}.dump(1) << '\n';
   } else {
     file << "kind,source_id,key,target_id,result,reason,differences,warnings\n";
     for (const auto& r : report.rows)

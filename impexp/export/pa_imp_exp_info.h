@@ -19,8 +19,11 @@ class PaImpExpInfo : public com::Object, public frame::ServiceObject {
   com::ObjectPtr ChkBaseDataExpRight(std::string_view sDsn);
   com::ObjectPtr ChkBaseDataImpRight(std::string_view sDsn);
 
-  // The requested sections of one payroll class, one recordset per key. No handler:
-  // every error reaches the caller and no partial dictionary is returned.
+  // Votes SetComplete, then reads the requested sections of one payroll class on one
+  // dirty-reading connection: one recordset per key (list_request.h names the request).
+  // No handler: every error reaches the caller and no partial dictionary is returned. A
+  // "DepFilter"/"EmpFilter" that could be more than one condition fails with Error 5
+  // before any statement of the export runs (filter_guard.h).
   std::shared_ptr<tovan::Dictionary> GetList(std::string_view sDsn,
                                              const tovan::Dictionary& DictInfo);
 };

@@ -3,6 +3,7 @@
 // conditionally in SQL and answer True whenever they sent that insert.
 #include <string>
 
+#include "impexp/import/class_named_row.h"
 #include "impexp/import/id_lookup.h"
 #include "impexp/import/import_frame.h"
 #include "impexp/import/pa_imp_exp_update.h"
@@ -13,16 +14,7 @@ namespace impexp::importing {
 bool PaImpExpUpdate::SaveImpTaxPaItemData(std::string_view sDsn, const tovan::Dictionary& Dict) {
   ImportCall call(*this);
   return call.Run<bool>(sDsn, false, [&](ImportWork<bool>& w) {
-    const std::string cls = Whole(Dict.GetValue("FClsID").ToInt32());
-    std::string name = Dict.GetValue("FName", com::Variant("")).ToText();
-    if (IsBlank(name)) return w.Guard();
-
-    const std::string quoted_name = Quoted(name);
-    w.Execute("IF NOT EXISTS (SELECT * From t_pa_TaxPaItem  WHERE FClsID=" + cls + " AND FName='" +
-              quoted_name + "' ) " + "Insert Into t_pa_TaxPaItem (FClsID,FName) " + " Values (" +
-              cls + ",'" + quoted_name + "'" + " )");
-    w.result() = true;
-    return w.Complete(ConditionalInsertOutcome(w.connection()));
+    return SaveClassNamedRow(w, Dict, "t_pa_TaxPaItem");
   });
 }
 

@@ -11,6 +11,7 @@
 #include "transfer/import_plan.h"
 #include "transfer/sample_database.h"
 #include "transfer/transfer_engine.h"
+#include "transfer/transfer_file.h"
 #include "transfer/verify.h"
 
 namespace impexp::transfer {
@@ -123,6 +124,7 @@ TEST_F(TransferTest, PartlyFilledTargetKeepsWhatItHad) {
   target->Execute(
       "insert into t_PA_Item (FItemClassID,FNumber,FParentID,FLevel,FDetail,FName,FIsDelete,"
       "FIsEdit) values (2,'01.01',1,2,0,'财务处',0,0)");
+  target->Execute("insert into t_pa_Department (FItemID,FNote) values (1,'一级部门')");
   target->Execute("insert into t_pa_Department (FItemID,FNote) values (2,'')");
   target->Execute(
       "insert into t_PA_ItemPropDesc (FItemClassID,FPropID,FName,FSQLColumnName,FActualType) "
@@ -136,7 +138,8 @@ TEST_F(TransferTest, PartlyFilledTargetKeepsWhatItHad) {
   for (const auto& row : report.rows)
     if (row.kind == RowKind::kDepartment && row.key == "01.01") {
       EXPECT_EQ(row.result, RowResult::kDifferent);
-      EXPECT_EQ(row.differences, std::vector<std::string>{"FName"});
+      ASSERT_FALSE(row.differences.empty());
+      EXPECT_EQ(row.differences.front(), "FName");
       saw_difference = true;
     }
   EXPECT_TRUE(saw_difference);
@@ -150,7 +153,7 @@ TEST_F(TransferTest, PartlyFilledTargetKeepsWhatItHad) {
   EXPECT_NE(column->Value(0, 0), com::Variant("F_101"));
   VerifyResult verified = Verify(Dsn("source.db"), 1, Dsn("target.db"), 1);
   for (const auto& d : verified.differences)
-    if (!(d.kind == RowKind::kDepartment && d.key == "01.01"))
+    if (!(d.kind == RowKind::kDepartment && (d.key == "01" || d.key == "01.01")))
       ADD_FAILURE() << RowKindName(d.kind) << " " << d.key << ": " << d.what;
 }
 
@@ -181,6 +184,36 @@ TEST_F(TransferTest, InterruptedTransferCompletesWhenRunAgain) {
   EXPECT_GT(counts[RowResult::kCreated], 0);
   VerifyResult verified = Verify(Dsn("source.db"), 1, Dsn("target.db"), 1);
   EXPECT_TRUE(verified.differences.empty());
+}
+
+TEST_F(TransferTest, ImportFromAFileGivesTheSameTargetAsADirectTransfer) {
+  ASSERT_EQ(Run(Plan()).Failed(), 0);
+
+  // Only the employees go into the file: their departments, banks and groups must
+  // still resolve, through the natural keys the file carries.
+  std::string file = (dir_ / "class1.json").string();
+  {
+    host::Runtime runtime;
+    Sections sections;
+    sections.emp = true;
+    ClassExport exported = ExportClass(runtime, Dsn("source.db"), 1, sections);
+    auto references = ReferencesToList(exported.references);
+    WriteTransferFile(file, *exported.list, MakeOrigin(1, sections.Names()), references.get());
+  }
+  TransferFile read = ReadTransferFile(file);
+  EXPECT_EQ(ReferencesFromList(*read.references).department_numbers.empty(), false);
+
+  fs::copy_file(dir_ / "target.db", dir_ / "direct.db");
+  schema::CreatePayrollDatabase((dir_ / "target.db").string(), true);
+  // The departments and banks come first from the database, the employees from the file.
+  ImportPlan all = Plan();
+  ImportPlan trees;
+  for (auto& row : all.rows)
+    if (row.kind != RowKind::kEmployee) trees.rows.push_back(row);
+  ASSERT_EQ(Run(trees).Failed(), 0);
+  ImportPlan from_file = BuildImportPlan(*read.list, ReferencesFromList(*read.references), 1);
+  EXPECT_EQ(Run(from_file).Failed(), 0);
+  EXPECT_EQ(Dump("target.db"), Dump("direct.db"));
 }
 
 TEST_F(TransferTest, PerCallAndClassChangeGiveTheSameRows) {

@@ -73,8 +73,10 @@ class OdbcSession final : public Session, private sqlite::SqliteStatements {
                              reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
                environment_, "Cannot set up ODBC");
     connection_ = DbcHandle(environment_.get());
-    api_.Check(api_.DriverConnect(connection_.get(), target.connection_string), connection_,
-               "Cannot connect to " + target.description);
+    if (!SQL_SUCCEEDED(api_.DriverConnect(connection_.get(), target.connection_string)))
+      odbc::Fail("Cannot connect to " + target.description + ": " +
+                 DescribeDiagnostics(api_.Diagnostics(SQL_HANDLE_DBC, connection_.get())) +
+                 " (connection string: " + RedactConnectionString(target.connection_string) + ")");
     link_.dbc = connection_.get();
 
     server_name_ = fake_ && !fake_->server_name.empty()

@@ -1,0 +1,71 @@
+// impexp rights export|import: asks the component whether the user of a property string
+// may export or import payroll base data, as a client does before either.
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "cli/cli_support.h"
+#include "cli/verbs.h"
+#include "impexp/export/pa_imp_exp_info.h"
+#include "platform/com/error.h"
+#include "platform/com/registry.h"
+#include "platform/host/runtime.h"
+#include "platform/suite/stand_ins.h"
+#include "platform/suite/suite_services.h"
+
+namespace impexp::cli {
+
+namespace {
+
+struct RightsOptions {
+  std::string right;  // export | import
+  std::string dsn;
+  std::string rights_file;
+};
+
+int RunRights(const RightsOptions& o) {
+  if (!o.rights_file.empty()) {
+    std::filesystem::path rights_file = o.rights_file;
+    com::ComponentRegistry::Global().Register(suite::kSecurityInfoProgId, [rights_file] {
+      return suite::NewSecurityInfoStandIn(rights_file);
+    });
+  }
+  host::Runtime runtime;
+  exporting::PaImpExpInfo info;
+  try {
+    runtime.Call(host::TransactionAttribute::kSupported, [&] {
+      return o.right == "export" ? info.ChkBaseDataExpRight(o.dsn)
+                                 : info.ChkBaseDataImpRight(o.dsn);
+    });
+  } catch (const com::Error& e) {
+    // The security service refuses by raising an error; any other failure of the call
+    // (a malformed property string) is reported the same way: no right was granted.
+    std::cout << "refused: " << ado::RedactConnectionString(e.description()) << " (error "
+              << e.number() << ", " << e.source() << ")\n";
+    return kExitFailed;
+  }
+  std::cout << "granted: " << o.right << '\n';
+  return kExitOk;
+}
+
+}  // namespace
+
+void AddRightsVerb(CLI::App& app, VerbRun& run) {
+  auto o = std::make_shared<RightsOptions>();
+  CLI::App* sub = app.add_subcommand(
+      "rights", "Ask whether the user of a property string may export or import base data");
+  sub->add_option("RIGHT", o->right, "export or import")
+      ->required()
+      ->check(CLI::IsMember({"export", "import"}));
+  sub->add_option("--dsn", o->dsn,
+                  "The property string sDsn with the user's \"UserID\", passed unchanged")
+      ->required();
+  sub->add_option("--rights", o->rights_file,
+                  "Rights file: {\"users\": {\"<UserID>\": [\"export\", \"import\"]}}; "
+                  "without one every right is refused")
+      ->check(CLI::ExistingFile);
+  sub->callback([o, &run] { run = [o] { return RunRights(*o); }; });
+}
+
+}  // namespace impexp::cli

@@ -1,0 +1,25 @@
+#include "impexp/import/class_named_row.h"
+
+#include <string>
+
+#include "impexp/import/id_lookup.h"
+#include "impexp/import/sql_text.h"
+
+namespace impexp::importing {
+
+Exit SaveClassNamedRow(ImportWork<bool>& w, const tovan::Dictionary& Dict,
+                       std::string_view table) {
+  const std::string cls = Whole(Dict.GetValue("FClsID").ToInt32());
+  std::string name = Dict.GetValue("FName", com::Variant("")).ToText();
+  if (IsBlank(name)) return w.Guard();
+
+  const std::string quoted_name = Quoted(name);
+  const std::string t(table);
+  w.Execute("IF NOT EXISTS (SELECT * From " + t + "  WHERE FClsID=" + cls + " AND FName='" +
+            quoted_name + "' ) " + "Insert Into " + t + " (FClsID,FName) " + " Values (" + cls +
+            ",'" + quoted_name + "'" + " )");
+  w.result() = true;
+  return w.Complete(ConditionalInsertOutcome(w.connection()));
+}
+
+}  // namespace impexp::importing

@@ -1,0 +1,149 @@
+// The export verb and the call verb's printing of a list, through the built command.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/ado/connection.h"
+#include "tests/impexp/export/export_test_database.h"
+#include "tests/support/run_cli.h"
+#include "tests/transfer/same_values.h"
+#include "transfer/transfer_file.h"
+
+namespace impexp::cli {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+using Result = impexp::testing::CliResult;
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+Result RunImpexp(const std::vector<std::string>& args, const std::filesystem::path&) {
+  return impexp::testing::RunImpexp(args);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> Keys(const tovan::Dictionary& d) {
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : d.Entries()) keys.push_back(key);
+  return keys;
+}
+
+class ExportVerbTest : public ::testing::Test {
+ protected:
+  std::string Output(const char* name) const { return (db_.dir() / name).string(); }
+  // Every item of the source, to see that a refused export changed nothing.
+  std::vector<std::string> Items() const {
+    auto connection = ado::Connection::Open(db_.connect_string());
+    auto rs =
+        connection->Execute("select FItemID, FName, FIsDelete from t_PA_Item order by FItemID");
+    std::vector<std::string> rows;
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+      rows.push_back(rs->Field("FItemID").TextForm() + " " + rs->Field("FName").TextForm() + " " +
+                     rs->Field("FIsDelete").TextForm());
+    return rows;
+  }
+
+  testing::ExportTestDatabase db_;
+};
+
+TEST_F(ExportVerbTest, WritesTheRequestedSectionsAndCountsThem) {
+  Result r = RunImpexp({"export", "--from", db_.path(), "--class", "1", "--dep", "--emp",
+                        "--emp-filter", "a.FNumber <> 'E002'", "-o", Output("dep.json")},
+                       db_.dir());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(Lines(r.out),
+              ElementsAre("ItemPropDesc        7 rows", "DepItem             2 rows",
+                          "Dep                 2 rows", "EmpItem             1 row",
+                          "Emp                 1 row",
+                          "exported class 1 from " + db_.path() + " to " + Output("dep.json")));
+  transfer::TransferFile file = transfer::ReadTransferFile(Output("dep.json"));
+  EXPECT_THAT(Keys(*file.list), ElementsAre("ItemPropDesc", "DepItem", "Dep", "EmpItem", "Emp"));
+  EXPECT_EQ(file.origin.payroll_class, 1);
+  EXPECT_THAT(file.origin.sections, ElementsAre("Dep", "Emp"));
+  EXPECT_EQ(file.origin.emp_filter, "a.FNumber <> 'E002'");
+  // Where the data came from stays out of the file.
+  EXPECT_THAT(Slurp(Output("dep.json")), ::testing::Not(HasSubstr("source.db")));
+
+  // No section named: all of them.
+  r = RunImpexp({"export", "--from", db_.path(), "--class", "1", "-o", Output("all.json")},
+                db_.dir());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(Keys(*transfer::ReadTransferFile(Output("all.json")).list),
+              ElementsAre("ItemPropDesc", "DepItem", "Dep", "EmpItem", "Emp", "BankItem", "Bank",
+                          "PaItem", "Formula", "Zero", "TaxInit", "TaxPama", "TaxPamaRef",
+                          "TaxPaItem", "TaxPaItemRef", "ItemRef", "ItemRefType"));
+}
+
+TEST_F(ExportVerbTest, ARefusedFilterChangesNothingAndSaysWhy) {
+  const std::vector<std::string> before = Items();
+  const struct {
+    const char* filter;
+    const char* reason;
+  } cases[] = {
+      {"1=1; delete from t_PA_Item", "a statement separator ';' at character 4"},
+      {"1=1 delete from t_PA_Item",
+       "the word DELETE at character 5, which starts a statement of its own"},
+      {"1=1 -- rest", "a comment '--' at character 5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filter);
+    Result r = RunImpexp({"export", "--from", db_.path(), "--class", "1", "--dep", "--dep-filter",
+                          c.filter, "-o", Output("refused.json")},
+                         db_.dir());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_THAT(Lines(r.err),
+                ElementsAre(std::string("impexp: error: DepFilter refused: it holds ") + c.reason +
+                            "; a filter must be a single condition"));
+    EXPECT_FALSE(std::filesystem::exists(Output("refused.json")));
+  }
+  EXPECT_EQ(Items(), before);
+}
+
+TEST_F(ExportVerbTest, AFilterNeedsItsSection) {
+  Result r = RunImpexp({"export", "--from", db_.path(), "--class", "1", "--emp", "--dep-filter",
+                        "a.FLevel = 1", "-o", Output("x.json")},
+                       db_.dir());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.err, HasSubstr("--dep-filter needs --dep"));
+}
+
+TEST_F(ExportVerbTest, CallPrintsAListInTheFormOfTheTransferFile) {
+  Result r = RunImpexp(
+      {"call", "PaImpExpInfo.GetList", "--db", db_.path(), "--dict", R"({"ClsID":1,"Dep":true})"},
+      db_.dir());
+  ASSERT_EQ(r.status, 0) << r.err;
+  nlohmann::ordered_json printed = nlohmann::ordered_json::parse(r.out);
+  ASSERT_TRUE(printed.contains("result"));
+  EXPECT_EQ(printed["result"]["format"], "impexp-transfer");
+  EXPECT_EQ(printed["result"]["origin"]["sections"], nlohmann::ordered_json::array({"Dep"}));
+
+  // The "result" member reads back as a transfer file with the values of the export.
+  std::istringstream in(printed["result"].dump());
+  transfer::TransferFile printed_list = transfer::ReadTransfer(in, "stdout");
+  Result exported =
+      RunImpexp({"export", "--from", db_.path(), "--class", "1", "--dep", "-o", Output("dep.json")},
+                db_.dir());
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  transfer::ExpectSameList(*transfer::ReadTransferFile(Output("dep.json")).list,
+                           *printed_list.list);
+}
+
+}  // namespace
+}  // namespace impexp::cli

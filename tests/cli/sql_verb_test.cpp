@@ -1,0 +1,99 @@
+// The database semantics the statements rely on, seen through `impexp sql` on real
+// files, and bad input refused with one clear line and nothing changed.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/run_cli.h"
+
+namespace impexp::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using impexp::testing::RunImpexp;
+
+class SqlVerbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("impexp_sql_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    db_ = (dir_ / "payroll.db").string();
+    ASSERT_EQ(RunImpexp({"init", db_}).status, 0);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Sql(const std::string& statement) {
+    auto r = RunImpexp({"sql", db_, statement, "--json"});
+    EXPECT_EQ(r.status, 0) << statement << "\n" << r.err;
+    return r.out;
+  }
+
+  fs::path dir_;
+  std::string db_;
+};
+
+TEST_F(SqlVerbTest, StatementsBehaveAsOnSqlServer) {
+  const std::string guarded =
+      "IF NOT EXISTS (SELECT * From t_pa_TaxPama  WHERE FClsID=1 AND FName='A' ) Insert Into "
+      "t_pa_TaxPama (FClsID,FName)  Values (1,'A' )";
+  EXPECT_THAT(RunImpexp({"sql", db_, guarded}).out, HasSubstr("(1 row affected)"));
+  EXPECT_THAT(RunImpexp({"sql", db_, guarded}).out, HasSubstr("(0 rows affected)"));
+  EXPECT_THAT(Sql("select count(*) n from t_pa_TaxPama"), HasSubstr("\"n\": 1"));
+
+  Sql("insert into t_PA_ItemPropDesc (FItemClassID,FPropID,FName,FSQLColumnName) values "
+      "(3,1,'x','FXNAME')");
+  Sql("insert into t_PA_ItemPropDesc (FItemClassID,FPropID,FName,FSQLColumnName) values "
+      "(3,101,'y','F_101')");
+  std::string like =
+      Sql("select * from t_pa_itemPropDesc where FItemClassID=3 and FSQLColumnName like 'F[_]%'");
+  EXPECT_THAT(like, HasSubstr("F_101"));
+  EXPECT_THAT(like, ::testing::Not(HasSubstr("FXNAME")));
+
+  Sql("Insert Into t_pa_item (FItemclassID,FNumber,FParentID,Flevel,FDetail,FName,FIsDelete,"
+      "FIsEdit)  Values (2,'01',0,1,0,'总部',0,0 )");
+  EXPECT_THAT(Sql("Select * From t_PA_Item Where FitemClassId =2 AND Fnumber='01 '"),
+              HasSubstr("总部"));
+  EXPECT_THAT(Sql("select FNAME from T_PA_ITEM where FNUMBER='01'"), HasSubstr("总部"));
+
+  Sql("insert into t_pa_Personal (FItemID,FBirthday) values (1,'')");
+  EXPECT_THAT(Sql("select FBirthday from t_pa_Personal where FBirthday='1900-01-01'"),
+              HasSubstr("1900-01-01"));
+  Sql("alter table t_pa_personal add F_105 nvarchar( 80)  ");
+  EXPECT_EQ(RunImpexp({"sql", db_, "alter table t_pa_personal add F_106 nvarchar( 0)  "}).status,
+            1);
+  EXPECT_EQ(RunImpexp({"sql", db_, "alter table t_pa_personal add F_105 int  "}).status, 1);
+  Sql("SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED");
+}
+
+TEST_F(SqlVerbTest, BadInputGetsOneClearLineAndChangesNothing) {
+  std::string text_file = (dir_ / "notes.txt").string();
+  std::ofstream(text_file) << "not a database\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  } cases[] = {
+      {{"sql", (dir_ / "missing" / "a.db").string(), "select 1"}, 1, "missing"},
+      {{"sql", text_file, "select 1"}, 1, "notes.txt"},
+      {{"sql", db_, "insert into t_pa_TaxPama (FClsID,FName) values (1,'x',)"}, 1, "error"},
+      {{"sql", db_, "select * from no_such_table"}, 1, "no_such_table"},
+      {{"sql", "Driver=SQLite;Database=" + db_ + ";PWD=hunter2", "select nothing"}, 1, "error"},
+      {{"sql", db_}, 2, "STATEMENT"},
+      {{"frobnicate"}, 2, "frobnicate"},
+  };
+  for (const auto& c : cases) {
+    auto r = RunImpexp(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args.back() << "\n" << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.says)) << c.args.back();
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_THAT(r.err, ::testing::Not(HasSubstr("hunter2")));
+  }
+  EXPECT_THAT(Sql("select count(*) n from t_pa_TaxPama"), HasSubstr("\"n\": 0"));
+  EXPECT_EQ(RunImpexp({"init", db_}).status, 1);  // an existing file is not overwritten
+}
+
+}  // namespace
+}  // namespace impexp::cli
