@@ -1,61 +1,22 @@
 // The command on the ODBC driver: an unreachable server is one error line and exit
-// status 1, a SQLite file reached through ODBC answers like the embedded one, and init
-// prints or applies the SQL Server tables.
+// status 1, SQLite files reached through ODBC answer like the embedded driver (a whole
+// transfer included), and init prints or applies the SQL Server tables.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "platform/ado/session.h"
+#include "platform/ado/connection.h"
 #include "schema/schema.h"
 #include "tests/platform/sqlite/sqlite_test_support.h"
+#include "tests/support/run_cli.h"
 
 namespace impexp::cli {
 namespace {
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-  close(fd);
-  return text;
-}
-
-// Runs the built command with `args` (no shell in between); stderr is read after stdout,
-// so a test must keep stdout small.
-CliRun RunCli(const std::vector<std::string>& args) {
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    dup2(err[1], STDERR_FILENO);
-    for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
-    std::vector<char*> argv{const_cast<char*>(IMPEXP_CLI)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(IMPEXP_CLI, argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  CliRun run;
-  run.out = ReadAll(out[0]);
-  run.err = ReadAll(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using impexp::testing::CliResult;
+using impexp::testing::RunImpexp;
 
 size_t Lines(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
 
@@ -68,7 +29,7 @@ TEST(OdbcCliTest, UnreachableServerIsOneErrorLineWithoutThePassword) {
        {"Driver=FreeTDS;Server=127.0.0.1;Port=1;Database=x;UID=u;PWD=secret",
         "ConnectString={Driver=FreeTDS;Server=127.0.0.1;Port=1;Database=x;UID=u;PWD={se;cret}};"
         "Language=CHS"}) {
-    CliRun run = RunCli({"sql", db, "select 1"});
+    CliResult run = RunImpexp({"sql", db, "select 1"});
     EXPECT_EQ(run.status, 1) << db;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(Lines(run.err), 1u) << run.err;
@@ -82,31 +43,72 @@ TEST(OdbcCliTest, SqlVerbReachesASqliteFileThroughOdbc) {
   std::string path = dir.File("payroll.db");
   schema::CreatePayrollDatabase(path, false);
   std::string db = "Driver=SQLite3;Database=" + path;
-  CliRun insert =
-      RunCli({"sql", db,
-              "IF NOT EXISTS (SELECT * From t_pa_TaxPama WHERE FName='个税表') Insert Into "
-              "t_pa_TaxPama (FClsID,FName) Values (1,N'个税表')"});
+  CliResult insert =
+      RunImpexp({"sql", db,
+                 "IF NOT EXISTS (SELECT * From t_pa_TaxPama WHERE FName='个税表') Insert Into "
+                 "t_pa_TaxPama (FClsID,FName) Values (1,N'个税表')"});
   EXPECT_EQ(insert.status, 0) << insert.err;
   EXPECT_EQ(insert.out, "(1 row affected)\n");
-  CliRun select =
-      RunCli({"sql", db, "select FTaxID, FName from t_pa_TaxPama where FName='个税表 '", "--json"});
+  CliResult select = RunImpexp(
+      {"sql", db, "select FTaxID, FName from t_pa_TaxPama where FName='个税表 '", "--json"});
   EXPECT_EQ(select.status, 0) << select.err;
   EXPECT_EQ(select.out, "[\n  {\n    \"FName\": \"个税表\",\n    \"FTaxID\": 1\n  }\n]\n");
 }
 
+// Every row of every payroll table, as text.
+std::string Dump(const std::string& path) {
+  auto connection = ado::Connection::Open("Driver=SQLite;Database=" + path);
+  std::string dump;
+  for (std::string_view table : schema::PayrollTableNames()) {
+    auto rs = connection->Execute("select * from " + std::string(table) + " order by 1");
+    dump += std::string(table) + "\n";
+    for (int64_t r = 0; r < rs->RecordCount(); ++r) {
+      for (size_t c = 0; c < rs->Fields().size(); ++c) dump += rs->Value(r, c).TextForm() + "|";
+      dump += "\n";
+    }
+  }
+  return dump;
+}
+
+// A class transferred between two files through ODBC verifies, and leaves the target
+// exactly as the same transfer through the embedded driver does.
+TEST(OdbcCliTest, TransferAndVerifyThroughOdbc) {
+  ado::sqlite::testing::TempDir dir;
+  const std::string source = dir.File("source.db"), odbc_target = dir.File("odbc.db"),
+                    embedded_target = dir.File("embedded.db");
+  ASSERT_EQ(RunImpexp({"sample", source, "--employees", "60", "-q"}).status, 0);
+  for (const std::string& target : {odbc_target, embedded_target})
+    ASSERT_EQ(RunImpexp({"init", target}).status, 0);
+  auto odbc = [](const std::string& path) { return "Driver=SQLite3;Database=" + path; };
+
+  CliResult transfer = RunImpexp(
+      {"transfer", "--from", odbc(source), "--to", odbc(odbc_target), "--class", "1", "-q"});
+  EXPECT_EQ(transfer.status, 0) << transfer.out << transfer.err;
+  CliResult verify =
+      RunImpexp({"verify", "--from", odbc(source), "--to", odbc(odbc_target), "--class", "1"});
+  EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
+  EXPECT_NE(verify.out.find(", 0 differences"), std::string::npos) << verify.out;
+
+  ASSERT_EQ(RunImpexp({"transfer", "--from", source, "--to", embedded_target, "--class", "1", "-q"})
+                .status,
+            0);
+  EXPECT_EQ(Dump(odbc_target), Dump(embedded_target));
+}
+
 TEST(OdbcCliTest, InitPrintsOrAppliesTheSqlServerTables) {
-  CliRun print = RunCli({"init", "--sqlserver"});
+  CliResult print = RunImpexp({"init", "--sqlserver"});
   EXPECT_EQ(print.status, 0) << print.err;
   EXPECT_EQ(print.out, schema::SqlServerDdl());
 
   ado::sqlite::testing::TempDir dir;
   std::string path = dir.File("payroll.db");
   schema::CreatePayrollDatabase(path, false);
-  CliRun apply = RunCli({"init", "--sqlserver", "--apply", "Driver=SQLite3;Database=" + path});
+  CliResult apply =
+      RunImpexp({"init", "--sqlserver", "--apply", "Driver=SQLite3;Database=" + path});
   EXPECT_EQ(apply.status, 1);
   EXPECT_TRUE(Contains(apply.err, "this server is \"SQLite\"")) << apply.err;
-  EXPECT_EQ(RunCli({"init", "--sqlserver", path}).status, 2);
-  EXPECT_EQ(RunCli({"init", "--apply", path}).status, 2);
+  EXPECT_EQ(RunImpexp({"init", "--sqlserver", path}).status, 2);
+  EXPECT_EQ(RunImpexp({"init", "--apply", path}).status, 2);
 }
 
 }  // namespace
