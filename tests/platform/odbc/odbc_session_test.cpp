@@ -149,6 +149,47 @@ TEST_F(OdbcSessionTest, SqlServerGetsEveryCommandTextAsWritten) {
   EXPECT_THROW(session->Savepoint("x; drop table t_PA_Item"), com::Error);
 }
 
+// On SQL Server a column reads by its ODBC type (money by its type name): shown on the
+// types the SQLite ODBC driver reports for the schema's columns.
+TEST_F(OdbcSessionTest, SqlServerColumnsReadByTheirOdbcTypes) {
+  ScopedFakeServer fake({"Microsoft SQL Server", [](std::string_view) { return false; }});
+  auto session = OpenSession(ConnectionString());
+  session->Execute("alter table t_pa_personal add F_103 bit");
+  session->Execute(
+      "insert into t_pa_Personal (FItemID, FGender, FBirthday, F_103) values (7, '女', "
+      "'2024-01-02 03:04:05.678', 1)");
+  session->Execute(
+      "insert into t_pa_Taxinit (FClsID, FName, FExchangeR, Fbasic) values (3, '个税', 0.25, "
+      "1234567.8912)");
+  auto personal =
+      session->Execute("select FItemID, FGender, FBirthday, F_103, FHireDate from t_pa_Personal");
+  auto tax = session->Execute("select FExchangeR, Fbasic from t_pa_Taxinit");
+  struct Expect {
+    com::Variant value;
+    DataType type;
+  };
+  const Expect personal_expected[] = {
+      {com::Variant(int64_t{7}), DataType::kInteger},
+      {com::Variant("女"), DataType::kVarChar},
+      {com::Variant(com::DateTime{2024, 1, 2, 3, 4, 5, 678}), DataType::kDBTimeStamp},
+      {com::Variant(true), DataType::kBoolean},
+      {com::Variant::Null(), DataType::kDBTimeStamp},
+  };
+  const Expect tax_expected[] = {
+      {com::Variant(0.25), DataType::kDouble},
+      {com::Variant(com::Decimal(12345678912, 4)), DataType::kCurrency},
+  };
+  auto check = [](const Recordset& rs, const auto& expected) {
+    ASSERT_EQ(rs.RecordCount(), 1);
+    for (size_t i = 0; i < std::size(expected); ++i) {
+      EXPECT_EQ(rs.Value(0, i), expected[i].value) << rs.Fields()[i].name;
+      EXPECT_EQ(rs.Fields()[i].type, expected[i].type) << rs.Fields()[i].name;
+    }
+  };
+  check(*personal, personal_expected);
+  check(*tax, tax_expected);
+}
+
 // An import call through the host on a server that reports SQL Server: the texts that
 // reach the driver are exactly those the component built, after the host's savepoint.
 // Queries run on the file for real; the other texts are answered by the stand-in.
