@@ -96,8 +96,25 @@ std::string RedactConnectionString(std::string_view text) {
     while (pos < text.size() && text[pos] == ' ') ++pos;
     size_t end;
     bool braced = pos < text.size() && text[pos] == '{';
+    bool quoted = pos < text.size() && (text[pos] == '"' || text[pos] == '\'');
     size_t close = pos;
-    if (braced) {
+    if (quoted) {
+      // An OLE DB value in quotes (the quote doubled inside) may hold ";".
+      char quote = text[pos];
+      close = pos + 1;
+      while (close < text.size()) {
+        if (text[close] == quote) {
+          if (close + 1 < text.size() && text[close + 1] == quote) {
+            close += 2;
+            continue;
+          }
+          break;
+        }
+        ++close;
+      }
+      size_t next = text.find(';', close);
+      end = next == std::string_view::npos ? text.size() : next;
+    } else if (braced) {
       close = pos + 1;
       while (close < text.size()) {
         if (text[close] == '}') {

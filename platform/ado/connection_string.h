@@ -21,7 +21,8 @@ std::optional<std::string> FindConnectionValue(const std::vector<ConnectionStrin
 // True for the embedded form: a Driver value of "SQLite" (any case).
 bool IsEmbeddedConnectionString(std::string_view text);
 // The text with the values of password-like keys (Password, PWD, and any key that
-// contains "password" or "secret") replaced by "***", for messages and traces.
+// contains "password" or "secret") replaced by "***", for messages and traces. A value
+// may be braced, or quoted "..." / '...' as OLE DB strings write it.
 std::string RedactConnectionString(std::string_view text);
 
 }  // namespace impexp::ado

@@ -2,6 +2,7 @@
 // status 1, SQLite files reached through ODBC answer like the embedded driver (a whole
 // transfer included), and init prints or applies the SQL Server tables.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <string>
@@ -25,10 +26,14 @@ bool Contains(const std::string& text, std::string_view part) {
 }
 
 TEST(OdbcCliTest, UnreachableServerIsOneErrorLineWithoutThePassword) {
+  // The classic string maps to FreeTDS, whatever the environment of the test run says.
+  const char* saved = getenv("IMPEXP_ODBC_SQLSERVER_DRIVER");
+  std::string restore = saved ? saved : "";
+  setenv("IMPEXP_ODBC_SQLSERVER_DRIVER", "FreeTDS", 1);
   for (const char* db :
        {"Driver=FreeTDS;Server=127.0.0.1;Port=1;Database=x;UID=u;PWD=secret",
-        "ConnectString={Driver=FreeTDS;Server=127.0.0.1;Port=1;Database=x;UID=u;PWD={se;cret}};"
-        "Language=CHS"}) {
+        "ConnectString={Provider=SQLOLEDB;Data Source=127.0.0.1,1;Initial Catalog=x;User "
+        "ID=u;Password=\"se;cret\"};Language=CHS"}) {
     CliResult run = RunImpexp({"sql", db, "select 1"});
     EXPECT_EQ(run.status, 1) << db;
     EXPECT_EQ(run.out, "");
@@ -36,6 +41,10 @@ TEST(OdbcCliTest, UnreachableServerIsOneErrorLineWithoutThePassword) {
     EXPECT_TRUE(Contains(run.err, "server 127.0.0.1, port 1")) << run.err;
     EXPECT_FALSE(Contains(run.err, "secret") || Contains(run.err, "cret")) << run.err;
   }
+  if (saved)
+    setenv("IMPEXP_ODBC_SQLSERVER_DRIVER", restore.c_str(), 1);
+  else
+    unsetenv("IMPEXP_ODBC_SQLSERVER_DRIVER");
 }
 
 TEST(OdbcCliTest, SqlVerbReachesASqliteFileThroughOdbc) {

@@ -21,10 +21,15 @@ TEST(ConnectionStringTest, RedactionHidesEveryPasswordForm) {
     const char* out;
   } cases[] = {
       {"Driver=FreeTDS;UID=sa;PWD=secret", "Driver=FreeTDS;UID=sa;PWD=***"},
-      {"Provider=SQLOLEDB;Password={a;b}};c};User ID=u", "Provider=SQLOLEDB;Password=***;User ID=u"},
+      {"Provider=SQLOLEDB;Password={a;b}};c};User ID=u",
+       "Provider=SQLOLEDB;Password=***;User ID=u"},
       {"ConnectString={Driver=x;pwd=abc};Language=CHS",
        "ConnectString={Driver=x;pwd=***};Language=CHS"},
       {"Driver=SQLite;Database=/a.db", "Driver=SQLite;Database=/a.db"},
+      {"Provider=SQLOLEDB;Password=\"se;c\"\"ret\";User ID=u",
+       "Provider=SQLOLEDB;Password=***;User ID=u"},
+      {"ConnectString={Provider=SQLOLEDB;Password='a;b''c'};Language=CHS",
+       "ConnectString={Provider=SQLOLEDB;Password=***};Language=CHS"},
   };
   for (const auto& c : cases) EXPECT_EQ(RedactConnectionString(c.in), c.out) << c.in;
 }
