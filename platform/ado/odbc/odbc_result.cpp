@@ -1,6 +1,7 @@
 #include "platform/ado/odbc/odbc_result.h"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
@@ -209,11 +210,15 @@ com::Decimal Rescale(const com::Decimal& value, int scale) {
       return com::Decimal::FromDouble(value.ToDouble(), scale);
     mantissa *= 10;
   }
-  for (; from > scale; --from) {
-    int64_t rest = mantissa % 10;
-    mantissa /= 10;
-    if (rest >= 5) ++mantissa;
-    if (rest <= -5) --mantissa;
+  if (from > scale) {
+    if (from - scale > 18) return com::Decimal::FromDouble(value.ToDouble(), scale);
+    int64_t divisor = 1;
+    for (int i = scale; i < from; ++i) divisor *= 10;
+    // One division, so that no digit is rounded twice.
+    int64_t rest = mantissa % divisor;
+    mantissa /= divisor;
+    if (rest >= divisor - rest) ++mantissa;
+    if (-rest >= divisor + rest) --mantissa;
   }
   return com::Decimal(mantissa, scale);
 }
@@ -262,7 +267,13 @@ com::Variant ReadValue(const TextApi& api, SQLHSTMT stmt, SQLUSMALLINT index, co
       if (!text) return com::Variant::Null();
       // Money and decimals come as text so that no digit goes through a double.
       if (auto exact = com::Decimal::Parse(*text)) return com::Variant(Rescale(*exact, c.scale));
-      if (auto approximate = ParseDouble(*text)) return com::Variant(*approximate);
+      // "4.9e-05" from a driver that writes small or large numbers so; or more than 18
+      // digits, which stay a floating number.
+      if (auto approximate = ParseDouble(*text)) {
+        if (std::abs(*approximate) < 1e14)
+          return com::Variant(com::Decimal::FromDouble(*approximate, c.scale));
+        return com::Variant(*approximate);
+      }
       return com::Variant(std::move(*text));
     }
     case Reader::kLoose: {

@@ -161,9 +161,20 @@ TEST_F(OdbcSessionTest, SqlServerColumnsReadByTheirOdbcTypes) {
   session->Execute(
       "insert into t_pa_Taxinit (FClsID, FName, FExchangeR, Fbasic) values (3, '个税', 0.25, "
       "1234567.8912)");
+  // Without the embedded driver's column rules the file keeps these as written: a money
+  // value with more places rounds once, half away from zero.
+  session->Execute("alter table t_pa_Taxinit add FMore money");
+  session->Execute(
+      "insert into t_pa_Taxinit (FClsID, FMore) values (4, 1.00004949), (5, -2.00005), (6, "
+      "0.000049)");
+  auto more = session->Execute("select FMore from t_pa_Taxinit where FClsID > 3 order by FClsID");
+  ASSERT_EQ(more->RecordCount(), 3);
+  EXPECT_EQ(more->Value(0, 0), com::Variant(com::Decimal(10000, 4)));
+  EXPECT_EQ(more->Value(1, 0), com::Variant(com::Decimal(-20001, 4)));
+  EXPECT_EQ(more->Value(2, 0), com::Variant(com::Decimal(0, 4)));
   auto personal =
       session->Execute("select FItemID, FGender, FBirthday, F_103, FHireDate from t_pa_Personal");
-  auto tax = session->Execute("select FExchangeR, Fbasic from t_pa_Taxinit");
+  auto tax = session->Execute("select FExchangeR, Fbasic from t_pa_Taxinit where FClsID=3");
   struct Expect {
     com::Variant value;
     DataType type;
