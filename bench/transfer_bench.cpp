@@ -30,15 +30,13 @@ fs::path BenchDir() {
 std::string ConnectString(const fs::path& path) { return "Driver=SQLite;Database=" + path.string(); }
 std::string Dsn(const fs::path& path) { return "ConnectString={" + ConnectString(path) + "};Language=CHS"; }
 
-// A sample source with `employees` employees, made once per size and reused.
+// A sample source with `employees` employees, made afresh for each run.
 fs::path Source(int employees) {
   fs::path path = BenchDir() / ("source_" + std::to_string(employees) + ".db");
-  if (!fs::exists(path)) {
-    transfer::SampleOptions options;
-    options.employees = employees;
-    options.overwrite = true;
-    transfer::CreateSampleDatabase(path.string(), options);
-  }
+  transfer::SampleOptions options;
+  options.employees = employees;
+  options.overwrite = true;
+  transfer::CreateSampleDatabase(path.string(), options);
   return path;
 }
 

@@ -3,7 +3,7 @@
 # transferred into a new target, the summary, and a verification of the result.
 set -euo pipefail
 impexp=${1:-build/bin/impexp}
-dir=$(dirname "$impexp")/../demo
+dir=$(dirname "$(dirname "$impexp")")/demo
 mkdir -p "$dir"
 echo "== impexp sample $dir/source.db --employees 2000"
 "$impexp" sample "$dir/source.db" --employees 2000 --force --quiet
