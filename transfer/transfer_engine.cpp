@@ -107,7 +107,11 @@ class Engine {
       case OutcomeKind::kWritten:
         out.result = RowResult::kCreated;
         if (row.kind == RowKind::kProperty) probe_.Forget();
-        AddTargetWarnings(row, out);
+        try {
+          AddTargetWarnings(row, out);
+        } catch (const std::exception& e) {
+          out.warnings.push_back(std::string("its references could not be checked: ") + e.what());
+        }
         break;
       case OutcomeKind::kAlreadyPresent:
         out.differences = Differences(row, outcome.target_id);
