@@ -1,5 +1,7 @@
 #include "platform/ado/recordset.h"
 
+#include <limits>
+
 #include "platform/com/error.h"
 #include "platform/tovan/dictionary.h"
 
@@ -7,6 +9,28 @@ namespace impexp::ado {
 
 namespace {
 constexpr const char* kSource = "impexp.Recordset";
+}
+
+DataType DataTypeOfValues(const std::vector<com::Variant>& values, size_t columns, size_t column) {
+  bool integer = false, big = false;
+  for (size_t i = column; i < values.size(); i += columns) {
+    const com::Variant& v = values[i];
+    switch (v.type()) {
+      case com::VarType::kInt:
+        integer = true;
+        big |= v.AsInt() > std::numeric_limits<int32_t>::max() ||
+               v.AsInt() < std::numeric_limits<int32_t>::min();
+        break;
+      case com::VarType::kDouble:
+        return DataType::kDouble;
+      case com::VarType::kText:
+        return DataType::kVarWChar;
+      default:
+        break;
+    }
+  }
+  if (integer) return big ? DataType::kBigInt : DataType::kInteger;
+  return DataType::kVarWChar;
 }
 
 Recordset::Recordset(std::vector<FieldInfo> fields, std::vector<com::Variant> values)

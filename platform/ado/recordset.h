@@ -33,6 +33,10 @@ struct FieldInfo {
   DataType type = DataType::kVarWChar;
 };
 
+// The type of column `column` of row-major `values` (`columns` per row) that has no
+// declared type: by what its values hold (whole numbers, floating, else text).
+DataType DataTypeOfValues(const std::vector<com::Variant>& values, size_t columns, size_t column);
+
 class Recordset : public com::Object {
  public:
   // A closed recordset: what a statement without a result set gives.

@@ -27,6 +27,24 @@ ScopedDriver::~ScopedDriver() {
   Drivers().erase(driver_name_);
 }
 
+namespace {
+constexpr size_t kMaxStatementInMessage = 2000;
+}
+
+std::string DescribeFailure(std::string_view message, std::string_view statement) {
+  std::string text(message);
+  if (statement.empty()) return text;
+  text += " (statement: ";
+  if (statement.size() > kMaxStatementInMessage) {
+    text += statement.substr(0, kMaxStatementInMessage);
+    text += "...";
+  } else {
+    text += statement;
+  }
+  text += ")";
+  return text;
+}
+
 std::unique_ptr<Session> OpenSession(std::string_view connection_string) {
   auto driver = FindConnectionValue(ParseConnectionString(connection_string), "Driver");
   if (driver) {

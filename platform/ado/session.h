@@ -39,6 +39,10 @@ class Session {
   virtual void SetCommandTimeout(int /*seconds*/) {}
 };
 
+// A driver's error text: the database's message and, when given, the statement that
+// failed (cut after 2,000 characters).
+std::string DescribeFailure(std::string_view message, std::string_view statement);
+
 // Opens a physical connection with the driver that the connection string names:
 // "Driver=SQLite;Database=<path>" is the embedded driver, anything else goes to ODBC.
 // Errors name the database (never a password).

@@ -1,13 +1,13 @@
 #include "platform/ado/odbc/odbc_api.h"
 
 #include "platform/ado/connection_string.h"
+#include "platform/ado/session.h"
 #include "platform/com/error.h"
 
 namespace impexp::ado::odbc {
 
 namespace {
 
-constexpr size_t kMaxStatementInMessage = 2000;
 constexpr char32_t kReplacement = 0xFFFD;
 
 // One line: drivers end some messages with a line break.
@@ -205,18 +205,7 @@ std::string TextApi::ColumnText(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT
 }
 
 void Fail(std::string_view message, std::string_view statement) {
-  std::string text(message);
-  if (!statement.empty()) {
-    text += " (statement: ";
-    if (statement.size() > kMaxStatementInMessage) {
-      text += statement.substr(0, kMaxStatementInMessage);
-      text += "...";
-    } else {
-      text += statement;
-    }
-    text += ")";
-  }
-  throw com::Error(com::kErrDatabase, kOdbcSource, std::move(text));
+  throw com::Error(com::kErrDatabase, kOdbcSource, DescribeFailure(message, statement));
 }
 
 std::u16string Utf8ToUtf16(std::string_view text) {

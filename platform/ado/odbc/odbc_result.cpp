@@ -296,28 +296,6 @@ com::Variant ReadValue(const TextApi& api, SQLHSTMT stmt, SQLUSMALLINT index, co
   return text ? com::Variant(std::move(*text)) : com::Variant::Null();
 }
 
-// The type of a column typed by its values, as the embedded driver decides it.
-DataType DataTypeOfValues(const std::vector<com::Variant>& values, size_t columns, size_t column) {
-  bool integer = false, big = false;
-  for (size_t i = column; i < values.size(); i += columns) {
-    const com::Variant& v = values[i];
-    switch (v.type()) {
-      case com::VarType::kInt:
-        integer = true;
-        big |= v.AsInt() > std::numeric_limits<int32_t>::max() ||
-               v.AsInt() < std::numeric_limits<int32_t>::min();
-        break;
-      case com::VarType::kDouble:
-        return DataType::kDouble;
-      case com::VarType::kText:
-        return DataType::kVarWChar;
-      default:
-        break;
-    }
-  }
-  if (integer) return big ? DataType::kBigInt : DataType::kInteger;
-  return DataType::kVarWChar;
-}
 
 }  // namespace
 

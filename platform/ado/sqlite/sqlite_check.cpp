@@ -6,23 +6,6 @@
 
 namespace impexp::ado::sqlite {
 
-namespace {
-constexpr size_t kMaxStatementInMessage = 2000;
-}
-
-std::string DescribeFailure(std::string_view message, std::string_view statement) {
-  std::string text(message);
-  if (statement.empty()) return text;
-  text += " (statement: ";
-  if (statement.size() > kMaxStatementInMessage) {
-    text += statement.substr(0, kMaxStatementInMessage);
-    text += "...";
-  } else {
-    text += statement;
-  }
-  text += ")";
-  return text;
-}
 
 void ThrowSqliteError(sqlite3* db, std::string_view statement) {
   ThrowError(db ? sqlite3_errmsg(db) : "out of memory", statement);

@@ -7,12 +7,12 @@
 
 struct sqlite3;
 
+#include "platform/ado/session.h"
+
 namespace impexp::ado::sqlite {
 
 inline constexpr char kSqliteSource[] = "impexp.SQLite";
 
-// "<message> (statement: <statement>)", the statement cut to a readable length.
-std::string DescribeFailure(std::string_view message, std::string_view statement);
 
 // Throws the error that `db` reports for `statement`.
 [[noreturn]] void ThrowSqliteError(sqlite3* db, std::string_view statement);

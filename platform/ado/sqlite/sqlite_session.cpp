@@ -194,28 +194,6 @@ com::Variant ReadValue(sqlite3_stmt* stmt, int column, const ColumnType& type) {
   return ByStorage(stmt, column);
 }
 
-// The type of a column without a declared type: what its values hold.
-DataType DataTypeOfValues(const std::vector<com::Variant>& values, size_t columns, size_t column) {
-  bool integer = false, big = false;
-  for (size_t i = column; i < values.size(); i += columns) {
-    const com::Variant& v = values[i];
-    switch (v.type()) {
-      case com::VarType::kInt:
-        integer = true;
-        big |= v.AsInt() > std::numeric_limits<int32_t>::max() ||
-               v.AsInt() < std::numeric_limits<int32_t>::min();
-        break;
-      case com::VarType::kDouble:
-        return DataType::kDouble;
-      case com::VarType::kText:
-        return DataType::kVarWChar;
-      default:
-        break;
-    }
-  }
-  if (integer) return big ? DataType::kBigInt : DataType::kInteger;
-  return DataType::kVarWChar;
-}
 
 class SqliteSession final : public Session, private SqliteStatements {
  public:
