@@ -11,6 +11,7 @@
 #include "platform/ado/connection.h"
 #include "schema/schema.h"
 #include "tests/platform/sqlite/sqlite_test_support.h"
+#include "tests/support/database_dump.h"
 #include "tests/support/run_cli.h"
 
 namespace impexp::cli {
@@ -64,20 +65,7 @@ TEST(OdbcCliTest, SqlVerbReachesASqliteFileThroughOdbc) {
   EXPECT_EQ(select.out, "[\n  {\n    \"FName\": \"个税表\",\n    \"FTaxID\": 1\n  }\n]\n");
 }
 
-// Every row of every payroll table, as text.
-std::string Dump(const std::string& path) {
-  auto connection = ado::Connection::Open("Driver=SQLite;Database=" + path);
-  std::string dump;
-  for (std::string_view table : schema::PayrollTableNames()) {
-    auto rs = connection->Execute("select * from " + std::string(table) + " order by 1");
-    dump += std::string(table) + "\n";
-    for (int64_t r = 0; r < rs->RecordCount(); ++r) {
-      for (size_t c = 0; c < rs->Fields().size(); ++c) dump += rs->Value(r, c).TextForm() + "|";
-      dump += "\n";
-    }
-  }
-  return dump;
-}
+std::string Dump(const std::string& path) { return impexp::testing::DumpPayrollDatabase(path); }
 
 // A class transferred between two files through ODBC verifies, and leaves the target
 // exactly as the same transfer through the embedded driver does.

@@ -7,6 +7,7 @@
 #include "platform/ado/connection.h"
 #include "platform/host/runtime.h"
 #include "schema/schema.h"
+#include "tests/support/database_dump.h"
 #include "transfer/class_export.h"
 #include "transfer/import_plan.h"
 #include "transfer/sample_database.h"
@@ -54,19 +55,7 @@ class TransferTest : public ::testing::Test {
   }
 
   // Every row of every payroll table, as text: a dump to compare before and after.
-  std::string Dump(const char* name) {
-    auto connection = ado::Connection::Open(ConnectString(name));
-    std::string dump;
-    for (std::string_view table : schema::PayrollTableNames()) {
-      auto rs = connection->Execute("select * from " + std::string(table) + " order by 1");
-      dump += std::string(table) + "\n";
-      for (int64_t r = 0; r < rs->RecordCount(); ++r) {
-        for (size_t c = 0; c < rs->Fields().size(); ++c) dump += rs->Value(r, c).TextForm() + "|";
-        dump += "\n";
-      }
-    }
-    return dump;
-  }
+  std::string Dump(const char* name) { return impexp::testing::DumpPayrollDatabase((dir_ / name).string()); }
 
   static std::map<RowResult, int64_t> Results(const TransferReport& report) {
     std::map<RowResult, int64_t> counts;
