@@ -27,8 +27,12 @@ fs::path BenchDir() {
   return dir;
 }
 
-std::string ConnectString(const fs::path& path) { return "Driver=SQLite;Database=" + path.string(); }
-std::string Dsn(const fs::path& path) { return "ConnectString={" + ConnectString(path) + "};Language=CHS"; }
+std::string ConnectString(const fs::path& path) {
+  return "Driver=SQLite;Database=" + path.string();
+}
+std::string Dsn(const fs::path& path) {
+  return "ConnectString={" + ConnectString(path) + "};Language=CHS";
+}
 
 // A sample source with `employees` employees, made afresh for each run.
 fs::path Source(int employees) {
@@ -71,7 +75,8 @@ double Floor(const fs::path& source) {
     for (const auto& [name, type] : columns_of("src", table)) {
       bool present = false;
       for (const auto& t : target_cols) present = present || t.first == name;
-      if (!present) session->Execute("alter table " + std::string(table) + " add " + name + " " + type);
+      if (!present)
+        session->Execute("alter table " + std::string(table) + " add " + name + " " + type);
       list += (list.empty() ? "" : ",") + name;
     }
     copies.emplace_back(std::string(table), list);

@@ -1,8 +1,7 @@
 #pragma once
 // What every verb of the command shares: naming a database, exit codes, errors.
-#include <string>
-
 #include <stdexcept>
+#include <string>
 
 #include "platform/ado/connection_string.h"
 #include "platform/ado/trace.h"

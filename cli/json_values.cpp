@@ -34,13 +34,20 @@ nlohmann::json ScalarToJson(const com::Variant& value) {
   switch (value.type()) {
     case com::VarType::kEmpty:
     case com::VarType::kNull:
-    case com::VarType::kObject: return nullptr;
-    case com::VarType::kBool: return value.AsBool();
-    case com::VarType::kInt: return value.AsInt();
-    case com::VarType::kDouble: return value.AsDouble();
-    case com::VarType::kDecimal: return value.AsDecimal().ToString();
-    case com::VarType::kText: return value.AsText();
-    case com::VarType::kDate: return value.AsDate().ToDisplayText();
+    case com::VarType::kObject:
+      return nullptr;
+    case com::VarType::kBool:
+      return value.AsBool();
+    case com::VarType::kInt:
+      return value.AsInt();
+    case com::VarType::kDouble:
+      return value.AsDouble();
+    case com::VarType::kDecimal:
+      return value.AsDecimal().ToString();
+    case com::VarType::kText:
+      return value.AsText();
+    case com::VarType::kDate:
+      return value.AsDate().ToDisplayText();
   }
   return nullptr;
 }

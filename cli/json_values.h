@@ -1,9 +1,8 @@
 #pragma once
 // Plain JSON for values the command reads on its command line (--dict) and prints.
 #include <memory>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/com/variant.h"
 #include "platform/tovan/dictionary.h"

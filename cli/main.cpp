@@ -65,8 +65,7 @@ int main(int argc, char** argv) {
     std::cerr << "impexp: " << e.what() << '\n';
     return kExitUsage;
   } catch (const impexp::com::Error& e) {
-    std::cerr << "impexp: error: " << impexp::ado::RedactConnectionString(e.description())
-              << '\n';
+    std::cerr << "impexp: error: " << impexp::ado::RedactConnectionString(e.description()) << '\n';
     return kExitFailed;
   } catch (const std::exception& e) {
     std::cerr << "impexp: error: " << impexp::ado::RedactConnectionString(e.what()) << '\n';

@@ -41,8 +41,8 @@ void Progress::Update(const std::string& what, int64_t done, int64_t total) {
     int decile = static_cast<int>(10 * done / total);
     if (decile == last_decile_ && now - last_ < std::chrono::seconds(10)) return;
     last_decile_ = decile;
-    std::fputs(fmt::format("progress: {} {}/{} ({:.0f} rows/s, {} left)\n", what, done, total,
-                           rate, Duration(left))
+    std::fputs(fmt::format("progress: {} {}/{} ({:.0f} rows/s, {} left)\n", what, done, total, rate,
+                           Duration(left))
                    .c_str(),
                stderr);
   }

@@ -57,7 +57,8 @@ void PrintTable(const ado::Recordset& rs) {
   };
   line([&](size_t c) { return fields[c].name; });
   line([&](size_t c) { return std::string(widths[c], '-'); });
-  for (int64_t r = 0; r < rs.RecordCount(); ++r) line([&](size_t c) { return Cell(rs.Value(r, c)); });
+  for (int64_t r = 0; r < rs.RecordCount(); ++r)
+    line([&](size_t c) { return Cell(rs.Value(r, c)); });
   std::cout << fmt::format("({} row{})\n", rs.RecordCount(), rs.RecordCount() == 1 ? "" : "s");
 }
 

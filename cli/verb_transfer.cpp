@@ -82,10 +82,13 @@ int RunPlan(const transfer::ImportPlan& plan, const Database& to, bool dry_run, 
 void AddImportOptions(CLI::App* sub, std::string& to, int32_t& target_class, bool& dry_run,
                       bool& per_call, std::string& report, bool& quiet) {
   sub->add_option("--to", to, "Target database file, or a property/connection string")->required();
-  sub->add_option("--to-class", target_class, "Payroll class in the target (default: the source's)");
-  sub->add_flag("--dry-run", dry_run, "Do all the work, then roll it back: the target is unchanged");
-  sub->add_flag("--per-call", per_call,
-                "Give every call its own transaction (default: one transaction, a savepoint per call)");
+  sub->add_option("--to-class", target_class,
+                  "Payroll class in the target (default: the source's)");
+  sub->add_flag("--dry-run", dry_run,
+                "Do all the work, then roll it back: the target is unchanged");
+  sub->add_flag(
+      "--per-call", per_call,
+      "Give every call its own transaction (default: one transaction, a savepoint per call)");
   sub->add_option("--report", report, "Write every row's outcome to FILE (.json, else CSV)");
   sub->add_flag("-q,--quiet", quiet, "No progress on stderr");
 }
@@ -110,7 +113,8 @@ void AddTransferVerb(CLI::App& app, VerbRun& run) {
   sub->add_option("--class", o->source_class, "Payroll class to export (FClsID)")->required();
   AddImportOptions(sub, o->to, o->target_class, o->dry_run, o->per_call, o->report, o->quiet);
   AddSectionOptions(sub, o->sections);
-  sub->add_option("--dep-filter", o->dep_filter, "Extra SQL condition on departments (aliases a, v)");
+  sub->add_option("--dep-filter", o->dep_filter,
+                  "Extra SQL condition on departments (aliases a, v)");
   sub->add_option("--emp-filter", o->emp_filter, "Extra SQL condition on employees (aliases a, v)");
   sub->add_flag("--trace", o->trace, "Print every statement sent to stderr");
   sub->callback([o, &run] { run = [o] { return RunTransfer(*o); }; });

@@ -22,8 +22,7 @@ struct VerifyCommand {
 int RunVerify(const VerifyCommand& o) {
   Database from = ResolveDatabase(o.from), to = ResolveDatabase(o.to);
   int32_t target_class = o.target_class < 0 ? o.source_class : o.target_class;
-  transfer::VerifyResult result =
-      transfer::Verify(from.dsn, o.source_class, to.dsn, target_class);
+  transfer::VerifyResult result = transfer::Verify(from.dsn, o.source_class, to.dsn, target_class);
   for (const auto& d : result.differences)
     std::cout << fmt::format("{} {}: {}\n", transfer::RowKindName(d.kind), d.key, d.what);
   std::cout << fmt::format("verify: {} rows compared, {} difference{}\n", result.rows_compared,

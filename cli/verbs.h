@@ -1,9 +1,8 @@
 #pragma once
 // The verbs of the impexp command. Each Add*Verb adds its subcommand and, when the
 // subcommand is chosen, sets `run` to the action that main runs after parsing.
-#include <functional>
-
 #include <CLI/CLI.hpp>
+#include <functional>
 
 #include "cli/cli_support.h"
 #include "transfer/import_plan.h"

@@ -9,14 +9,15 @@ namespace impexp::transfer {
 
 Sections Sections::All() { return {true, true, true, true, true, true, true, true}; }
 
-bool Sections::Any() const { return dep || emp || bank || pa_item || formula || zero || tax || ref; }
+bool Sections::Any() const {
+  return dep || emp || bank || pa_item || formula || zero || tax || ref;
+}
 
 std::vector<std::string> Sections::Names() const {
   std::vector<std::string> names;
-  const std::pair<bool, const char*> flags[] = {{dep, "Dep"},         {emp, "Emp"},
-                                                {bank, "Bank"},       {pa_item, "PaItem"},
-                                                {formula, "Formula"}, {zero, "Zero"},
-                                                {tax, "Tax"},         {ref, "Ref"}};
+  const std::pair<bool, const char*> flags[] = {
+      {dep, "Dep"},         {emp, "Emp"},   {bank, "Bank"}, {pa_item, "PaItem"},
+      {formula, "Formula"}, {zero, "Zero"}, {tax, "Tax"},   {ref, "Ref"}};
   for (const auto& [set, name] : flags)
     if (set) names.emplace_back(name);
   return names;

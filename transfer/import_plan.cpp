@@ -95,27 +95,41 @@ void AddTree(const tovan::Dictionary& list, std::string_view item_key, std::stri
 
 const char* RowKindName(RowKind kind) {
   switch (kind) {
-    case RowKind::kProperty: return "property";
-    case RowKind::kReferenceType: return "reference type";
-    case RowKind::kReferenceCode: return "reference code";
-    case RowKind::kBank: return "bank";
-    case RowKind::kDepartment: return "department";
-    case RowKind::kEmployee: return "employee";
-    case RowKind::kPayrollItem: return "payroll item";
-    case RowKind::kFormula: return "formula";
-    case RowKind::kZeroSet: return "zero-setting rule";
-    case RowKind::kTaxTable: return "tax rate table";
-    case RowKind::kTaxBracket: return "tax bracket";
-    case RowKind::kTaxItem: return "tax item";
-    case RowKind::kTaxItemMember: return "tax item member";
-    case RowKind::kTaxInit: return "tax initialisation";
+    case RowKind::kProperty:
+      return "property";
+    case RowKind::kReferenceType:
+      return "reference type";
+    case RowKind::kReferenceCode:
+      return "reference code";
+    case RowKind::kBank:
+      return "bank";
+    case RowKind::kDepartment:
+      return "department";
+    case RowKind::kEmployee:
+      return "employee";
+    case RowKind::kPayrollItem:
+      return "payroll item";
+    case RowKind::kFormula:
+      return "formula";
+    case RowKind::kZeroSet:
+      return "zero-setting rule";
+    case RowKind::kTaxTable:
+      return "tax rate table";
+    case RowKind::kTaxBracket:
+      return "tax bracket";
+    case RowKind::kTaxItem:
+      return "tax item";
+    case RowKind::kTaxItemMember:
+      return "tax item member";
+    case RowKind::kTaxInit:
+      return "tax initialisation";
   }
   return "?";
 }
 
 size_t ImportPlan::CountOf(RowKind kind) const {
-  return static_cast<size_t>(
-      std::count_if(rows.begin(), rows.end(), [kind](const ImportRow& r) { return r.kind == kind; }));
+  return static_cast<size_t>(std::count_if(rows.begin(), rows.end(),
+                                           [kind](const ImportRow& r) { return r.kind == kind; }));
 }
 
 ImportPlan BuildImportPlan(const tovan::Dictionary& list, const References& refs,
@@ -175,12 +189,10 @@ ImportPlan BuildImportPlan(const tovan::Dictionary& list, const References& refs
       d.SetValue("FGroupName", Variant(g ? g->name : std::string()));
       d.SetValue("FGroupNumber", Variant(g ? g->number : std::string()));
     });
-    link("FItemDepID", refs.department_numbers, "department", [&](const std::string* n) {
-      d.SetValue("FDepNumber", Variant(n ? *n : std::string()));
-    });
-    link("FBankID", refs.bank_numbers, "bank", [&](const std::string* n) {
-      d.SetValue("FBankNumber", Variant(n ? *n : std::string()));
-    });
+    link("FItemDepID", refs.department_numbers, "department",
+         [&](const std::string* n) { d.SetValue("FDepNumber", Variant(n ? *n : std::string())); });
+    link("FBankID", refs.bank_numbers, "bank",
+         [&](const std::string* n) { d.SetValue("FBankNumber", Variant(n ? *n : std::string())); });
   });
 
   ForEachRow(list, "PaItem", [&](std::shared_ptr<tovan::Dictionary> d) {

@@ -38,12 +38,12 @@ struct ImportRow {
   explicit ImportRow(RowKind row_kind) : kind(row_kind) {}
 
   RowKind kind;
-  int64_t source_id = 0;     // the row's id in the source (0 when it has none)
-  std::string key;           // natural key for people: number, name, or "table / grade"
-  std::string parent_key;    // tree rows: the parent's number, empty at the top level
-  int32_t item_class = 0;    // tree rows and properties: 2, 3 or 81
+  int64_t source_id = 0;   // the row's id in the source (0 when it has none)
+  std::string key;         // natural key for people: number, name, or "table / grade"
+  std::string parent_key;  // tree rows: the parent's number, empty at the top level
+  int32_t item_class = 0;  // tree rows and properties: 2, 3 or 81
   std::shared_ptr<tovan::Dictionary> dict;
-  std::string skip_reason;   // set: the row is not sent (e.g. an unresolved reference)
+  std::string skip_reason;  // set: the row is not sent (e.g. an unresolved reference)
   std::vector<std::string> warnings;
 };
 

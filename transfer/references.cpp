@@ -81,9 +81,12 @@ void ForEachIdRow(const tovan::Dictionary& list, std::string_view key, size_t mi
 }
 
 const std::pair<const char*, Names References::*> kNameSets[] = {
-    {"department", &References::department_numbers}, {"bank", &References::bank_numbers},
-    {"payroll_item", &References::payroll_items},    {"tax_table", &References::tax_tables},
-    {"tax_item", &References::tax_items},            {"reference_type", &References::reference_types},
+    {"department", &References::department_numbers},
+    {"bank", &References::bank_numbers},
+    {"payroll_item", &References::payroll_items},
+    {"tax_table", &References::tax_tables},
+    {"tax_item", &References::tax_items},
+    {"reference_type", &References::reference_types},
 };
 
 }  // namespace
@@ -91,7 +94,8 @@ const std::pair<const char*, Names References::*> kNameSets[] = {
 std::shared_ptr<tovan::Dictionary> ReferencesToList(const References& references) {
   auto list = std::make_shared<tovan::Dictionary>();
   for (const auto& [key, member] : kNameSets)
-    list->SetValue(key, com::Variant(com::ObjectPtr(NamesRecordset(references.*member, "FID", "FKey"))));
+    list->SetValue(key,
+                   com::Variant(com::ObjectPtr(NamesRecordset(references.*member, "FID", "FKey"))));
   std::vector<com::Variant> groups;
   for (const auto& [id, group] : references.employee_groups) {
     groups.emplace_back(id);

@@ -16,13 +16,13 @@ namespace impexp::transfer {
 
 namespace {
 
-constexpr std::array kSurnames{"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周",
-                               "徐", "孙", "马", "朱", "胡", "郭", "何", "高", "林", "罗",
-                               "欧阳", "司马"};
-constexpr std::array kGivenNames{"伟",   "芳",   "娜",   "秀英", "敏",   "静",   "丽",
-                                 "强",   "磊",   "军",   "洋",   "勇",   "艳",   "杰",
-                                 "娟",   "涛",   "明",   "超",   "秀兰", "霞",   "平",
-                                 "刚",   "桂英", "建华", "志强", "晓东", "雪梅", "思远"};
+constexpr std::array kSurnames{"王", "李", "张", "刘", "陈",   "杨",  "黄", "赵",
+                               "吴", "周", "徐", "孙", "马",   "朱",  "胡", "郭",
+                               "何", "高", "林", "罗", "欧阳", "司马"};
+constexpr std::array kGivenNames{"伟", "芳",   "娜",   "秀英", "敏",   "静",   "丽",
+                                 "强", "磊",   "军",   "洋",   "勇",   "艳",   "杰",
+                                 "娟", "涛",   "明",   "超",   "秀兰", "霞",   "平",
+                                 "刚", "桂英", "建华", "志强", "晓东", "雪梅", "思远"};
 constexpr std::array kCities{"北京", "上海", "广州", "深圳", "杭州", "成都", "武汉", "西安"};
 constexpr std::array kDuties{"经理", "主管", "职员", "工程师", "会计"};
 constexpr std::array kDegrees{"博士", "硕士", "本科", "大专"};
@@ -49,7 +49,7 @@ constexpr std::array kDepartments{
 };
 
 constexpr std::array kBanks{
-    Node{"01", "中国工商银行", 1, 0, 0},  Node{"01.001", "工行朝阳支行", 2, 1, 0},
+    Node{"01", "中国工商银行", 1, 0, 0},     Node{"01.001", "工行朝阳支行", 2, 1, 0},
     Node{"01.002", "工行海淀支行", 2, 1, 0}, Node{"02", "中国建设银行", 1, 0, 0},
     Node{"02.001", "建行西城支行", 2, 1, 0}, Node{"03", "招商银行", 1, 1, 0},
     Node{"04", "已撤销银行", 1, 1, 1},
@@ -57,19 +57,19 @@ constexpr std::array kBanks{
 
 struct PayrollItem {
   const char* name;
-  int data_type;  // 6 money, 5 float, 200 text
+  int data_type;   // 6 money, 5 float, 200 text
   int field_type;  // 1: shown and exported
   int field_size;
 };
 
 constexpr std::array kPayrollItems{
-    PayrollItem{"基本工资", 6, 1, 0},   PayrollItem{"岗位工资", 6, 1, 0},
-    PayrollItem{"绩效奖金", 6, 1, 0},   PayrollItem{"加班费", 6, 1, 0},
-    PayrollItem{"应发合计", 6, 1, 0},   PayrollItem{"养老保险", 6, 1, 0},
-    PayrollItem{"医疗保险", 6, 1, 0},   PayrollItem{"住房公积金", 6, 1, 0},
+    PayrollItem{"基本工资", 6, 1, 0},     PayrollItem{"岗位工资", 6, 1, 0},
+    PayrollItem{"绩效奖金", 6, 1, 0},     PayrollItem{"加班费", 6, 1, 0},
+    PayrollItem{"应发合计", 6, 1, 0},     PayrollItem{"养老保险", 6, 1, 0},
+    PayrollItem{"医疗保险", 6, 1, 0},     PayrollItem{"住房公积金", 6, 1, 0},
     PayrollItem{"应纳税所得额", 6, 1, 0}, PayrollItem{"个人所得税", 6, 1, 0},
-    PayrollItem{"实发合计", 6, 1, 0},   PayrollItem{"出勤天数", 5, 1, 0},
-    PayrollItem{"备注", 200, 1, 40},    PayrollItem{"系统保留", 6, 0, 0},
+    PayrollItem{"实发合计", 6, 1, 0},     PayrollItem{"出勤天数", 5, 1, 0},
+    PayrollItem{"备注", 200, 1, 40},      PayrollItem{"系统保留", 6, 0, 0},
 };
 
 std::string Q(std::string_view text) {
@@ -124,13 +124,19 @@ constexpr std::array kPropDescs{
 
 std::string ColumnType(int actual_type, int precision) {
   switch (actual_type) {
-    case 3: return "int";
-    case 5: return "float";
-    case 6: return "money";
-    case 11: return "bit";
+    case 3:
+      return "int";
+    case 5:
+      return "float";
+    case 6:
+      return "money";
+    case 11:
+      return "bit";
     case 7:
-    case 135: return "datetime";
-    default: return fmt::format("nvarchar( {})", precision);
+    case 135:
+      return "datetime";
+    default:
+      return fmt::format("nvarchar( {})", precision);
   }
 }
 
@@ -146,8 +152,8 @@ void WriteProperties(Writer& w, SampleSummary& s) {
         "FSaveRule, FDefaultValue, FSrcTable, FSrcField, FDisplayField, FViewMask, FFilterField, "
         "FPageName, FComCall, FName_Cht, FName_En) values({},{},{},{},{},{},0,{},{},'','',1,'',"
         "'','','','','',0,0,'基本信息','',{},{})",
-        p.item_class, p.prop_id, Q(p.name), Q(p.column), p.actual_type, p.precision,
-        p.actual_type, p.precision, Q(p.name), Q(p.name_en)));
+        p.item_class, p.prop_id, Q(p.name), Q(p.column), p.actual_type, p.precision, p.actual_type,
+        p.precision, Q(p.name), Q(p.name_en)));
     if (std::string_view(p.column).substr(0, 2) == "F_") {
       w.Run(fmt::format("alter table {} add {} {}", DetailTable(p.item_class), p.column,
                         ColumnType(p.actual_type, p.precision)));
@@ -165,8 +171,9 @@ void WriteReferences(Writer& w, SampleSummary& s, std::vector<int64_t>& group_id
   auto code = [&](int type, std::string number, std::string_view name) {
     int64_t id = w.NextRefId();
     if (number.empty()) number = std::to_string(id);
-    w.Run(fmt::format("insert into t_PA_ItemRef (FItemRefID,FType,FNumber,FName) values ({},{},{},{})",
-                      id, type, Q(number), Q(name)));
+    w.Run(fmt::format(
+        "insert into t_PA_ItemRef (FItemRefID,FType,FNumber,FName) values ({},{},{},{})", id, type,
+        Q(number), Q(name)));
     ++s.reference_codes;
     return id;
   };
@@ -220,8 +227,8 @@ void WriteEmployees(Writer& w, const SampleOptions& o, SampleSummary& s,
     if (kBanks[i].detail && !kBanks[i].is_delete) leaf_banks.push_back(bank_ids[i]);
   for (int e = 1; e <= o.employees; ++e) {
     int64_t id = w.NextItemId();
-    std::string name = std::string(kSurnames[w.Pick(kSurnames.size())]) +
-                       kGivenNames[w.Pick(kGivenNames.size())];
+    std::string name =
+        std::string(kSurnames[w.Pick(kSurnames.size())]) + kGivenNames[w.Pick(kGivenNames.size())];
     std::string number = fmt::format("{:06}", e);
     w.Run(fmt::format(
         "insert into t_PA_Item (FItemID,FItemClassID,FNumber,FParentID,FLevel,FDetail,FName,"
@@ -246,8 +253,7 @@ void WriteEmployees(Writer& w, const SampleOptions& o, SampleSummary& s,
                       1 + w.Pick(28), w.Pick(10000))),
         Q(kDuties[w.Pick(kDuties.size())]), Q(kDegrees[w.Pick(kDegrees.size())]),
         Date(hire_year, 1 + w.Pick(12), 1 + w.Pick(28)), leave,
-        w.Chance(10) ? 0 : group_ids[w.Pick(group_ids.size())],
-        leaf_deps[w.Pick(leaf_deps.size())],
+        w.Chance(10) ? 0 : group_ids[w.Pick(group_ids.size())], leaf_deps[w.Pick(leaf_deps.size())],
         w.Chance(5) ? 0 : leaf_banks[w.Pick(leaf_banks.size())],
         Q(fmt::format("6222{:012}", w.Pick(1000000000))), Q(w.Chance(10) ? "返聘" : ""),
         Q(w.Chance(20) ? "组长" : ""), w.Pick(5), Q(city),
@@ -282,22 +288,25 @@ void WritePayroll(Writer& w, SampleSummary& s) {
   };
   for (const auto& f : formulas)
     w.Run(fmt::format(
-        "insert into t_PAFormula (FForName,FClsID,FFormula,FIsEdit) values ({},{},{},0)",
-        Q(f[1]), f[0], Q(f[2])));
+        "insert into t_PAFormula (FForName,FClsID,FFormula,FIsEdit) values ({},{},{},0)", Q(f[1]),
+        f[0], Q(f[2])));
   // Zero item 绩效奖金 (3), last item 加班费 (4).
   w.Run("insert into t_PAZeroset (FClsID,FZeroItemID,FZeroLevel,FLastItemID) values (1,3,1,4)");
   struct Bracket {
     int degree;
     double min, max, rate, addition;
   };
-  constexpr Bracket kBrackets[] = {{1, 0, 3000, 3, 0},          {2, 3000, 12000, 10, 210},
-                                   {3, 12000, 25000, 20, 1410}, {4, 25000, 35000, 25, 2660},
-                                   {5, 35000, 55000, 30, 4410}, {6, 55000, 80000, 35, 7160},
+  constexpr Bracket kBrackets[] = {{1, 0, 3000, 3, 0},
+                                   {2, 3000, 12000, 10, 210},
+                                   {3, 12000, 25000, 20, 1410},
+                                   {4, 25000, 35000, 25, 2660},
+                                   {5, 35000, 55000, 30, 4410},
+                                   {6, 55000, 80000, 35, 7160},
                                    {7, 80000, 999999999, 45, 15160}};
   // Both classes hold a table and tax items of the same names, as real databases do.
   for (int cls : {1, 2}) {
-    w.Run(fmt::format("insert into t_pa_TaxPama (FTaxID,FClsID,FName) values ({},{},'个税表')",
-                      cls, cls));
+    w.Run(fmt::format("insert into t_pa_TaxPama (FTaxID,FClsID,FName) values ({},{},'个税表')", cls,
+                      cls));
     for (const auto& b : kBrackets)
       w.Run(fmt::format(
           "insert into t_pa_TaxPamaRef (FTaxID,FDegree,Fmindeg,Fmaxdeg,FtaxRate,Faddition) "
@@ -308,8 +317,8 @@ void WritePayroll(Writer& w, SampleSummary& s) {
   w.Run("insert into t_pa_TaxPaItem (FID,FClsID,FName) values (2,1,'免税项目')");
   w.Run("insert into t_pa_TaxPaItem (FID,FClsID,FName) values (3,2,'应税项目')");
   for (auto [fid, item, attrib] : {std::tuple{1, 1, 1}, {1, 2, 1}, {1, 3, 1}, {2, 8, 0}, {3, 1, 1}})
-    w.Run(fmt::format("insert into t_Pa_TaxPaItemRef (FID,FItemID,Fattrib) values ({},{},{})",
-                      fid, item, attrib));
+    w.Run(fmt::format("insert into t_Pa_TaxPaItemRef (FID,FItemID,Fattrib) values ({},{},{})", fid,
+                      item, attrib));
   w.Run(
       "insert into t_pa_Taxinit (FClsID,FName,FTaxID,FIncomItemID,FTaxPeriod,FCurrencyID,"
       "FExchangeR,FItemID,Fbasic,Fotherexp) values (1,'个人所得税',1,1,'1','1',1,2,5000,0)");
@@ -324,8 +333,8 @@ SampleSummary CreateSampleDatabase(const std::string& path, const SampleOptions&
   if (options.employees < 0)
     throw com::Error(com::kErrInvalidArgument, "impexp.sample", "the employee count is negative");
   schema::CreatePayrollDatabase(path, options.overwrite);
-  auto session = ado::OpenSession(
-      "Driver=SQLite;Database=" + std::filesystem::absolute(path).lexically_normal().string());
+  auto session = ado::OpenSession("Driver=SQLite;Database=" +
+                                  std::filesystem::absolute(path).lexically_normal().string());
   Writer w(*session, options.seed);
   SampleSummary s;
   session->BeginTransaction();
@@ -333,9 +342,10 @@ SampleSummary CreateSampleDatabase(const std::string& path, const SampleOptions&
   std::vector<int64_t> group_ids;
   WriteReferences(w, s, group_ids);
   std::vector<int64_t> dep_ids = WriteTree(w, 2, kDepartments, [&](int64_t id, const Node& n) {
-    w.Run(fmt::format("insert into t_pa_Department (FItemID,FNote,F_101,F_102) values ({},{},{},{})",
-                      id, Q(n.level == 1 ? "一级部门" : ""),
-                      Q(std::string(kSurnames[w.Pick(kSurnames.size())]) + "主任"), 5 + w.Pick(40)));
+    w.Run(
+        fmt::format("insert into t_pa_Department (FItemID,FNote,F_101,F_102) values ({},{},{},{})",
+                    id, Q(n.level == 1 ? "一级部门" : ""),
+                    Q(std::string(kSurnames[w.Pick(kSurnames.size())]) + "主任"), 5 + w.Pick(40)));
     // Every department serves both classes, so each class's employees find theirs.
     Membership(w, 1, 2, id, 0);
     Membership(w, 2, 2, id, 0);

@@ -11,8 +11,10 @@ bool IsNumber(const com::Variant& v) {
     case com::VarType::kBool:
     case com::VarType::kInt:
     case com::VarType::kDouble:
-    case com::VarType::kDecimal: return true;
-    default: return false;
+    case com::VarType::kDecimal:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -24,9 +26,8 @@ std::string_view TrimRight(std::string_view s) {
 }  // namespace
 
 std::shared_ptr<ado::Recordset> TargetProbe::Query(const std::string& sql) {
-  return runtime_.Call(host::TransactionAttribute::kSupported, [&] {
-    return ado::Connection::Open(connect_string_)->Execute(sql);
-  });
+  return runtime_.Call(host::TransactionAttribute::kSupported,
+                       [&] { return ado::Connection::Open(connect_string_)->Execute(sql); });
 }
 
 bool TargetProbe::Exists(const std::string& sql) {
@@ -41,7 +42,8 @@ std::shared_ptr<tovan::Dictionary> TargetProbe::FirstRow(const std::string& sql)
   auto rs = Query(sql);
   if (rs->RecordCount() == 0) return nullptr;
   auto row = std::make_shared<tovan::Dictionary>();
-  for (size_t c = 0; c < rs->Fields().size(); ++c) row->SetValue(rs->Fields()[c].name, rs->Value(0, c));
+  for (size_t c = 0; c < rs->Fields().size(); ++c)
+    row->SetValue(rs->Fields()[c].name, rs->Value(0, c));
   return row;
 }
 
@@ -52,7 +54,8 @@ bool SameValue(const com::Variant& a, const com::Variant& b) {
   if (a.type() == com::VarType::kDate && b.type() == com::VarType::kDate)
     return a.AsDate() == b.AsDate();
   if (IsNumber(a) != IsNumber(b)) {
-    // A number stored in a text column (or the reverse): compare by value when both read as numbers.
+    // A number stored in a text column (or the reverse): compare by value when both read as
+    // numbers.
     try {
       return a.ToDouble() == b.ToDouble();
     } catch (const std::exception&) {

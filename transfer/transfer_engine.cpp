@@ -47,7 +47,8 @@ class Engine {
     for (const ImportRow& row : plan.rows) {
       report.rows.push_back(Send(row));
       ++done;
-      if (runtime_.InTransaction() && !options_.dry_run && ++since_commit >= options_.commit_every) {
+      if (runtime_.InTransaction() && !options_.dry_run &&
+          ++since_commit >= options_.commit_every) {
         runtime_.Commit(/*keep_open=*/true);
         since_commit = 0;
       }
@@ -131,8 +132,7 @@ class Engine {
         out.reason = outcome.message.empty() ? "the import reported no outcome" : outcome.message;
         break;
     }
-    if (IsTree(row.kind) &&
-        (out.result == RowResult::kSkipped || out.result == RowResult::kFailed))
+    if (IsTree(row.kind) && (out.result == RowResult::kSkipped || out.result == RowResult::kFailed))
       unwritten_.emplace(std::pair{row.kind, row.key},
                          out.result == RowResult::kFailed ? "failed" : "skipped");
     return out;
@@ -147,7 +147,8 @@ class Engine {
     auto& u = updater_;
     switch (row.kind) {
       case RowKind::kProperty: {
-        std::string triple = runtime_.Call(kRequired, [&] { return u.SaveImpTableStruct(dsn_, d); });
+        std::string triple =
+            runtime_.Call(kRequired, [&] { return u.SaveImpTableStruct(dsn_, d); });
         if (!triple.empty()) AddExtension(row.item_class, triple);
         return;
       }
@@ -160,7 +161,8 @@ class Engine {
       case RowKind::kEmployee:
         runtime_.Call(kRequired, [&] { return u.SaveImpEmpData(dsn_, d, extend_[3]); });
         return;
-      default: break;
+      default:
+        break;
     }
     using Method = bool (importing::PaImpExpUpdate::*)(std::string_view, const tovan::Dictionary&);
     static const std::map<RowKind, Method> kMethods = {
@@ -192,12 +194,16 @@ class Engine {
     switch (row.kind) {
       case RowKind::kDepartment:
       case RowKind::kBank:
-      case RowKind::kEmployee: return "blank number";
-      case RowKind::kZeroSet: return "neither payroll item of the rule is in the target";
-      case RowKind::kTaxBracket: return "tax rate table " + Text(*row.dict, "FTaxName") +
-                                        " is not in the target";
-      case RowKind::kTaxItemMember: return "neither the tax item nor the payroll item is in the target";
-      default: return "blank name";
+      case RowKind::kEmployee:
+        return "blank number";
+      case RowKind::kZeroSet:
+        return "neither payroll item of the rule is in the target";
+      case RowKind::kTaxBracket:
+        return "tax rate table " + Text(*row.dict, "FTaxName") + " is not in the target";
+      case RowKind::kTaxItemMember:
+        return "neither the tax item nor the payroll item is in the target";
+      default:
+        return "blank name";
     }
   }
 
@@ -210,7 +216,8 @@ class Engine {
       std::string name = Text(d, key);
       if (importing::IsBlank(name)) return;
       if (!TargetHas(sql_head + Quoted(name) + "'"))
-        out.warnings.push_back(std::string(what) + " " + name + " is not in the target; linked as none");
+        out.warnings.push_back(std::string(what) + " " + name +
+                               " is not in the target; linked as none");
     };
     switch (row.kind) {
       case RowKind::kEmployee:
@@ -235,7 +242,8 @@ class Engine {
         check("FIncomName", "select FID from t_pa_TaxPaItem where FName='", "tax item");
         check("FItemName", "select FID from t_pa_TaxPaItem where FName='", "tax item");
         break;
-      default: break;
+      default:
+        break;
     }
   }
 
@@ -261,8 +269,8 @@ class Engine {
         return probe_.FirstRow("select * from t_PAItem where FItemName='" +
                                Quoted(d.GetValue("FItemName")) + "'");
       case RowKind::kFormula:
-        return probe_.FirstRow("select * from t_PAFormula where FClsID=" + cls +
-                               " and FForName='" + Quoted(d.GetValue("FForName")) + "'");
+        return probe_.FirstRow("select * from t_PAFormula where FClsID=" + cls + " and FForName='" +
+                               Quoted(d.GetValue("FForName")) + "'");
       case RowKind::kReferenceType: {
         const Variant& type = d.GetValue("FTypeID");
         if (!type.IsBareNumber()) return nullptr;
@@ -277,13 +285,15 @@ class Engine {
         std::string name = Quoted(d.GetValue("FTaxName"));
         auto table = probe_.FirstRow("select FTaxID from t_pa_TaxPama where FName='" + name +
                                      "' and FClsID=" + cls);
-        if (!table) table = probe_.FirstRow("select FTaxID from t_pa_TaxPama where FName='" + name + "'");
+        if (!table)
+          table = probe_.FirstRow("select FTaxID from t_pa_TaxPama where FName='" + name + "'");
         if (!table) return nullptr;
-        return probe_.FirstRow("select * from t_pa_TaxPamaRef where FTaxID=" +
-                               table->GetValue("FTaxID").TextForm() +
-                               " and FDegree=" + degree.TextForm());
+        return probe_.FirstRow(
+            "select * from t_pa_TaxPamaRef where FTaxID=" + table->GetValue("FTaxID").TextForm() +
+            " and FDegree=" + degree.TextForm());
       }
-      default: return nullptr;
+      default:
+        return nullptr;
     }
   }
 

@@ -98,8 +98,7 @@ void WriteTransfer(std::ostream& out, const tovan::Dictionary& list, const Expor
 // The same into `path`, through a temporary file renamed into place when complete, so a
 // failed write never leaves a partial file. Throws TransferFileError naming the file.
 void WriteTransferFile(const std::string& path, const tovan::Dictionary& list,
-                       const ExportOrigin& origin,
-                       const tovan::Dictionary* references = nullptr);
+                       const ExportOrigin& origin, const tovan::Dictionary* references = nullptr);
 
 // `text` as a JSON string literal (quotes and escapes; UTF-8 kept as is). Throws
 // std::invalid_argument when `text` is not valid UTF-8.

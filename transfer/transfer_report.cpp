@@ -34,11 +34,16 @@ std::string CsvField(const std::string& text) {
 
 const char* RowResultName(RowResult result) {
   switch (result) {
-    case RowResult::kCreated: return "created";
-    case RowResult::kPresent: return "present";
-    case RowResult::kDifferent: return "different";
-    case RowResult::kSkipped: return "skipped";
-    case RowResult::kFailed: return "failed";
+    case RowResult::kCreated:
+      return "created";
+    case RowResult::kPresent:
+      return "present";
+    case RowResult::kDifferent:
+      return "different";
+    case RowResult::kSkipped:
+      return "skipped";
+    case RowResult::kFailed:
+      return "failed";
   }
   return "?";
 }
@@ -48,11 +53,21 @@ std::array<KindTotals, kRowKindCount> TransferReport::Totals() const {
   for (const auto& row : rows) {
     KindTotals& t = totals[static_cast<size_t>(row.kind)];
     switch (row.result) {
-      case RowResult::kCreated: ++t.created; break;
-      case RowResult::kPresent: ++t.present; break;
-      case RowResult::kDifferent: ++t.different; break;
-      case RowResult::kSkipped: ++t.skipped; break;
-      case RowResult::kFailed: ++t.failed; break;
+      case RowResult::kCreated:
+        ++t.created;
+        break;
+      case RowResult::kPresent:
+        ++t.present;
+        break;
+      case RowResult::kDifferent:
+        ++t.different;
+        break;
+      case RowResult::kSkipped:
+        ++t.skipped;
+        break;
+      case RowResult::kFailed:
+        ++t.failed;
+        break;
     }
     t.warnings += static_cast<int64_t>(row.warnings.size());
   }
@@ -66,8 +81,8 @@ int64_t TransferReport::Failed() const {
 }
 
 void WriteSummary(const TransferReport& report, std::ostream& out) {
-  auto line = [&](std::string_view kind, const auto& a, const auto& b, const auto& c,
-                  const auto& d, const auto& e, const auto& f) {
+  auto line = [&](std::string_view kind, const auto& a, const auto& b, const auto& c, const auto& d,
+                  const auto& e, const auto& f) {
     out << fmt::format("{:<20} {:>9} {:>9} {:>9} {:>9} {:>9} {:>9}\n", kind, a, b, c, d, e, f);
   };
   line("kind", "created", "present", "different", "skipped", "failed", "warnings");
@@ -99,9 +114,11 @@ void WriteReportFile(const TransferReport& report, const std::string& path) {
   if (json) {
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
     for (const auto& r : report.rows) {
-      nlohmann::ordered_json row = {{"kind", RowKindName(r.kind)}, {"source_id", r.source_id},
-                            {"key", r.key},                {"target_id", r.target_id},
-                            {"result", RowResultName(r.result)}};
+      nlohmann::ordered_json row = {{"kind", RowKindName(r.kind)},
+                                    {"source_id", r.source_id},
+                                    {"key", r.key},
+                                    {"target_id", r.target_id},
+                                    {"result", RowResultName(r.result)}};
       if (!r.reason.empty()) row["reason"] = r.reason;
       if (!r.differences.empty()) row["differences"] = r.differences;
       if (!r.warnings.empty()) row["warnings"] = r.warnings;

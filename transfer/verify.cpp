@@ -75,7 +75,8 @@ VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
   PropertyNames target_props = PropertyNamesOf(*target.list);
 
   std::map<std::pair<RowKind, std::string>, const ImportRow*> index;
-  for (const auto& row : target_rows.rows) index.emplace(std::pair{row.kind, FoldKey(row.key)}, &row);
+  for (const auto& row : target_rows.rows)
+    index.emplace(std::pair{row.kind, FoldKey(row.key)}, &row);
 
   VerifyResult result;
   for (const auto& row : source_rows.rows) {
@@ -93,8 +94,8 @@ VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
       const Variant& b = t.GetValue(column);
       if (!SameColumnValue(row.kind, column, a, b))
         result.differences.push_back(
-            {row.kind, row.key, fmt::format("{}: {} in the source, {} in the target", column,
-                                            Show(a), Show(b))});
+            {row.kind, row.key,
+             fmt::format("{}: {} in the source, {} in the target", column, Show(a), Show(b))});
     };
     for (const char* column : CopiedColumns(row.kind)) compare(column);
     for (const char* column : LinkColumns(row.kind)) compare(column);
@@ -108,8 +109,9 @@ VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
               {row.kind, row.key, "property " + name + " has no column in the target"});
         else if (!SameValue(value, tv->second))
           result.differences.push_back(
-              {row.kind, row.key, fmt::format("property {}: {} in the source, {} in the target",
-                                              name, Show(value), Show(tv->second))});
+              {row.kind, row.key,
+               fmt::format("property {}: {} in the source, {} in the target", name, Show(value),
+                           Show(tv->second))});
       }
     }
   }

@@ -7,8 +7,7 @@
 
 namespace impexp::importing {
 
-Exit SaveClassNamedRow(ImportWork<bool>& w, const tovan::Dictionary& Dict,
-                       std::string_view table) {
+Exit SaveClassNamedRow(ImportWork<bool>& w, const tovan::Dictionary& Dict, std::string_view table) {
   const std::string cls = Whole(Dict.GetValue("FClsID").ToInt32());
   std::string name = Dict.GetValue("FName", com::Variant("")).ToText();
   if (IsBlank(name)) return w.Guard();

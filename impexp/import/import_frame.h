@@ -25,9 +25,7 @@ class ImportWork {
       : connection_(connection), result_(result), outcome_(outcome) {}
 
   ado::Connection& connection() { return connection_; }
-  std::shared_ptr<ado::Recordset> Execute(std::string_view sql) {
-    return connection_.Execute(sql);
-  }
+  std::shared_ptr<ado::Recordset> Execute(std::string_view sql) { return connection_.Execute(sql); }
   Result& result() { return result_; }
   void set_target_id(int64_t id) { outcome_.target_id = id; }
 

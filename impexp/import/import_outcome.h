@@ -18,8 +18,8 @@ const char* OutcomeKindName(OutcomeKind kind);
 
 struct ImportOutcome {
   OutcomeKind kind = OutcomeKind::kNone;
-  std::string message;     // the error's description for kFailed, else empty
-  int64_t target_id = 0;   // the target's id of the row's main record, when known
+  std::string message;    // the error's description for kFailed, else empty
+  int64_t target_id = 0;  // the target's id of the row's main record, when known
 };
 
 }  // namespace impexp::importing

@@ -21,16 +21,15 @@ std::string Quoted(const com::Variant& value) { return Quoted(value.TextForm());
 
 std::string Bare(const com::Variant& value, std::string_view key) {
   if (!value.IsBareNumber())
-    throw com::Error(com::kErrTypeMismatch, PaImpExpUpdate::kProgId,
-                     "value of " + std::string(key) + " is not a number: '" + value.TextForm() +
-                         "'");
+    throw com::Error(
+        com::kErrTypeMismatch, PaImpExpUpdate::kProgId,
+        "value of " + std::string(key) + " is not a number: '" + value.TextForm() + "'");
   return value.TextForm();
 }
 
 std::string Identifier(std::string_view name) {
   bool plain = !name.empty() && !std::isdigit(static_cast<unsigned char>(name.front()));
-  for (char c : name)
-    plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+  for (char c : name) plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
   if (!plain)
     throw com::Error(com::kErrInvalidArgument, PaImpExpUpdate::kProgId,
                      "column name is not a plain identifier: '" + std::string(name) + "'");

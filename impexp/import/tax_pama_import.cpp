@@ -13,9 +13,8 @@ namespace impexp::importing {
 
 bool PaImpExpUpdate::SaveImpTaxPamaData(std::string_view sDsn, const tovan::Dictionary& Dict) {
   ImportCall call(*this);
-  return call.Run<bool>(sDsn, false, [&](ImportWork<bool>& w) {
-    return SaveClassNamedRow(w, Dict, "t_pa_TaxPama");
-  });
+  return call.Run<bool>(
+      sDsn, false, [&](ImportWork<bool>& w) { return SaveClassNamedRow(w, Dict, "t_pa_TaxPama"); });
 }
 
 bool PaImpExpUpdate::SaveImpTaxPamaRefData(std::string_view sDsn, const tovan::Dictionary& Dict) {

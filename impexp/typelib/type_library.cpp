@@ -59,13 +59,15 @@ std::string Text(const Variant& v) { return v.ToText(); }
 
 const tovan::Dictionary& Dict(const Variant& v) {
   auto dict = v.AsObjectOf<tovan::Dictionary>();
-  if (!dict) throw com::Error(com::kErrTypeMismatch, kSource, "Type mismatch: a Dictionary is expected");
+  if (!dict)
+    throw com::Error(com::kErrTypeMismatch, kSource, "Type mismatch: a Dictionary is expected");
   return *dict;
 }
 
 Variant CallClientBase(syscheck::ClientBase& o, std::string_view m, std::vector<Variant>& a) {
   if (m == "CheckSystem") return Variant(o.CheckSystem(Text(a[0])));
-  throw com::Error(com::kErrNotSupported, kSource, "Object doesn't support this property or method");
+  throw com::Error(com::kErrNotSupported, kSource,
+                   "Object doesn't support this property or method");
 }
 
 Variant CallInfo(exporting::PaImpExpInfo& o, std::string_view m, std::vector<Variant>& a) {
@@ -75,7 +77,8 @@ Variant CallInfo(exporting::PaImpExpInfo& o, std::string_view m, std::vector<Var
     com::ObjectPtr list = o.GetList(Text(a[0]), Dict(a[1]));
     return Variant(list);
   }
-  throw com::Error(com::kErrNotSupported, kSource, "Object doesn't support this property or method");
+  throw com::Error(com::kErrNotSupported, kSource,
+                   "Object doesn't support this property or method");
 }
 
 Variant CallUpdate(importing::PaImpExpUpdate& o, std::string_view m, std::vector<Variant>& a) {
@@ -102,7 +105,8 @@ Variant CallUpdate(importing::PaImpExpUpdate& o, std::string_view m, std::vector
       };
   for (const auto& [name, fn] : kTwoArgMethods)
     if (m == name) return Variant((o.*fn)(dsn, d));
-  throw com::Error(com::kErrNotSupported, kSource, "Object doesn't support this property or method");
+  throw com::Error(com::kErrNotSupported, kSource,
+                   "Object doesn't support this property or method");
 }
 
 }  // namespace

@@ -95,8 +95,8 @@ std::string DateTime::ToLiteral() const {
 
 std::string DateTime::ToDisplayText() const {
   if (!HasTime()) return fmt::format("{:04}-{:02}-{:02}", year, month, day);
-  std::string s = fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", year, month, day, hour,
-                              minute, second);
+  std::string s =
+      fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", year, month, day, hour, minute, second);
   if (millisecond) s += fmt::format(".{:03}", millisecond);
   return s;
 }

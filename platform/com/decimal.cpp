@@ -2,8 +2,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <string_view>
 #include <cstdlib>
+#include <string_view>
 
 namespace impexp::com {
 
@@ -77,8 +77,8 @@ double Decimal::ToDouble() const {
 }
 
 std::string Decimal::ToString() const {
-  uint64_t magnitude = mantissa_ < 0 ? 0 - static_cast<uint64_t>(mantissa_)
-                                     : static_cast<uint64_t>(mantissa_);
+  uint64_t magnitude =
+      mantissa_ < 0 ? 0 - static_cast<uint64_t>(mantissa_) : static_cast<uint64_t>(mantissa_);
   std::string digits = std::to_string(magnitude);
   size_t scale = static_cast<size_t>(scale_);
   if (digits.size() <= scale) digits = std::string(scale + 1 - digits.size(), '0') + digits;

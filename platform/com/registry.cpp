@@ -71,8 +71,7 @@ ObjectPtr CreateObject(std::string_view prog_id) {
   return ComponentRegistry::Global().Create(prog_id);
 }
 
-ComponentRegistry::Factory ComponentRegistry::Exchange(std::string_view prog_id,
-                                                       Factory factory) {
+ComponentRegistry::Factory ComponentRegistry::Exchange(std::string_view prog_id, Factory factory) {
   std::lock_guard lock(mutex_);
   Factory previous;
   auto it = factories_.find(Key(prog_id));
@@ -84,8 +83,7 @@ ComponentRegistry::Factory ComponentRegistry::Exchange(std::string_view prog_id,
   return previous;
 }
 
-ScopedRegistration::ScopedRegistration(std::string_view prog_id,
-                                       ComponentRegistry::Factory factory)
+ScopedRegistration::ScopedRegistration(std::string_view prog_id, ComponentRegistry::Factory factory)
     : prog_id_(prog_id),
       previous_(ComponentRegistry::Global().Exchange(prog_id, std::move(factory))) {}
 

@@ -14,9 +14,7 @@ constexpr const char* kSource = "impexp.Variant";
 constexpr int32_t kErrInvalidUseOfNull = 94;
 
 [[noreturn]] void ThrowTypeMismatch() { throw Error(kErrTypeMismatch, kSource, "Type mismatch"); }
-[[noreturn]] void ThrowNull() {
-  throw Error(kErrInvalidUseOfNull, kSource, "Invalid use of Null");
-}
+[[noreturn]] void ThrowNull() { throw Error(kErrInvalidUseOfNull, kSource, "Invalid use of Null"); }
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -37,43 +35,64 @@ bool ParseNumber(std::string_view text, double& out) {
 
 const char* VarTypeName(VarType type) {
   switch (type) {
-    case VarType::kEmpty: return "empty";
-    case VarType::kNull: return "null";
-    case VarType::kBool: return "bool";
-    case VarType::kInt: return "int";
-    case VarType::kDouble: return "double";
-    case VarType::kDecimal: return "decimal";
-    case VarType::kText: return "text";
-    case VarType::kDate: return "date";
-    case VarType::kObject: return "object";
+    case VarType::kEmpty:
+      return "empty";
+    case VarType::kNull:
+      return "null";
+    case VarType::kBool:
+      return "bool";
+    case VarType::kInt:
+      return "int";
+    case VarType::kDouble:
+      return "double";
+    case VarType::kDecimal:
+      return "decimal";
+    case VarType::kText:
+      return "text";
+    case VarType::kDate:
+      return "date";
+    case VarType::kObject:
+      return "object";
   }
   return "?";
 }
 
 bool Variant::IsTrue() const {
   switch (type()) {
-    case VarType::kBool: return AsBool();
-    case VarType::kInt: return AsInt() == -1;
-    case VarType::kDouble: return AsDouble() == -1.0;
-    case VarType::kDecimal: return AsDecimal() == Decimal(-1, 0);
-    default: return false;
+    case VarType::kBool:
+      return AsBool();
+    case VarType::kInt:
+      return AsInt() == -1;
+    case VarType::kDouble:
+      return AsDouble() == -1.0;
+    case VarType::kDecimal:
+      return AsDecimal() == Decimal(-1, 0);
+    default:
+      return false;
   }
 }
 
 double Variant::ToDouble() const {
   switch (type()) {
-    case VarType::kEmpty: return 0;
-    case VarType::kNull: ThrowNull();
-    case VarType::kBool: return AsBool() ? -1 : 0;
-    case VarType::kInt: return static_cast<double>(AsInt());
-    case VarType::kDouble: return AsDouble();
-    case VarType::kDecimal: return AsDecimal().ToDouble();
+    case VarType::kEmpty:
+      return 0;
+    case VarType::kNull:
+      ThrowNull();
+    case VarType::kBool:
+      return AsBool() ? -1 : 0;
+    case VarType::kInt:
+      return static_cast<double>(AsInt());
+    case VarType::kDouble:
+      return AsDouble();
+    case VarType::kDecimal:
+      return AsDecimal().ToDouble();
     case VarType::kText: {
       double d;
       if (!ParseNumber(AsText(), d)) ThrowTypeMismatch();
       return d;
     }
-    default: ThrowTypeMismatch();
+    default:
+      ThrowTypeMismatch();
   }
 }
 
@@ -99,24 +118,36 @@ int16_t Variant::ToInt16() const {
 
 std::string Variant::ToText() const {
   switch (type()) {
-    case VarType::kNull: ThrowNull();
-    case VarType::kObject: ThrowTypeMismatch();
-    case VarType::kDate: return AsDate().ToDisplayText();
-    default: return TextForm();
+    case VarType::kNull:
+      ThrowNull();
+    case VarType::kObject:
+      ThrowTypeMismatch();
+    case VarType::kDate:
+      return AsDate().ToDisplayText();
+    default:
+      return TextForm();
   }
 }
 
 std::string Variant::TextForm() const {
   switch (type()) {
     case VarType::kEmpty:
-    case VarType::kNull: return {};
-    case VarType::kBool: return AsBool() ? "-1" : "0";
-    case VarType::kInt: return std::to_string(AsInt());
-    case VarType::kDouble: return DoubleToText(AsDouble());
-    case VarType::kDecimal: return AsDecimal().ToString();
-    case VarType::kText: return AsText();
-    case VarType::kDate: return AsDate().ToLiteral();
-    case VarType::kObject: return {};
+    case VarType::kNull:
+      return {};
+    case VarType::kBool:
+      return AsBool() ? "-1" : "0";
+    case VarType::kInt:
+      return std::to_string(AsInt());
+    case VarType::kDouble:
+      return DoubleToText(AsDouble());
+    case VarType::kDecimal:
+      return AsDecimal().ToString();
+    case VarType::kText:
+      return AsText();
+    case VarType::kDate:
+      return AsDate().ToLiteral();
+    case VarType::kObject:
+      return {};
   }
   return {};
 }
@@ -125,8 +156,10 @@ bool Variant::IsBareNumber() const {
   switch (type()) {
     case VarType::kBool:
     case VarType::kInt:
-    case VarType::kDecimal: return true;
-    case VarType::kDouble: return std::isfinite(AsDouble());
+    case VarType::kDecimal:
+      return true;
+    case VarType::kDouble:
+      return std::isfinite(AsDouble());
     case VarType::kText: {
       // Only plain decimal notation: digits, one point, a leading sign, an exponent.
       std::string_view t = AsText();
@@ -138,7 +171,8 @@ bool Variant::IsBareNumber() const {
           return false;
       return ParseNumber(t, d);
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 

@@ -14,8 +14,7 @@ std::string FoldCase(std::string_view text) {
   return folded;
 }
 
-const com::Variant& Dictionary::GetValue(std::string_view key,
-                                         const com::Variant& fallback) const {
+const com::Variant& Dictionary::GetValue(std::string_view key, const com::Variant& fallback) const {
   auto it = index_.find(FoldCase(key));
   return it == index_.end() ? fallback : entries_[it->second].second;
 }

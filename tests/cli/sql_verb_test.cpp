@@ -12,8 +12,8 @@ namespace impexp::cli {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::HasSubstr;
 using impexp::testing::RunImpexp;
+using ::testing::HasSubstr;
 
 class SqlVerbTest : public ::testing::Test {
  protected:

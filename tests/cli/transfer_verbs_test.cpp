@@ -15,8 +15,8 @@ namespace impexp::cli {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::HasSubstr;
 using impexp::testing::RunImpexp;
+using ::testing::HasSubstr;
 
 class TransferVerbsTest : public ::testing::Test {
  protected:
@@ -32,8 +32,8 @@ class TransferVerbsTest : public ::testing::Test {
 TEST_F(TransferVerbsTest, KilledTransferCompletesWhenRunAgain) {
   ASSERT_EQ(RunImpexp({"sample", Path("source.db"), "--employees", "20000", "-q"}).status, 0);
   ASSERT_EQ(RunImpexp({"init", Path("target.db")}).status, 0);
-  const std::vector<std::string> transfer{"transfer", "--from", Path("source.db"), "--to",
-                                          Path("target.db"), "--class", "1", "-q"};
+  const std::vector<std::string> transfer{
+      "transfer", "--from", Path("source.db"), "--to", Path("target.db"), "--class", "1", "-q"};
   int pid = impexp::testing::StartImpexp(transfer);
   ASSERT_GT(pid, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
@@ -43,8 +43,8 @@ TEST_F(TransferVerbsTest, KilledTransferCompletesWhenRunAgain) {
 
   auto again = RunImpexp(transfer);
   EXPECT_EQ(again.status, 0) << again.err;
-  auto verified = RunImpexp({"verify", "--from", Path("source.db"), "--to", Path("target.db"),
-                             "--class", "1"});
+  auto verified =
+      RunImpexp({"verify", "--from", Path("source.db"), "--to", Path("target.db"), "--class", "1"});
   EXPECT_EQ(verified.status, 0) << verified.out;
   EXPECT_THAT(verified.out, HasSubstr(", 0 differences"));
 }
@@ -52,12 +52,12 @@ TEST_F(TransferVerbsTest, KilledTransferCompletesWhenRunAgain) {
 TEST_F(TransferVerbsTest, ExportThenImportVerifiesAndADryRunChangesNothing) {
   ASSERT_EQ(RunImpexp({"sample", Path("source.db"), "--employees", "50", "-q"}).status, 0);
   ASSERT_EQ(RunImpexp({"init", Path("target.db")}).status, 0);
-  ASSERT_EQ(RunImpexp({"export", "--from", Path("source.db"), "--class", "2", "-o",
-                       Path("class2.json")})
-                .status,
-            0);
-  auto dry = RunImpexp({"import", Path("class2.json"), "--to", Path("target.db"), "--dry-run",
-                        "-q"});
+  ASSERT_EQ(
+      RunImpexp({"export", "--from", Path("source.db"), "--class", "2", "-o", Path("class2.json")})
+          .status,
+      0);
+  auto dry =
+      RunImpexp({"import", Path("class2.json"), "--to", Path("target.db"), "--dry-run", "-q"});
   EXPECT_EQ(dry.status, 0) << dry.err;
   EXPECT_THAT(dry.out, HasSubstr("dry run"));
   auto count = RunImpexp({"sql", Path("target.db"), "select count(*) n from t_PA_Item", "--json"});

@@ -49,9 +49,8 @@ class RecordingSession : public ado::Session {
 class RuntimeTest : public ::testing::Test {
  protected:
   std::vector<std::string> log_;
-  ado::ScopedDriver driver_{"Recording", [this](std::string_view) {
-                              return std::make_unique<RecordingSession>(log_);
-                            }};
+  ado::ScopedDriver driver_{
+      "Recording", [this](std::string_view) { return std::make_unique<RecordingSession>(log_); }};
   static constexpr const char* kDb = "Driver=Recording;Database=x";
 
   void Work(bool complete) {
@@ -74,7 +73,7 @@ TEST_F(RuntimeTest, RequiredCallCommitsOnlyOnSetComplete) {
                               throw com::Error(1, "test", "failed after its vote");
                             }),
                com::Error);
-  EXPECT_THAT(log_, ElementsAre("begin", "exec insert", "commit",  //
+  EXPECT_THAT(log_, ElementsAre("begin", "exec insert", "commit",    //
                                 "begin", "exec insert", "rollback",  //
                                 "begin", "exec insert", "rollback"));
   EXPECT_EQ(runtime.last_vote(), com::Vote::kComplete);
@@ -91,8 +90,8 @@ TEST_F(RuntimeTest, CallerTransactionGivesEachCallASavepoint) {
                                 "release impexp_call_1",  //
                                 "savepoint impexp_call_2", "exec insert",
                                 "rollback to impexp_call_2", "release impexp_call_2",  //
-                                "savepoint impexp_call_3", "exec insert",
-                                "release impexp_call_3", "commit"));
+                                "savepoint impexp_call_3", "exec insert", "release impexp_call_3",
+                                "commit"));
 }
 
 TEST_F(RuntimeTest, SupportedCallWithoutCallerTransactionRunsWithoutOne) {

@@ -12,9 +12,9 @@ TEST(VariantTest, ToInt32AcceptsNumbersBooleansAndNumericText) {
     Variant value;
     int32_t expected;
   } cases[] = {
-      {Variant(), 0},          {Variant(5), 5},           {Variant(true), -1},
-      {Variant(false), 0},     {Variant(" 12 "), 12},     {Variant("-7"), -7},
-      {Variant(2.5), 2},       {Variant(3.5), 4},         {Variant(Decimal(125, 1)), 12},
+      {Variant(), 0},        {Variant(5), 5},       {Variant(true), -1},
+      {Variant(false), 0},   {Variant(" 12 "), 12}, {Variant("-7"), -7},
+      {Variant(2.5), 2},     {Variant(3.5), 4},     {Variant(Decimal(125, 1)), 12},
       {Variant("12.0"), 12},
   };
   for (const auto& c : cases) EXPECT_EQ(c.value.ToInt32(), c.expected) << c.value.TextForm();

@@ -38,7 +38,9 @@ class TransferTest : public ::testing::Test {
   std::string ConnectString(const char* name) {
     return "Driver=SQLite;Database=" + (dir_ / name).string();
   }
-  std::string Dsn(const char* name) { return "ConnectString={" + ConnectString(name) + "};Language=CHS"; }
+  std::string Dsn(const char* name) {
+    return "ConnectString={" + ConnectString(name) + "};Language=CHS";
+  }
 
   ImportPlan Plan(int32_t source_class = 1, int32_t target_class = 1) {
     host::Runtime runtime;
@@ -55,7 +57,9 @@ class TransferTest : public ::testing::Test {
   }
 
   // Every row of every payroll table, as text: a dump to compare before and after.
-  std::string Dump(const char* name) { return impexp::testing::DumpPayrollDatabase((dir_ / name).string()); }
+  std::string Dump(const char* name) {
+    return impexp::testing::DumpPayrollDatabase((dir_ / name).string());
+  }
 
   static std::map<RowResult, int64_t> Results(const TransferReport& report) {
     std::map<RowResult, int64_t> counts;
@@ -71,8 +75,8 @@ TEST_F(TransferTest, TransferredClassVerifiesAndKeepsItsLinks) {
   TransferReport report = Run(plan);
   EXPECT_EQ(report.Failed(), 0);
   for (const auto& row : report.rows)
-    EXPECT_NE(row.result, RowResult::kSkipped) << RowKindName(row.kind) << " " << row.key << ": "
-                                               << row.reason;
+    EXPECT_NE(row.result, RowResult::kSkipped)
+        << RowKindName(row.kind) << " " << row.key << ": " << row.reason;
   VerifyResult verified = Verify(Dsn("source.db"), 1, Dsn("target.db"), 1);
   EXPECT_GT(verified.rows_compared, 60);
   for (const auto& d : verified.differences)
@@ -132,12 +136,12 @@ TEST_F(TransferTest, PartlyFilledTargetKeepsWhatItHad) {
       saw_difference = true;
     }
   EXPECT_TRUE(saw_difference);
-  EXPECT_EQ(Target("select FName from t_PA_Item where FNumber='01.01' and FItemClassID=2")
-                ->Value(0, 0),
-            com::Variant("财务处"));
+  EXPECT_EQ(
+      Target("select FName from t_PA_Item where FNumber='01.01' and FItemClassID=2")->Value(0, 0),
+      com::Variant("财务处"));
   // Native place (籍贯, column F_101 in the source) lands in the target's own column.
-  auto column = Target(
-      "select FSQLColumnName from t_PA_ItemPropDesc where FItemClassID=3 and FName='籍贯'");
+  auto column =
+      Target("select FSQLColumnName from t_PA_ItemPropDesc where FItemClassID=3 and FName='籍贯'");
   ASSERT_EQ(column->RecordCount(), 1);
   EXPECT_NE(column->Value(0, 0), com::Variant("F_101"));
   VerifyResult verified = Verify(Dsn("source.db"), 1, Dsn("target.db"), 1);

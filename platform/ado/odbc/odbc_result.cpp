@@ -296,7 +296,6 @@ com::Variant ReadValue(const TextApi& api, SQLHSTMT stmt, SQLUSMALLINT index, co
   return text ? com::Variant(std::move(*text)) : com::Variant::Null();
 }
 
-
 }  // namespace
 
 std::shared_ptr<Recordset> FetchResult(const TextApi& api, SQLHSTMT stmt, SQLSMALLINT columns,

@@ -6,7 +6,6 @@
 
 namespace impexp::ado::sqlite {
 
-
 void ThrowSqliteError(sqlite3* db, std::string_view statement) {
   ThrowError(db ? sqlite3_errmsg(db) : "out of memory", statement);
 }

@@ -13,7 +13,6 @@ namespace impexp::ado::sqlite {
 
 inline constexpr char kSqliteSource[] = "impexp.SQLite";
 
-
 // Throws the error that `db` reports for `statement`.
 [[noreturn]] void ThrowSqliteError(sqlite3* db, std::string_view statement);
 [[noreturn]] void ThrowError(std::string_view message, std::string_view statement);

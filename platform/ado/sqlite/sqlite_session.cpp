@@ -194,7 +194,6 @@ com::Variant ReadValue(sqlite3_stmt* stmt, int column, const ColumnType& type) {
   return ByStorage(stmt, column);
 }
 
-
 class SqliteSession final : public Session, private SqliteStatements {
  public:
   SqliteSession(DatabasePtr db, bool parameterize)

@@ -25,8 +25,8 @@ Pairs Stored(const CParse& parse, const Pairs& expected) {
 TEST(CParseTest, ParsesEveryFormOfThePropertyString) {
   struct Case {
     const char* text;
-    Pairs pairs;          // what must be stored
-    Pairs absent = {};    // keys that must not be stored
+    Pairs pairs;        // what must be stored
+    Pairs absent = {};  // keys that must not be stored
   } cases[] = {
       {"", {}, {{"a", ""}}},
       {"a=1;b=2;", {{"a", "1"}, {"b", "2"}}},
