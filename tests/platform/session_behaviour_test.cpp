@@ -309,7 +309,7 @@ TEST_P(SessionBehaviourTest, AlterTableRejectsWhatSqlServerRejects) {
     const char* message;
   } cases[] = {
       {"alter table t_PANewData add FPA57 nvarchar( 0)  ",
-       "Length or precision specification 0 is invalid"},
+       "Column length 0 is invalid"},
       {"alter table t_pa_personal add FNote nvarchar( 80)  ",
        "Column names in each table must be unique"},
       {"alter table t_pa_personal add fnote int  ", "Column names in each table must be unique"},

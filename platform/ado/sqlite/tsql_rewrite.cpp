@@ -149,7 +149,7 @@ std::string TranslateType(std::string_view column, std::string_view name,
     auto [end, ec] = std::from_chars(size.data(), size.data() + size.size(), n);
     if (ec != std::errc() || end != size.data() + size.size() || args.size() > 1)
       Reject("Incorrect syntax near the type of column '" + std::string(column) + "'.");
-    if (n == 0) Reject("Length or precision specification 0 is invalid.");
+    if (n == 0) Reject("Column length 0 is invalid: a text column needs a length of 1 or more.");
     if (n > max_size)
       Reject("The size (" + size + ") given to the column '" + std::string(column) +
              "' exceeds the maximum allowed for any data type (" + std::to_string(max_size) + ").");
@@ -167,7 +167,7 @@ std::string TranslateType(std::string_view column, std::string_view name,
   if (type == "decimal" || type == "numeric") {
     std::string precision = args.size() > 0 ? args[0] : "18";
     std::string scale = args.size() > 1 ? args[1] : "0";
-    if (precision == "0") Reject("Length or precision specification 0 is invalid.");
+    if (precision == "0") Reject("Column length 0 is invalid: a text column needs a length of 1 or more.");
     return "DECIMAL(" + precision + "," + scale + ")";
   }
   Reject("Column, parameter, or variable #1: Cannot find data type " + std::string(name) + ".");

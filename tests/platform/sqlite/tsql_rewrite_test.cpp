@@ -109,7 +109,7 @@ TEST(TsqlRewriteTest, AlterTableAddRejectsWhatSqlServerRejects) {
     const char* text;
     const char* message;
   } cases[] = {
-      {"alter table t_PANewData add FPA57 nvarchar( 0)  ", "specification 0 is invalid"},
+      {"alter table t_PANewData add FPA57 nvarchar( 0)  ", "length 0 is invalid"},
       {"alter table t add c nvarchar(4001)", "The size (4001) given to the column 'c' exceeds"},
       {"alter table t add c varchar(9000)", "maximum allowed for any data type (8000)"},
       {"alter table t add c hugeint", "Cannot find data type hugeint"},
