@@ -11,17 +11,13 @@ bool PaImpExpUpdate::SaveImpBankData(std::string_view sDsn, const tovan::Diction
                                      std::string_view ExtendField) {
   ImportCall call(*this);
   return call.Run<bool>(sDsn, false, [&](ImportWork<bool>& w) {
-    // Read and converted although banks have no class: a non-number still fails.
-    Dict.GetValue("FClsID", com::Variant(0)).ToInt32();
-    int32_t item_class = Dict.GetValue("FItemClassID", com::Variant(0)).ToInt32();
-    std::string number = Dict.GetValue("FNumber", com::Variant("")).ToText();
-    if (IsBlank(number)) return w.Guard();
+    const TreeRowKeys keys = ReadTreeRowKeys(Dict);
+    if (IsBlank(keys.number)) return w.Guard();
 
-    TreeNode node(w.connection(), kBankTree, item_class, number);
-    if (std::optional<int32_t> existing = node.FindExisting()) {
-      w.set_target_id(*existing);
-      return w.Complete(OutcomeKind::kAlreadyPresent);
-    }
+    TreeNode node(w.connection(), kBankTree, keys.item_class, keys.number);
+    // Banks belong to no class: an existing bank gains nothing.
+    if (std::optional<int32_t> existing = node.FindExisting())
+      return KeepExistingNode(w, node, *existing, std::nullopt);
 
     int32_t detail = Dict.GetValue("FDetail", com::Variant(0)).ToInt32();
     if (!node.InsertUnderParent(detail, Dict)) return w.MissingParent();

@@ -51,17 +51,12 @@ bool PaImpExpUpdate::SaveImpEmpData(std::string_view sDsn, const tovan::Dictiona
                                     std::string_view ExtendField) {
   ImportCall call(*this);
   return call.Run<bool>(sDsn, false, [&](ImportWork<bool>& w) {
-    int32_t pay_class = Dict.GetValue("FClsID", com::Variant(0)).ToInt32();
-    int32_t item_class = Dict.GetValue("FItemClassID", com::Variant(0)).ToInt32();
-    std::string number = Dict.GetValue("FNumber", com::Variant("")).ToText();
-    if (IsBlank(number)) return w.Guard();
+    const TreeRowKeys keys = ReadTreeRowKeys(Dict);
+    if (IsBlank(keys.number)) return w.Guard();
 
-    TreeNode node(w.connection(), kEmployeeTree, item_class, number);
-    if (std::optional<int32_t> existing = node.FindExisting()) {
-      node.EnsureMembership(pay_class, *existing);
-      w.set_target_id(*existing);
-      return w.Complete(OutcomeKind::kAlreadyPresent);
-    }
+    TreeNode node(w.connection(), kEmployeeTree, keys.item_class, keys.number);
+    if (std::optional<int32_t> existing = node.FindExisting())
+      return KeepExistingNode(w, node, *existing, keys.pay_class);
 
     std::string group_number = NzText(Dict, "FGroupNumber");
     std::string group_name = NzText(Dict, "FGroupName");
@@ -117,7 +112,7 @@ bool PaImpExpUpdate::SaveImpEmpData(std::string_view sDsn, const tovan::Dictiona
       w.Execute(std::string("update  t_pa_personal set ") + column +
                 "=null Where FitemID=" + Whole(id) + " AND " + column + "='1900-01-01'");
     if (!ExtendField.empty()) node.UpdateExtension(ExtendField, Dict, id);
-    node.InsertMembership(pay_class, id);
+    node.InsertMembership(keys.pay_class, id);
     w.result() = true;
     w.set_target_id(id);  // only for a call that keeps its writes
     return w.Complete(OutcomeKind::kWritten);

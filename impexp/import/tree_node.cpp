@@ -125,4 +125,19 @@ void TreeNode::UpdateExtension(std::string_view extend_field, const tovan::Dicti
                       " where FItemID=" + Whole(id));
 }
 
+TreeRowKeys ReadTreeRowKeys(const tovan::Dictionary& dict) {
+  TreeRowKeys keys;
+  keys.pay_class = dict.GetValue("FClsID", com::Variant(0)).ToInt32();
+  keys.item_class = dict.GetValue("FItemClassID", com::Variant(0)).ToInt32();
+  keys.number = dict.GetValue("FNumber", com::Variant("")).ToText();
+  return keys;
+}
+
+Exit KeepExistingNode(ImportWork<bool>& w, TreeNode& node, int32_t id,
+                      std::optional<int32_t> pay_class) {
+  if (pay_class) node.EnsureMembership(*pay_class, id);
+  w.set_target_id(id);
+  return w.Complete(OutcomeKind::kAlreadyPresent);
+}
+
 }  // namespace impexp::importing

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "impexp/import/import_frame.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
 #include "platform/tovan/dictionary.h"
@@ -52,6 +53,16 @@ inline constexpr TreeVariant kEmployeeTree{"Select * FROM t_PA_Item Where FitemC
 
 // The tree steps of one row (item class CLASS, number NUMBER) on the call's connection.
 // Every step sends its statement at once; database and conversion errors pass on.
+// The keys every tree row is read by, in this order: "FClsID" (the payroll class of the
+// membership), "FItemClassID" and "FNumber" (untrimmed). A value that does not convert
+// throws, failing the call.
+struct TreeRowKeys {
+  int32_t pay_class = 0;
+  int32_t item_class = 0;
+  std::string number;
+};
+TreeRowKeys ReadTreeRowKeys(const tovan::Dictionary& dict);
+
 class TreeNode {
  public:
   TreeNode(ado::Connection& connection, const TreeVariant& variant, int32_t item_class,
@@ -84,5 +95,10 @@ class TreeNode {
   int32_t item_class_;
   std::string number_;
 };
+
+// The end of a call whose node exists already (T1 found it as `id`): the node is left
+// as it is; with `pay_class` it gains the membership it lacks (T6). Votes SetComplete.
+Exit KeepExistingNode(ImportWork<bool>& w, TreeNode& node, int32_t id,
+                      std::optional<int32_t> pay_class);
 
 }  // namespace impexp::importing
