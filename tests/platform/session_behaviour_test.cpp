@@ -41,14 +41,9 @@ class SessionBehaviourTest : public ::testing::TestWithParam<Backend> {
 
   std::unique_ptr<Session> Open() { return OpenSession(GetParam().connection_string(path_)); }
 
-  // The first value of the first row; Empty when there is no row.
-  com::Variant Scalar(std::string_view sql) {
-    auto rs = db_->Execute(sql);
-    if (!rs->IsOpen() || rs->RecordCount() == 0) return {};
-    return rs->Value(0, 0);
-  }
+  com::Variant Scalar(std::string_view sql) { return sqlite::testing::FirstValue(*db_, sql); }
   int64_t Count(const std::string& from_where) {
-    return Scalar("select count(*) from " + from_where).AsInt();
+    return sqlite::testing::CountRows(*db_, from_where);
   }
 
   TempDir dir_;
@@ -308,8 +303,7 @@ TEST_P(SessionBehaviourTest, AlterTableRejectsWhatSqlServerRejects) {
     const char* statement;
     const char* message;
   } cases[] = {
-      {"alter table t_PANewData add FPA57 nvarchar( 0)  ",
-       "Column length 0 is invalid"},
+      {"alter table t_PANewData add FPA57 nvarchar( 0)  ", "Column length 0 is invalid"},
       {"alter table t_pa_personal add FNote nvarchar( 80)  ",
        "Column names in each table must be unique"},
       {"alter table t_pa_personal add fnote int  ", "Column names in each table must be unique"},

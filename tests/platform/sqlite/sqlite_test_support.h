@@ -39,6 +39,17 @@ inline std::string ConnectionString(const std::string& path, bool parameterize =
 }
 
 // A fresh payroll database made by CreatePayrollDatabase, opened through the driver.
+// The first value of the first row of `sql`; Empty when there is no row.
+inline com::Variant FirstValue(Session& db, std::string_view sql) {
+  auto rs = db.Execute(sql);
+  if (!rs->IsOpen() || rs->RecordCount() == 0) return {};
+  return rs->Value(0, 0);
+}
+// The rows of "select count(*) from " + `from_where`.
+inline int64_t CountRows(Session& db, const std::string& from_where) {
+  return FirstValue(db, "select count(*) from " + from_where).AsInt();
+}
+
 class PayrollDbTest : public ::testing::Test {
  protected:
   PayrollDbTest() : path_(dir_.File("payroll.db")) {
@@ -46,15 +57,8 @@ class PayrollDbTest : public ::testing::Test {
     db_ = OpenSqliteSession(ConnectionString(path_));
   }
 
-  // The first value of the first row; Empty when there is no row.
-  com::Variant Scalar(std::string_view sql) {
-    auto rs = db_->Execute(sql);
-    if (!rs->IsOpen() || rs->RecordCount() == 0) return {};
-    return rs->Value(0, 0);
-  }
-  int64_t Count(const std::string& from_where) {
-    return Scalar("select count(*) from " + from_where).AsInt();
-  }
+  com::Variant Scalar(std::string_view sql) { return FirstValue(*db_, sql); }
+  int64_t Count(const std::string& from_where) { return CountRows(*db_, from_where); }
 
   TempDir dir_;
   std::string path_;
