@@ -19,8 +19,12 @@ test: build
 run: build
 	@scripts/run_demo.sh $(BUILD_DIR)/bin/impexp
 
+# BENCH_SIZES: employees per sample (e.g. `make bench BENCH_SIZES=10000` for a quick run);
+# BENCH_RUNS: runs per size, the figures are medians.
+BENCH_SIZES ?= 10000 100000 300000
+BENCH_RUNS ?= 3
 bench: build
-	@$(BUILD_DIR)/bin/impexp_bench
+	@$(BUILD_DIR)/bin/impexp_bench --runs $(BENCH_RUNS) $(BENCH_SIZES)
 
 clean:
 	@rm -rf $(BUILD_DIR)
