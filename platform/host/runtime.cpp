@@ -1,12 +1,83 @@
 #include "platform/host/runtime.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace impexp::host {
 
+namespace {
+
+// A call's savepoint: undone (rolled back to, then released) unless kept.
+class SavepointGuard {
+ public:
+  SavepointGuard(std::shared_ptr<ado::Session> session, std::string name)
+      : session_(std::move(session)), name_(std::move(name)) {
+    session_->Savepoint(name_);
+  }
+  ~SavepointGuard() {
+    if (!open_) return;
+    try {
+      Undo();
+    } catch (...) {
+      // A destructor never throws: the call that left this open has its error already.
+    }
+  }
+  SavepointGuard(const SavepointGuard&) = delete;
+  SavepointGuard& operator=(const SavepointGuard&) = delete;
+
+  void Keep() {
+    open_ = false;
+    session_->ReleaseSavepoint(name_);
+  }
+  void Undo() {
+    open_ = false;
+    session_->RollbackToSavepoint(name_);
+    session_->ReleaseSavepoint(name_);
+  }
+
+ private:
+  std::shared_ptr<ado::Session> session_;
+  std::string name_;
+  bool open_ = true;
+};
+
+// A call's own transaction: rolled back unless committed.
+class TransactionGuard {
+ public:
+  explicit TransactionGuard(std::shared_ptr<ado::Session> session) : session_(std::move(session)) {
+    session_->BeginTransaction();
+  }
+  ~TransactionGuard() {
+    if (!open_) return;
+    try {
+      Rollback();
+    } catch (...) {
+      // A destructor never throws: the call that left this open has its error already.
+    }
+  }
+  TransactionGuard(const TransactionGuard&) = delete;
+  TransactionGuard& operator=(const TransactionGuard&) = delete;
+
+  void Commit() {
+    open_ = false;
+    session_->Commit();
+  }
+  void Rollback() {
+    open_ = false;
+    session_->Rollback();
+  }
+
+ private:
+  std::shared_ptr<ado::Session> session_;
+  bool open_ = true;
+};
+
+}  // namespace
+
 // Hands the call's connections their physical session, in the right transaction, and
-// settles that transaction when the call ends.
+// settles that transaction when the call ends; what is not settled is undone when the
+// enlistment goes (an exception ended the call).
 class Runtime::CallEnlistment : public ado::Enlistment {
  public:
   CallEnlistment(Runtime& runtime, TransactionAttribute attribute)
@@ -16,15 +87,13 @@ class Runtime::CallEnlistment : public ado::Enlistment {
     auto session = runtime_.PooledSession(connection_string);
     for (const auto& e : enlisted_)
       if (e.session == session) return session;
-    Entry entry{session, Mode::kNone, {}};
+    Entry entry{session, nullptr, nullptr};
     if (runtime_.in_caller_transaction_ && attribute_ != TransactionAttribute::kNone) {
       if (!session->InTransaction()) session->BeginTransaction();
-      entry.mode = Mode::kSavepoint;
-      entry.savepoint = "impexp_call_" + std::to_string(++runtime_.savepoint_counter_);
-      session->Savepoint(entry.savepoint);
+      entry.savepoint = std::make_unique<SavepointGuard>(
+          session, "impexp_call_" + std::to_string(++runtime_.savepoint_counter_));
     } else if (attribute_ == TransactionAttribute::kRequired) {
-      session->BeginTransaction();
-      entry.mode = Mode::kOwnTransaction;
+      entry.transaction = std::make_unique<TransactionGuard>(session);
     }
     enlisted_.push_back(std::move(entry));
     return session;
@@ -33,39 +102,26 @@ class Runtime::CallEnlistment : public ado::Enlistment {
   // Keeps (commit = true) or undoes the call's work on every enlisted session.
   void Settle(bool commit) {
     for (auto& e : enlisted_) {
-      switch (e.mode) {
-        case Mode::kSavepoint:
-          if (!commit) e.session->RollbackToSavepoint(e.savepoint);
-          e.session->ReleaseSavepoint(e.savepoint);
-          break;
-        case Mode::kOwnTransaction:
-          if (commit)
-            e.session->Commit();
-          else
-            e.session->Rollback();
-          break;
-        case Mode::kNone:
-          break;
+      if (e.savepoint) {
+        if (commit)
+          e.savepoint->Keep();
+        else
+          e.savepoint->Undo();
+      } else if (e.transaction) {
+        if (commit)
+          e.transaction->Commit();
+        else
+          e.transaction->Rollback();
       }
     }
     enlisted_.clear();
   }
 
-  // On an exception: undo without letting a second error escape a destructor.
-  void SettleQuietly() noexcept {
-    try {
-      Settle(false);
-    } catch (...) {
-      enlisted_.clear();
-    }
-  }
-
  private:
-  enum class Mode { kNone, kSavepoint, kOwnTransaction };
   struct Entry {
     std::shared_ptr<ado::Session> session;
-    Mode mode;
-    std::string savepoint;
+    std::unique_ptr<SavepointGuard> savepoint;
+    std::unique_ptr<TransactionGuard> transaction;
   };
   Runtime& runtime_;
   TransactionAttribute attribute_;
@@ -79,10 +135,9 @@ Runtime::CallScope::CallScope(Runtime& runtime, TransactionAttribute attribute)
       enlistment_scope_(enlistment_.get()) {}
 
 Runtime::CallScope::~CallScope() {
-  if (!finished_) {
-    runtime_.last_vote_ = context_.vote();
-    enlistment_->SettleQuietly();
-  }
+  if (!finished_) runtime_.last_vote_ = context_.vote();
+  // Whatever was not settled (an exception ended the call) is undone by the guards.
+  enlistment_.reset();
 }
 
 void Runtime::CallScope::Finish() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ado/sqlite/sqlite_check.h"
+#include "platform/ado/sqlite/sqlite_database.h"
 #include "platform/ado/sqlite/tsql_rewrite.h"
 #include "platform/ado/sqlite/tsql_semantics.h"
 
@@ -15,11 +16,6 @@ namespace {
 
 // tsql_check takes at most SQLite's 127 function arguments: the rules and the values.
 constexpr size_t kValuesPerCheck = 100;
-
-struct StatementDeleter {
-  void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
-};
-using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
 StatementPtr Prepare(sqlite3* db, const std::string& sql) {
   sqlite3_stmt* stmt = nullptr;

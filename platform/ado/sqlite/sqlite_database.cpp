@@ -57,6 +57,8 @@ void RemoveDatabaseFiles(const std::string& path) {
 
 }  // namespace
 
+void StatementFinalizer::operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_finalize(stmt); }
+
 void DatabaseCloser::operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
 
 DatabasePtr OpenDatabase(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace impexp::ado::sqlite {
 
@@ -13,6 +14,12 @@ struct DatabaseCloser {
   void operator()(sqlite3* db) const noexcept;
 };
 using DatabasePtr = std::unique_ptr<sqlite3, DatabaseCloser>;
+
+struct StatementFinalizer {
+  void operator()(sqlite3_stmt* stmt) const noexcept;
+};
+// A prepared statement, finalized when it goes.
+using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
 // Opens the existing database file `path` read-write, registers the T-SQL collations
 // and functions, and sets journal_mode=WAL, synchronous=NORMAL, a 10 s busy timeout and
