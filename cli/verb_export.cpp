@@ -8,7 +8,6 @@
 #include "cli/cli_support.h"
 #include "cli/section_options.h"
 #include "cli/verbs.h"
-#include "platform/ado/recordset.h"
 #include "platform/host/runtime.h"
 #include "transfer/class_export.h"
 #include "transfer/transfer_file.h"
@@ -34,21 +33,13 @@ int RunExport(const ExportCommand& o) {
 
   std::unique_ptr<StderrTrace> trace;
   if (o.trace) trace = std::make_unique<StderrTrace>();
-  transfer::ClassExport exported = [&] {
-    host::Runtime runtime;
-    return transfer::ExportClass(runtime, db.dsn, o.payroll_class, sections, o.dep_filter,
-                                 o.emp_filter);
-  }();
-  auto references = transfer::ReferencesToList(exported.references);
-  transfer::WriteTransferFile(
-      o.output, *exported.list,
+  host::Runtime runtime;
+  const auto counts = transfer::ExportClassToFile(
+      runtime, db.dsn, o.payroll_class, sections, o.dep_filter, o.emp_filter,
       transfer::MakeOrigin(o.payroll_class, sections.Names(), o.dep_filter, o.emp_filter),
-      references.get());
-
-  for (const auto& [key, value] : exported.list->Entries()) {
-    int64_t rows = value.AsObjectOf<ado::Recordset>()->RecordCount();
+      o.output);
+  for (const auto& [key, rows] : counts)
     std::cout << fmt::format("{:<13}{:>8} row{}\n", key, rows, rows == 1 ? "" : "s");
-  }
   std::cout << fmt::format("exported class {} from {} to {}\n", o.payroll_class, db.display,
                            o.output);
   return kExitOk;

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/host/runtime.h"
 #include "platform/tovan/dictionary.h"
 #include "transfer/references.h"
+#include "transfer/transfer_file.h"
 
 namespace impexp::transfer {
 
@@ -31,5 +33,14 @@ struct ClassExport {
 ClassExport ExportClass(host::Runtime& runtime, const std::string& dsn, int32_t payroll_class,
                         const Sections& sections, const std::string& dep_filter = {},
                         const std::string& emp_filter = {});
+
+// The same export written straight into a transfer file at `path` with `origin`: each
+// section's rows go to the file as its statement steps, and only the ids they refer to
+// are kept. Returns the rows of each section, in the file's order. Fails as ExportClass
+// and WriteTransferFile do, leaving no file behind.
+std::vector<std::pair<std::string, int64_t>> ExportClassToFile(
+    host::Runtime& runtime, const std::string& dsn, int32_t payroll_class, const Sections& sections,
+    const std::string& dep_filter, const std::string& emp_filter, const ExportOrigin& origin,
+    const std::string& path);
 
 }  // namespace impexp::transfer

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "platform/ado/recordset.h"
+#include "platform/tovan/dictionary.h"
 
 namespace impexp::transfer {
 
@@ -10,26 +11,14 @@ namespace {
 
 using IdSet = std::set<int64_t>;
 
-std::shared_ptr<ado::Recordset> Section(const tovan::Dictionary& list, std::string_view key) {
-  return list.GetValue(key).AsObjectOf<ado::Recordset>();
-}
-
-// The non-zero ids found in `column` of section `key`.
-void CollectIds(const tovan::Dictionary& list, std::string_view key, std::string_view column,
-                IdSet& ids) {
-  auto rs = Section(list, key);
-  if (!rs) return;
-  auto col = rs->FindField(column);
-  if (!col) return;
-  for (int64_t r = 0; r < rs->RecordCount(); ++r) {
-    const com::Variant& v = rs->Value(r, *col);
-    if (v.IsNull() || v.IsEmpty()) continue;
-    try {
-      int64_t id = v.ToInt32();
-      if (id != 0) ids.insert(id);
-    } catch (const std::exception&) {
-      // A value that is no id refers to nothing.
-    }
+// A value of an id column that names something: non-zero, a whole number.
+void KeepId(const com::Variant& v, IdSet& ids) {
+  if (v.IsNull() || v.IsEmpty()) return;
+  try {
+    int64_t id = v.ToInt32();
+    if (id != 0) ids.insert(id);
+  } catch (const std::exception&) {
+    // A value that is no id refers to nothing.
   }
 }
 
@@ -123,42 +112,81 @@ References ReferencesFromList(const tovan::Dictionary& list) {
   return references;
 }
 
-References CollectReferences(ado::Connection& source, const tovan::Dictionary& list) {
+struct ReferenceCollector::IdSets {
   IdSet departments, banks, groups, payroll_items, tax_tables, tax_items, types;
-  CollectIds(list, "Emp", "FItemDepID", departments);
-  CollectIds(list, "Emp", "FBankID", banks);
-  CollectIds(list, "Emp", "FEmpGroupID", groups);
-  CollectIds(list, "Zero", "FZeroItemID", payroll_items);
-  CollectIds(list, "Zero", "FLastItemID", payroll_items);
-  CollectIds(list, "TaxPaItemRef", "FItemID", payroll_items);
-  CollectIds(list, "TaxPamaRef", "FTaxID", tax_tables);
-  CollectIds(list, "TaxInit", "FTaxID", tax_tables);
-  CollectIds(list, "TaxPaItemRef", "FID", tax_items);
-  CollectIds(list, "TaxInit", "FIncomItemID", tax_items);
-  CollectIds(list, "TaxInit", "FItemID", tax_items);
-  CollectIds(list, "ItemRef", "FType", types);
+};
 
+ReferenceCollector::ReferenceCollector() : ids_(std::make_unique<IdSets>()) {}
+ReferenceCollector::~ReferenceCollector() = default;
+
+void ReferenceCollector::Begin(std::string_view section,
+                               const std::vector<ado::FieldInfo>& fields) {
+  IdSets& s = *ids_;
+  // The columns of each section that hold ids of rows elsewhere.
+  const struct {
+    const char* section;
+    const char* column;
+    IdSet* ids;
+  } kIdColumns[] = {
+      {"Emp", "FItemDepID", &s.departments},     {"Emp", "FBankID", &s.banks},
+      {"Emp", "FEmpGroupID", &s.groups},         {"Zero", "FZeroItemID", &s.payroll_items},
+      {"Zero", "FLastItemID", &s.payroll_items}, {"TaxPaItemRef", "FItemID", &s.payroll_items},
+      {"TaxPamaRef", "FTaxID", &s.tax_tables},   {"TaxInit", "FTaxID", &s.tax_tables},
+      {"TaxPaItemRef", "FID", &s.tax_items},     {"TaxInit", "FIncomItemID", &s.tax_items},
+      {"TaxInit", "FItemID", &s.tax_items},      {"ItemRef", "FType", &s.types},
+  };
+  columns_.clear();
+  const std::string folded_section = tovan::FoldCase(section);
+  for (const auto& c : kIdColumns) {
+    if (tovan::FoldCase(c.section) != folded_section) continue;
+    const std::string folded_column = tovan::FoldCase(c.column);
+    for (size_t i = 0; i < fields.size(); ++i)
+      if (tovan::FoldCase(fields[i].name) == folded_column) {
+        columns_.emplace_back(i, c.ids);
+        break;
+      }
+  }
+}
+
+void ReferenceCollector::Row(const com::Variant* values) {
+  for (const auto& [column, ids] : columns_) KeepId(values[column], *ids);
+}
+
+References ReferenceCollector::Read(ado::Connection& source) const {
+  const IdSets& s = *ids_;
   References refs;
   auto keep_text = [](std::map<int64_t, std::string>& into) {
     return [&into](int64_t id, const ado::Recordset& rs, int64_t r) {
       into.emplace(id, TextAt(rs, r, 1));
     };
   };
-  Lookup(source, departments, "select FItemID, FNumber from t_PA_Item where FItemClassID=2",
+  Lookup(source, s.departments, "select FItemID, FNumber from t_PA_Item where FItemClassID=2",
          keep_text(refs.department_numbers));
-  Lookup(source, banks, "select FItemID, FNumber from t_PA_Item where FItemClassID=81",
+  Lookup(source, s.banks, "select FItemID, FNumber from t_PA_Item where FItemClassID=81",
          keep_text(refs.bank_numbers));
-  Lookup(source, groups, "select FItemRefID, FNumber, FName from t_PA_ItemRef where FType=90",
+  Lookup(source, s.groups, "select FItemRefID, FNumber, FName from t_PA_ItemRef where FType=90",
          [&](int64_t id, const ado::Recordset& rs, int64_t r) {
            refs.employee_groups.emplace(id, GroupKey{TextAt(rs, r, 1), TextAt(rs, r, 2)});
          });
-  Lookup(source, payroll_items, "select FItemID, FItemName from t_PAItem",
+  Lookup(source, s.payroll_items, "select FItemID, FItemName from t_PAItem",
          keep_text(refs.payroll_items));
-  Lookup(source, tax_tables, "select FTaxID, FName from t_pa_TaxPama", keep_text(refs.tax_tables));
-  Lookup(source, tax_items, "select FID, FName from t_pa_TaxPaItem", keep_text(refs.tax_items));
-  Lookup(source, types, "select FTypeID, FName from t_Pa_ItemRefType",
+  Lookup(source, s.tax_tables, "select FTaxID, FName from t_pa_TaxPama",
+         keep_text(refs.tax_tables));
+  Lookup(source, s.tax_items, "select FID, FName from t_pa_TaxPaItem", keep_text(refs.tax_items));
+  Lookup(source, s.types, "select FTypeID, FName from t_Pa_ItemRefType",
          keep_text(refs.reference_types));
   return refs;
+}
+
+References CollectReferences(ado::Connection& source, const tovan::Dictionary& list) {
+  ReferenceCollector collector;
+  for (const auto& [key, value] : list.Entries()) {
+    auto rs = value.AsObjectOf<ado::Recordset>();
+    if (!rs) continue;
+    collector.Begin(key, rs->Fields());
+    for (int64_t r = 0; r < rs->RecordCount(); ++r) collector.Row(&rs->Value(r, 0));
+  }
+  return collector.Read(source);
 }
 
 }  // namespace impexp::transfer

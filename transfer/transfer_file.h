@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ado/recordset.h"
 #include "platform/tovan/dictionary.h"
 
 namespace impexp::transfer {
@@ -86,10 +87,45 @@ class TransferWriter {
   // Closes the top-level object.
   void Finish();
 
+  // The same "recordsets" (or "references") member written as rows arrive: BeginArray,
+  // then per recordset BeginRecordset, its rows, EndRecordset; then EndArray. Row values
+  // are checked as in WriteRecordsets.
+  void BeginArray(std::string_view name);
+  void BeginRecordset(const std::string& key, const std::vector<ado::FieldInfo>& fields);
+  void WriteRow(const com::Variant* values);
+  void EndRecordset();
+  void EndArray();
+
  private:
   void WriteRecordsetArray(std::string_view name, const tovan::Dictionary& list);
 
   std::ostream& out_;
+  bool array_empty_ = true;
+  std::string key_;  // of the recordset being written
+  std::vector<ado::FieldInfo> fields_;
+  int64_t rows_ = 0;
+  std::string line_;  // the row being formed
+};
+
+// Writes one recordset of a streamed result through a TransferWriter, counting its rows.
+class RecordsetStream : public ado::RowSink {
+ public:
+  RecordsetStream(TransferWriter& writer, std::string key)
+      : writer_(writer), key_(std::move(key)) {}
+  void Begin(const std::vector<ado::FieldInfo>& fields) override {
+    writer_.BeginRecordset(key_, fields);
+  }
+  void Row(const com::Variant* values) override {
+    writer_.WriteRow(values);
+    ++rows_;
+  }
+  void End() override { writer_.EndRecordset(); }
+  int64_t rows() const { return rows_; }
+
+ private:
+  TransferWriter& writer_;
+  std::string key_;
+  int64_t rows_ = 0;
 };
 
 // The whole form to a stream: header, origin, recordsets, and the references when given.
@@ -99,10 +135,17 @@ void WriteTransfer(std::ostream& out, const tovan::Dictionary& list, const Expor
 // failed write never leaves a partial file. Throws TransferFileError naming the file.
 void WriteTransferFile(const std::string& path, const tovan::Dictionary& list,
                        const ExportOrigin& origin, const tovan::Dictionary* references = nullptr);
+// Writes `path` the same way with `write`, which writes the whole form to the stream it is
+// given (e.g. through a TransferWriter as rows arrive). std::invalid_argument from `write`
+// becomes TransferFileError; other errors pass on. No partial file is left either way.
+void WriteTransferFileWith(const std::string& path,
+                           const std::function<void(std::ostream&)>& write);
 
 // `text` as a JSON string literal (quotes and escapes; UTF-8 kept as is). Throws
 // std::invalid_argument when `text` is not valid UTF-8.
 std::string JsonString(std::string_view text);
+// The same appended to `out` (left as it was when `text` is not UTF-8).
+void AppendJsonString(std::string& out, std::string_view text);
 
 // Reads a transfer form from `in`; `name` stands for the source in messages. Throws one
 // TransferFileError for a truncated, malformed or wrong-version input; nothing else is

@@ -1,12 +1,11 @@
-// Writing the transfer form. Rows go to the stream one at a time; nlohmann::json only
-// escapes single texts, so the export is never held a second time as a JSON tree.
+// Writing the transfer form. Rows go to the stream one at a time, so the export is never
+// held a second time as a JSON tree.
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <ostream>
 #include <stdexcept>
 
@@ -41,38 +40,86 @@ void WriteOrigin(std::ostream& out, const ExportOrigin& origin) {
   out << "  }";
 }
 
-void WriteRecordset(std::ostream& out, const std::string& key, const ado::Recordset& rs) {
-  const auto& fields = rs.Fields();
-  out << "    {\n      \"key\": " << JsonString(key) << ",\n      \"columns\": [";
-  for (size_t c = 0; c < fields.size(); ++c)
-    out << (c ? "," : "") << "\n        {\"name\": " << JsonString(fields[c].name)
-        << ", \"type\": " << static_cast<int>(fields[c].type) << "}";
-  out << (fields.empty() ? "" : "\n      ") << "],\n      \"rows\": [";
-  for (int64_t r = 0; r < rs.RecordCount(); ++r) {
-    out << (r ? ",\n        [" : "\n        [");
-    for (size_t c = 0; c < fields.size(); ++c) {
-      try {
-        out << (c ? ", " : "")
-            << detail::ValueJson(rs.Value(r, c), static_cast<int>(fields[c].type));
-      } catch (const std::invalid_argument& e) {
-        throw std::invalid_argument("recordset \"" + key + "\", row " + std::to_string(r + 1) +
-                                    ", column " + fields[c].name + ": " + e.what());
-      }
-    }
-    out << "]";
-  }
-  out << (rs.RecordCount() ? "\n      " : "") << "]\n    }";
+// The length of the well-formed UTF-8 sequence at `p` (at most `left` bytes), 0 when
+// there is none there (stray continuation byte, overlong form, surrogate, beyond U+10FFFF).
+size_t Utf8SequenceLength(const unsigned char* p, size_t left) {
+  unsigned char c = p[0];
+  auto cont = [&](size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+    return i < left && p[i] >= lo && p[i] <= hi;
+  };
+  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+  if (c == 0xE0) return cont(1, 0xA0) && cont(2) ? 3 : 0;
+  if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(1) && cont(2) ? 3 : 0;
+  if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
+  if (c == 0xF0) return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+  if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
+  if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+  return 0;
 }
 
 }  // namespace
 
-std::string JsonString(std::string_view text) {
-  try {
-    return nlohmann::json(std::string(text))
-        .dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
-  } catch (const nlohmann::json::type_error&) {
-    throw std::invalid_argument("text is not valid UTF-8");
+void AppendJsonString(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  const size_t start = out.size();
+  out += '"';
+  size_t plain = 0;  // start of the run of bytes copied as they are
+  for (size_t i = 0; i < n;) {
+    unsigned char c = p[i];
+    if (c >= 0x80) {
+      size_t length = Utf8SequenceLength(p + i, n - i);
+      if (length == 0) {
+        out.resize(start);
+        throw std::invalid_argument("text is not valid UTF-8");
+      }
+      i += length;
+      continue;
+    }
+    if (c >= 0x20 && c != '"' && c != '\\') {
+      ++i;
+      continue;
+    }
+    out.append(text.data() + plain, i - plain);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+    }
+    plain = ++i;
   }
+  out.append(text.data() + plain, n - plain);
+  out += '"';
+}
+
+std::string JsonString(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  AppendJsonString(out, text);
+  return out;
 }
 
 bool IsRecordsetList(const tovan::Dictionary& list) {
@@ -100,15 +147,52 @@ void TransferWriter::WriteReferences(const tovan::Dictionary& references) {
 void TransferWriter::WriteRecordsetArray(std::string_view name, const tovan::Dictionary& list) {
   if (!IsRecordsetList(list))
     throw std::invalid_argument("the list holds an entry that is not an open recordset");
-  out_ << ",\n  " << JsonString(name) << ": [";
-  bool first = true;
+  BeginArray(name);
   for (const auto& [key, value] : list.Entries()) {
-    out_ << (first ? "\n" : ",\n");
-    first = false;
-    WriteRecordset(out_, key, *value.AsObjectOf<ado::Recordset>());
+    RecordsetStream stream(*this, key);
+    ado::SendRows(*value.AsObjectOf<ado::Recordset>(), stream);
   }
-  out_ << (first ? "]" : "\n  ]");
+  EndArray();
 }
+
+void TransferWriter::BeginArray(std::string_view name) {
+  out_ << ",\n  " << JsonString(name) << ": [";
+  array_empty_ = true;
+}
+
+void TransferWriter::BeginRecordset(const std::string& key,
+                                    const std::vector<ado::FieldInfo>& fields) {
+  key_ = key;
+  fields_ = fields;
+  rows_ = 0;
+  out_ << (array_empty_ ? "\n" : ",\n");
+  array_empty_ = false;
+  out_ << "    {\n      \"key\": " << JsonString(key) << ",\n      \"columns\": [";
+  for (size_t c = 0; c < fields.size(); ++c)
+    out_ << (c ? "," : "") << "\n        {\"name\": " << JsonString(fields[c].name)
+         << ", \"type\": " << static_cast<int>(fields[c].type) << "}";
+  out_ << (fields.empty() ? "" : "\n      ") << "],\n      \"rows\": [";
+}
+
+void TransferWriter::WriteRow(const com::Variant* values) {
+  line_.assign(rows_ ? ",\n        [" : "\n        [");
+  ++rows_;
+  for (size_t c = 0; c < fields_.size(); ++c) {
+    if (c) line_ += ", ";
+    try {
+      line_ += detail::ValueJson(values[c], static_cast<int>(fields_[c].type));
+    } catch (const std::invalid_argument& e) {
+      throw std::invalid_argument("recordset \"" + key_ + "\", row " + std::to_string(rows_) +
+                                  ", column " + fields_[c].name + ": " + e.what());
+    }
+  }
+  line_ += ']';
+  out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+}
+
+void TransferWriter::EndRecordset() { out_ << (rows_ ? "\n      " : "") << "]\n    }"; }
+
+void TransferWriter::EndArray() { out_ << (array_empty_ ? "]" : "\n  ]"); }
 
 void TransferWriter::WriteMember(std::string_view name,
                                  const std::function<void(std::ostream&)>& write_value) {
@@ -128,6 +212,12 @@ void WriteTransfer(std::ostream& out, const tovan::Dictionary& list, const Expor
 
 void WriteTransferFile(const std::string& path, const tovan::Dictionary& list,
                        const ExportOrigin& origin, const tovan::Dictionary* references) {
+  WriteTransferFileWith(path,
+                        [&](std::ostream& out) { WriteTransfer(out, list, origin, references); });
+}
+
+void WriteTransferFileWith(const std::string& path,
+                           const std::function<void(std::ostream&)>& write) {
   namespace fs = std::filesystem;
   // Written beside the target, so that the rename stays on one file system.
   const std::string temporary = path + ".part" + std::to_string(::getpid());
@@ -140,10 +230,15 @@ void WriteTransferFile(const std::string& path, const tovan::Dictionary& list,
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) fail(std::string("cannot create the file: ") + std::strerror(errno));
     try {
-      WriteTransfer(out, list, origin, references);
+      write(out);
     } catch (const std::invalid_argument& e) {
       out.close();
       fail(e.what());
+    } catch (...) {
+      out.close();
+      std::error_code ignored;
+      fs::remove(temporary, ignored);
+      throw;
     }
     out.close();  // a full disk shows here at the latest
     if (out.fail()) fail(std::string("cannot write the file: ") + std::strerror(errno));

@@ -27,12 +27,21 @@ std::string WithFilter(std::string statement, const std::string& filter) {
 
 std::shared_ptr<tovan::Dictionary> PaImpExpInfo::GetList(std::string_view sDsn,
                                                          const tovan::Dictionary& DictInfo) {
+  auto list = std::make_shared<tovan::Dictionary>();
+  ReadList(sDsn, DictInfo,
+           [&](const std::string& key, ado::Connection& connection, const std::string& statement) {
+             list->SetValue(key, com::Variant(com::ObjectPtr(connection.Execute(statement))));
+           });
+  return list;
+}
+
+void PaImpExpInfo::ReadList(std::string_view sDsn, const tovan::Dictionary& DictInfo,
+                            const SectionReader& read) {
   // No handler anywhere below: every error ends the call and reaches the caller, which
   // then has no dictionary at all. The vote stays SetComplete.
   com::GetObjectContext().SetComplete();
   PrepareCall(sDsn, /*dirty_read=*/true, /*keep_language=*/false);
   std::shared_ptr<ado::Connection> connection = data_source()->Connection();
-  auto list = std::make_shared<tovan::Dictionary>();
 
   const ListRequest request = ReadListRequest(DictInfo);
   // The filters are SQL by design; refuse one that could be more than a condition before
@@ -42,7 +51,7 @@ std::shared_ptr<tovan::Dictionary> PaImpExpInfo::GetList(std::string_view sDsn,
   const std::string cls = std::to_string(request.cls);
 
   auto run = [&](const char* key, const std::string& statement) {
-    list->SetValue(key, com::Variant(com::ObjectPtr(connection->Execute(statement))));
+    read(key, *connection, statement);
   };
 
   run("ItemPropDesc", "select * from t_pa_ItemPropDesc");
@@ -101,7 +110,6 @@ std::shared_ptr<tovan::Dictionary> PaImpExpInfo::GetList(std::string_view sDsn,
                        " Inner Join t_Pa_ItemRefType b On a.Ftype=b.FtypeID Where b.FUnFisplay=0");
     run("ItemRefType", "Select Distinct * from t_Pa_ItemRefType Where FUnFisplay=0");
   }
-  return list;
 }
 
 }  // namespace impexp::exporting

@@ -45,6 +45,9 @@ class Connection : public com::Object {
   // Runs one command text and returns its recordset (closed when it yields none).
   std::shared_ptr<Recordset> Execute(std::string_view command_text);
 
+  // Runs one query and hands its rows to `sink` as the statement steps (Session::Stream).
+  void Stream(std::string_view command_text, RowSink& sink);
+
   // Rows changed by the last Execute, or -1 when unknown.
   int64_t RecordsAffected() const { return session_->RecordsAffected(); }
 

@@ -40,6 +40,12 @@ Recordset::Recordset(std::vector<FieldInfo> fields, std::vector<com::Variant> va
   row_count_ = fields_.empty() ? 0 : static_cast<int64_t>(values_.size() / fields_.size());
 }
 
+void SendRows(const Recordset& rs, RowSink& sink) {
+  sink.Begin(rs.Fields());
+  for (int64_t r = 0; r < rs.RecordCount(); ++r) sink.Row(&rs.Value(r, 0));
+  sink.End();
+}
+
 void Recordset::Close() {
   open_ = false;
   values_.clear();

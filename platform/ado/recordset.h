@@ -37,6 +37,21 @@ struct FieldInfo {
 // declared type: by what its values hold (whole numbers, floating, else text).
 DataType DataTypeOfValues(const std::vector<com::Variant>& values, size_t columns, size_t column);
 
+// Receives the rows of one result while its statement steps (Connection::Stream): the
+// fields first, then each row's values (fields.size() of them, valid only during the
+// call), then End once the statement is done.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  virtual void Begin(const std::vector<FieldInfo>& fields) = 0;
+  virtual void Row(const com::Variant* values) = 0;
+  virtual void End() {}
+};
+
+class Recordset;
+// Hands every row of `rs` to `sink`, as a streamed result would come.
+void SendRows(const Recordset& rs, RowSink& sink);
+
 class Recordset : public com::Object {
  public:
   // A closed recordset: what a statement without a result set gives.

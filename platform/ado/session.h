@@ -19,6 +19,12 @@ class Session {
   // Throws com::Error (number kErrDatabase) with the database's message on failure.
   virtual std::shared_ptr<Recordset> Execute(std::string_view command_text) = 0;
 
+  // Runs one query and hands its rows to `sink` as they are read, holding none of them
+  // (drivers that cannot stream fetch the result whole first). Same errors as Execute.
+  virtual void Stream(std::string_view command_text, RowSink& sink) {
+    SendRows(*Execute(command_text), sink);
+  }
+
   virtual void BeginTransaction() = 0;
   virtual void Commit() = 0;
   virtual void Rollback() = 0;

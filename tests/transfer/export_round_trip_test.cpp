@@ -2,11 +2,16 @@
 // recordset comes back as the database gave it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "impexp/export/pa_imp_exp_info.h"
 #include "platform/ado/recordset.h"
 #include "platform/host/runtime.h"
 #include "tests/impexp/export/export_test_database.h"
 #include "tests/transfer/same_values.h"
+#include "transfer/class_export.h"
 #include "transfer/transfer_file.h"
 
 namespace impexp::transfer {
@@ -65,6 +70,61 @@ TEST(ExportRoundTripTest, EveryExportedValueReadsBackFromTheFile) {
   TransferFile file = ReadTransferFile(path);
   ExpectSameList(*list, *file.list);
   EXPECT_EQ(file.origin.payroll_class, 1);
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The export command streams each section's rows to the file as its statement steps; the
+// file must be the one written from GetList's whole recordsets, byte for byte, with or
+// without filters (a filtered export refers to fewer ids).
+TEST(ExportRoundTripTest, StreamedExportWritesTheFileOfTheWholeLists) {
+  testing::ExportTestDatabase db;
+  const struct {
+    Sections sections;
+    std::string dep_filter, emp_filter;
+  } cases[] = {
+      {Sections::All(), "", ""},
+      {Sections::All(), "a.FNumber <> '01'", "a.FItemID > 10"},
+      {Sections{.emp = true, .zero = true, .tax = true}, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dep_filter + " / " + c.emp_filter);
+    const ExportOrigin origin = MakeOrigin(1, c.sections.Names(), c.dep_filter, c.emp_filter);
+    host::Runtime runtime;
+    ClassExport whole = ExportClass(runtime, db.dsn(), 1, c.sections, c.dep_filter, c.emp_filter);
+    const std::string expected = (db.dir() / "whole.json").string();
+    WriteTransferFile(expected, *whole.list, origin, ReferencesToList(whole.references).get());
+
+    const std::string streamed = (db.dir() / "streamed.json").string();
+    auto counts = ExportClassToFile(runtime, db.dsn(), 1, c.sections, c.dep_filter, c.emp_filter,
+                                    origin, streamed);
+    EXPECT_EQ(ReadWhole(streamed), ReadWhole(expected));
+    ASSERT_EQ(counts.size(), whole.list->Count());
+    for (size_t i = 0; i < counts.size(); ++i) {
+      const auto& [key, value] = whole.list->Entries()[i];
+      EXPECT_EQ(counts[i].first, key);
+      EXPECT_EQ(counts[i].second, value.AsObjectOf<ado::Recordset>()->RecordCount()) << key;
+    }
+  }
+}
+
+// A failing export leaves no file, not even a partial one.
+TEST(ExportRoundTripTest, FailedStreamedExportLeavesNoFile) {
+  testing::ExportTestDatabase db;
+  const std::string path = (db.dir() / "failed.json").string();
+  host::Runtime runtime;
+  Sections emp_only{.emp = true};
+  EXPECT_ANY_THROW(ExportClassToFile(runtime, db.dsn(), 1, emp_only, "", "no_such_column = 1",
+                                     MakeOrigin(1, emp_only.Names()), path));
+  EXPECT_FALSE(std::filesystem::exists(path));
+  for (const auto& entry : std::filesystem::directory_iterator(db.dir()))
+    EXPECT_EQ(entry.path().filename().string().find("failed.json"), std::string::npos)
+        << entry.path();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "platform/ado/recordset.h"
@@ -144,6 +145,46 @@ TEST(TransferFileTest, TheOriginReadsBackAndHoldsNothingElse) {
   EXPECT_THAT(
       made.exported_at,
       ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}Z"));
+}
+
+// The writer's own string escaping gives what a JSON library gives, and refuses the same
+// byte sequences as not UTF-8 (overlong forms, surrogates, stray or missing continuation
+// bytes, code points beyond U+10FFFF).
+TEST(TransferFileTest, JsonStringsEscapeAsAJsonLibraryDoes) {
+  std::string controls;
+  for (int c = 0; c < 0x20; ++c) controls += static_cast<char>(c);
+  const std::string cases[] = {
+      "",
+      "plain",
+      "quote \" backslash \\ slash / tab\t line\n return\r",
+      controls,
+      std::string("nul\0inside", 10),
+      "\x7f delete",
+      "张三 O'Brien",
+      "\xc2\x80 \xdf\xbf \xe0\xa0\x80 \xef\xbf\xbf \xf0\x90\x80\x80 \xf4\x8f\xbf\xbf",
+      "\xc0\xaf",          // overlong '/'
+      "\xe0\x80\xaf",      // overlong, three bytes
+      "\xed\xa0\x80",      // a surrogate
+      "\xf4\x90\x80\x80",  // beyond U+10FFFF
+      "\x80 stray",
+      "cut \xe4\xb8",
+      "\xff\xfe",
+  };
+  for (const std::string& text : cases) {
+    std::string expected;
+    try {
+      expected = nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+    } catch (const nlohmann::json::type_error&) {
+      expected = "invalid";
+    }
+    std::string actual;
+    try {
+      actual = JsonString(text);
+    } catch (const std::invalid_argument&) {
+      actual = "invalid";
+    }
+    EXPECT_EQ(actual, expected) << ::testing::PrintToString(text);
+  }
 }
 
 TEST(TransferFileTest, ValuesAreBareWhereTheColumnTypeTellsAndTaggedElsewhere) {

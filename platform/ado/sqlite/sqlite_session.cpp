@@ -9,9 +9,13 @@
 // A session is used by one thread at a time.
 #include <sqlite3.h>
 
+#include <array>
 #include <limits>
 #include <list>
+#include <optional>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/ado/connection_string.h"
 #include "platform/ado/session.h"
@@ -44,52 +48,43 @@ std::string Quote(std::string_view name) {
 class StatementCache {
  public:
   explicit StatementCache(size_t capacity) : capacity_(capacity) {}
-  ~StatementCache() {
-    for (auto& entry : entries_) sqlite3_finalize(entry.second);
-  }
-  StatementCache(const StatementCache&) = delete;
-  StatementCache& operator=(const StatementCache&) = delete;
 
   sqlite3_stmt* Find(const std::string& text) {
     auto it = index_.find(text);
     if (it == index_.end()) return nullptr;
     entries_.splice(entries_.begin(), entries_, it->second);
-    return it->second->second;
+    return it->second->second.get();
   }
 
-  void Insert(std::string text, sqlite3_stmt* stmt) {
-    entries_.emplace_front(std::move(text), stmt);
+  void Insert(std::string text, StatementPtr stmt) {
+    entries_.emplace_front(std::move(text), std::move(stmt));
     index_[entries_.front().first] = entries_.begin();
     if (entries_.size() > capacity_) {
-      auto& last = entries_.back();
-      index_.erase(last.first);
-      sqlite3_finalize(last.second);
+      index_.erase(entries_.back().first);
       entries_.pop_back();
     }
   }
 
  private:
+  using Entries = std::list<std::pair<std::string, StatementPtr>>;
   size_t capacity_;
-  std::list<std::pair<std::string, sqlite3_stmt*>> entries_;
-  std::unordered_map<std::string_view, std::list<std::pair<std::string, sqlite3_stmt*>>::iterator>
-      index_;
+  Entries entries_;
+  std::unordered_map<std::string_view, Entries::iterator> index_;
 };
 
 // A prepared statement for one run: a cached one is reset when the run ends, one made
 // for this run only (DDL, pragmas) is finalized.
 class Lease {
  public:
-  Lease(sqlite3_stmt* stmt, bool owned) : stmt_(stmt), owned_(owned) {}
+  explicit Lease(StatementPtr owned) : stmt_(owned.get()), owned_(std::move(owned)) {}
+  explicit Lease(sqlite3_stmt* cached) : stmt_(cached) {}
   ~Lease() {
-    if (!stmt_) return;
-    if (owned_) {
-      sqlite3_finalize(stmt_);
-    } else {
+    if (stmt_ && !owned_) {
       sqlite3_reset(stmt_);
       sqlite3_clear_bindings(stmt_);
     }
   }
-  Lease(Lease&& other) noexcept : stmt_(other.stmt_), owned_(other.owned_) {
+  Lease(Lease&& other) noexcept : stmt_(other.stmt_), owned_(std::move(other.owned_)) {
     other.stmt_ = nullptr;
   }
   Lease(const Lease&) = delete;
@@ -99,7 +94,71 @@ class Lease {
 
  private:
   sqlite3_stmt* stmt_;
-  bool owned_;
+  StatementPtr owned_;
+};
+
+// SAVEPOINT / RELEASE / ROLLBACK TO prepared once per nesting depth and kept for the
+// connection: the caller's savepoint names map to "impexp_sp_<depth>", so that a
+// savepoint per call costs no statement preparation.
+class Savepoints {
+ public:
+  explicit Savepoints(sqlite3* db) : db_(db) {}
+
+  void Open(std::string_view name) {
+    // A transaction that ended (COMMIT, ROLLBACK) took every savepoint with it.
+    if (sqlite3_get_autocommit(db_)) names_.clear();
+    Run(names_.size(), kOpen);
+    names_.emplace_back(name);
+  }
+  void Release(std::string_view name) {
+    size_t depth = Depth(name, "RELEASE SAVEPOINT ");
+    Run(depth, kRelease);
+    names_.resize(depth);
+  }
+  void RollbackTo(std::string_view name) {
+    size_t depth = Depth(name, "ROLLBACK TO SAVEPOINT ");
+    Run(depth, kRollbackTo);
+    names_.resize(depth + 1);  // ROLLBACK TO keeps the savepoint itself
+  }
+  void Clear() { names_.clear(); }
+
+ private:
+  enum Verb { kOpen, kRelease, kRollbackTo };
+
+  // The depth of the most recent savepoint called `name`.
+  size_t Depth(std::string_view name, std::string_view verb) const {
+    if (sqlite3_get_autocommit(db_) == 0)
+      for (size_t i = names_.size(); i-- > 0;)
+        if (names_[i] == name) return i;
+    ThrowError("no such savepoint: " + std::string(name), std::string(verb) + Quote(name));
+  }
+
+  void Run(size_t depth, Verb verb) {
+    while (statements_.size() <= depth) {
+      std::string sp = "impexp_sp_" + std::to_string(statements_.size());
+      statements_.push_back({Prepare("SAVEPOINT " + sp), Prepare("RELEASE SAVEPOINT " + sp),
+                             Prepare("ROLLBACK TO SAVEPOINT " + sp)});
+    }
+    sqlite3_stmt* stmt = statements_[depth][verb].get();
+    if (sqlite3_step(stmt) != SQLITE_DONE) {
+      std::string message = sqlite3_errmsg(db_);  // before the reset clears it
+      sqlite3_reset(stmt);
+      ThrowError(message, sqlite3_sql(stmt));
+    }
+    sqlite3_reset(stmt);
+  }
+
+  StatementPtr Prepare(const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                           &stmt, nullptr) != SQLITE_OK)
+      ThrowSqliteError(db_, sql);
+    return StatementPtr(stmt);
+  }
+
+  sqlite3* db_;
+  std::vector<std::string> names_;  // the caller's names, outermost first
+  std::vector<std::array<StatementPtr, 3>> statements_;
 };
 
 DataType DataTypeOf(const ColumnType& type) {
@@ -197,27 +256,46 @@ com::Variant ReadValue(sqlite3_stmt* stmt, int column, const ColumnType& type) {
 class SqliteSession final : public Session, private SqliteStatements {
  public:
   SqliteSession(DatabasePtr db, bool parameterize)
-      : db_(std::move(db)), parameterize_(parameterize) {}
+      : db_(std::move(db)), parameterize_(parameterize) {
+    savepoints_.emplace(db_.get());
+  }
 
   ~SqliteSession() override {
     // The statements go before the connection; closing rolls back an open transaction.
     cache_.reset();
+    savepoints_.reset();
   }
 
   std::shared_ptr<Recordset> Execute(std::string_view command_text) override {
     return ExecuteTsqlBatch(*this, command_text, records_affected_);
   }
 
+  // A single SELECT steps straight into the sink; anything else (batches, guards) runs
+  // as Execute would and is handed over whole.
+  void Stream(std::string_view command_text, RowSink& sink) override {
+    auto statements = SplitBatch(command_text);
+    if (statements.size() != 1 || !EqualsIgnoringCase(FirstWord(statements[0]), "SELECT")) {
+      Session::Stream(command_text, sink);
+      return;
+    }
+    records_affected_ = 0;
+    Parameterized parameterized = Parameterize(statements[0], parameterize_);
+    Lease lease = Prepare(statements[0], parameterized, command_text);
+    Step(lease.get(), command_text, sink);
+  }
+
   void BeginTransaction() override { Exec("BEGIN IMMEDIATE"); }
-  void Commit() override { Exec("COMMIT"); }
-  void Rollback() override { Exec("ROLLBACK"); }
-  void Savepoint(std::string_view name) override { Exec("SAVEPOINT " + Quote(name)); }
-  void ReleaseSavepoint(std::string_view name) override {
-    Exec("RELEASE SAVEPOINT " + Quote(name));
+  void Commit() override {
+    Exec("COMMIT");
+    savepoints_->Clear();
   }
-  void RollbackToSavepoint(std::string_view name) override {
-    Exec("ROLLBACK TO SAVEPOINT " + Quote(name));
+  void Rollback() override {
+    Exec("ROLLBACK");
+    savepoints_->Clear();
   }
+  void Savepoint(std::string_view name) override { savepoints_->Open(name); }
+  void ReleaseSavepoint(std::string_view name) override { savepoints_->Release(name); }
+  void RollbackToSavepoint(std::string_view name) override { savepoints_->RollbackTo(name); }
   bool InTransaction() const override { return sqlite3_get_autocommit(db_.get()) == 0; }
   std::string ServerName() const override { return "SQLite"; }
   int64_t RecordsAffected() const override { return records_affected_; }
@@ -283,36 +361,36 @@ class SqliteSession final : public Session, private SqliteStatements {
   // so that the result (or the error) is the one the text itself gives.
   Lease Prepare(std::string_view original, Parameterized& p, std::string_view shown) {
     if (!p.cacheable) {
-      Lease lease(PrepareNew(p.text, 0, shown), true);
+      Lease lease(PrepareNew(p.text, 0, shown));
       if (lease.get()) Bind(lease.get(), p);
       return lease;
     }
     if (sqlite3_stmt* cached = cache_->Find(p.text)) {
       Bind(cached, p);
-      return Lease(cached, false);
+      return Lease(cached);
     }
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v3(db_.get(), p.text.data(), static_cast<int>(p.text.size()),
                                 SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     if (rc != SQLITE_OK && !p.values.empty()) {
       p = Parameterize(original, false);
-      if (sqlite3_stmt* cached = cache_->Find(p.text)) return Lease(cached, false);
+      if (sqlite3_stmt* cached = cache_->Find(p.text)) return Lease(cached);
       rc = sqlite3_prepare_v3(db_.get(), p.text.data(), static_cast<int>(p.text.size()),
                               SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     }
     if (rc != SQLITE_OK) ThrowSqliteError(db_.get(), shown);
-    if (!stmt) return Lease(nullptr, true);  // nothing but comments
-    cache_->Insert(p.text, stmt);
+    if (!stmt) return Lease(StatementPtr());  // nothing but comments
+    cache_->Insert(p.text, StatementPtr(stmt));
     Bind(stmt, p);
-    return Lease(stmt, false);
+    return Lease(stmt);
   }
 
-  sqlite3_stmt* PrepareNew(const std::string& text, unsigned flags, std::string_view shown) {
+  StatementPtr PrepareNew(const std::string& text, unsigned flags, std::string_view shown) {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v3(db_.get(), text.data(), static_cast<int>(text.size()), flags, &stmt,
                            nullptr) != SQLITE_OK)
       ThrowSqliteError(db_.get(), shown);
-    return stmt;
+    return StatementPtr(stmt);
   }
 
   void Bind(sqlite3_stmt* stmt, const Parameterized& p) {
@@ -330,43 +408,88 @@ class SqliteSession final : public Session, private SqliteStatements {
     }
   }
 
-  std::shared_ptr<Recordset> Fetch(sqlite3_stmt* stmt, std::string_view shown) {
-    if (!stmt) return std::make_shared<Recordset>();
-    int rc = sqlite3_step(stmt);
-    // Read the shape after the first step: a statement re-prepared after a schema
-    // change (a column added) may have more columns than before.
-    int count = sqlite3_column_count(stmt);
-    if (count == 0) {
-      while (rc == SQLITE_ROW) rc = sqlite3_step(stmt);
-      if (rc != SQLITE_DONE) ThrowSqliteError(db_.get(), shown);
-      return std::make_shared<Recordset>();
-    }
-    std::vector<FieldInfo> fields(static_cast<size_t>(count));
-    std::vector<ColumnType> types(static_cast<size_t>(count));
+  // The columns of a result, read after the statement's first step: a statement
+  // re-prepared after a schema change (a column added) may have more columns than before.
+  // A column without a declared type is kEmpty: its values decide.
+  struct Shape {
+    std::vector<FieldInfo> fields;
+    std::vector<ColumnType> types;
+    bool all_declared = true;
+  };
+  static Shape ReadShape(sqlite3_stmt* stmt, int count) {
+    Shape shape;
+    shape.fields.resize(static_cast<size_t>(count));
+    shape.types.resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
       const char* name = sqlite3_column_name(stmt, i);
       const char* declared = sqlite3_column_decltype(stmt, i);
-      fields[i].name = name ? name : "";
-      types[i] = ClassifyDeclaredType(declared ? declared : "");
+      shape.fields[i].name = name ? name : "";
+      shape.types[i] = ClassifyDeclaredType(declared ? declared : "");
+      shape.fields[i].type = DataTypeOf(shape.types[i]);
+      shape.all_declared = shape.all_declared && shape.fields[i].type != DataType::kEmpty;
     }
+    return shape;
+  }
+
+  // Steps a statement that yields no result set to its end.
+  void Finish(sqlite3_stmt* stmt, int rc, std::string_view shown) {
+    while (rc == SQLITE_ROW) rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE) ThrowSqliteError(db_.get(), shown);
+  }
+
+  std::shared_ptr<Recordset> Fetch(sqlite3_stmt* stmt, std::string_view shown) {
+    if (!stmt) return std::make_shared<Recordset>();
+    int rc = sqlite3_step(stmt);
+    int count = sqlite3_column_count(stmt);
+    if (count == 0) {
+      Finish(stmt, rc, shown);
+      return std::make_shared<Recordset>();
+    }
+    Shape shape = ReadShape(stmt, count);
     std::vector<com::Variant> values;
+    values.reserve(static_cast<size_t>(count));  // most results are one row or none
     while (rc == SQLITE_ROW) {
-      for (int i = 0; i < count; ++i) values.push_back(ReadValue(stmt, i, types[i]));
+      for (int i = 0; i < count; ++i) values.push_back(ReadValue(stmt, i, shape.types[i]));
       rc = sqlite3_step(stmt);
     }
     if (rc != SQLITE_DONE) ThrowSqliteError(db_.get(), shown);
-    for (size_t i = 0; i < fields.size(); ++i) {
-      fields[i].type = DataTypeOf(types[i]);
-      if (fields[i].type == DataType::kEmpty)
-        fields[i].type = DataTypeOfValues(values, fields.size(), i);
+    for (size_t i = 0; i < shape.fields.size(); ++i)
+      if (shape.fields[i].type == DataType::kEmpty)
+        shape.fields[i].type = DataTypeOfValues(values, shape.fields.size(), i);
+    return std::make_shared<Recordset>(std::move(shape.fields), std::move(values));
+  }
+
+  // Steps `stmt` to its end, handing its rows to `sink` one at a time. A result with a
+  // column whose type its values decide is fetched whole first, as Execute fetches it.
+  void Step(sqlite3_stmt* stmt, std::string_view shown, RowSink& sink) {
+    if (!stmt) return SendRows(Recordset(), sink);
+    int rc = sqlite3_step(stmt);
+    int count = sqlite3_column_count(stmt);
+    if (count == 0) {
+      Finish(stmt, rc, shown);
+      return SendRows(Recordset(), sink);
     }
-    return std::make_shared<Recordset>(std::move(fields), std::move(values));
+    Shape shape = ReadShape(stmt, count);
+    if (!shape.all_declared) {
+      sqlite3_reset(stmt);
+      return SendRows(*Fetch(stmt, shown), sink);
+    }
+    sink.Begin(shape.fields);
+    std::vector<com::Variant> row(shape.types.size());
+    while (rc == SQLITE_ROW) {
+      for (int i = 0; i < count; ++i) row[i] = ReadValue(stmt, i, shape.types[i]);
+      sink.Row(row.data());
+      rc = sqlite3_step(stmt);
+    }
+    if (rc != SQLITE_DONE) ThrowSqliteError(db_.get(), shown);
+    sink.End();
   }
 
   DatabasePtr db_;
   bool parameterize_;
   int64_t records_affected_ = 0;  // by the last Execute
   std::unique_ptr<StatementCache> cache_ = std::make_unique<StatementCache>(kStatementCacheSize);
+  std::optional<Savepoints> savepoints_;
 };
 
 }  // namespace

@@ -114,5 +114,35 @@ TEST_F(SqliteSessionTest, ParameterizedStatementsGiveTheSameResultsAsPlainOnes) 
   }
 }
 
+// The driver keeps one prepared SAVEPOINT / RELEASE / ROLLBACK TO per nesting depth; the
+// caller's names must still mean what they say when savepoints nest and end out of order.
+TEST_F(SqliteSessionTest, SavepointsKeepTheirNamesWhenTheyNest) {
+  auto insert = [&](int id) {
+    db_->Execute("insert into t_Pa_ItemRefType (FTypeID, FName, FUnFisplay) values (" +
+                 std::to_string(id) + ", 'type " + std::to_string(id) + "', 0)");
+  };
+  db_->BeginTransaction();
+  db_->Savepoint("outer");
+  insert(901);
+  db_->Savepoint("inner");
+  insert(902);
+  db_->RollbackToSavepoint("outer");  // undoes both and ends "inner"
+  EXPECT_THROW(db_->ReleaseSavepoint("inner"), com::Error);
+  insert(903);
+  db_->Savepoint("again");
+  insert(904);
+  db_->ReleaseSavepoint("outer");  // ends "again" with it, keeping its work
+  db_->Commit();
+  EXPECT_EQ(Count("t_Pa_ItemRefType where FTypeID in (901, 902)"), 0);
+  EXPECT_EQ(Count("t_Pa_ItemRefType where FTypeID in (903, 904)"), 2);
+  // A savepoint outside a transaction opens one, as SAVEPOINT does.
+  db_->Savepoint("alone");
+  insert(905);
+  db_->RollbackToSavepoint("alone");
+  db_->ReleaseSavepoint("alone");
+  EXPECT_FALSE(db_->InTransaction());
+  EXPECT_EQ(Count("t_Pa_ItemRefType where FTypeID = 905"), 0);
+}
+
 }  // namespace
 }  // namespace impexp::ado::sqlite
