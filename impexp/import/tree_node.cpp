@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "impexp/import/null_values.h"
 #include "impexp/import/pa_imp_exp_update.h"
 #include "impexp/import/sql_text.h"
 #include "platform/com/error.h"
@@ -51,9 +52,9 @@ std::string BuildExtendSetList(std::string_view extend_field, const tovan::Dicti
     // The column name goes into the statement as it stands: only a plain name may.
     std::string column = Identifier(e[i + 1]);
     if (IsNumericTypeCode(code))
-      result += column + "=" + Bare(dict.GetValue(e[i], com::Variant(0)), e[i]) + ",";
+      result += column + "=" + BareOrNull(dict.GetValue(e[i], com::Variant(0)), e[i]) + ",";
     else
-      result += column + "='" + Quoted(dict.GetValue(e[i])) + "',";
+      result += column + "=" + Literal(dict.GetValue(e[i])) + ",";
   }
   if (!result.empty() && result.back() == ',') result.pop_back();
   return result;
@@ -72,10 +73,12 @@ std::optional<int32_t> TreeNode::FindExisting() {
                        "FITEMID");
 }
 
-bool TreeNode::InsertUnderParent(int32_t detail, const tovan::Dictionary& dict) {
+bool TreeNode::InsertUnderParent(const tovan::Dictionary& dict) {
+  // DETAIL converts before anything is sent, so a bad value writes nothing.
+  const std::string detail = WholeOrNull(dict.GetValue("FDetail", com::Variant(0)), "FDetail");
   NumberPath path = SplitNumberPath(number_);
   std::string parent_id = "0";
-  std::string_view sep = variant_.sep_top_level;
+  std::string_view sep = variant_.sep_top_level;  // the separator before NAME's quote
   if (!IsBlank(path.parent_path)) {
     std::optional<int32_t> parent =
         FirstRowWhole(connection_.Execute(std::string(variant_.select_parent) + Whole(item_class_) +
@@ -89,10 +92,11 @@ bool TreeNode::InsertUnderParent(int32_t detail, const tovan::Dictionary& dict) 
       std::string("Insert Into t_pa_item "
                   "(FItemclassID,FNumber,FParentID,Flevel,FDetail,FName,FIsDelete,FIsEdit) ") +
       " Values (" + Whole(item_class_) + ",'" + Quoted(number_) + "'," + parent_id + "," +
-      Bare(dict.GetValue("Flevel", com::Variant(0)), "Flevel") + "," + Whole(detail) +
-      std::string(sep) + Quoted(dict.GetValue("FName", com::Variant(""))) + "'," +
-      Bare(dict.GetValue("FIsDelete", com::Variant(0)), "FIsDelete") + "," +
-      Bare(dict.GetValue("FIsEdit", com::Variant(0)), "FIsEdit") + " )");
+      BareOrNull(dict.GetValue("Flevel", com::Variant(0)), "Flevel") + "," + detail +
+      std::string(sep.substr(0, sep.size() - 1)) +
+      Literal(dict.GetValue("FName", com::Variant(""))) + "," +
+      BareOrNull(dict.GetValue("FIsDelete", com::Variant(0)), "FIsDelete") + "," +
+      BareOrNull(dict.GetValue("FIsEdit", com::Variant(0)), "FIsEdit") + " )");
   return true;
 }
 
