@@ -105,6 +105,16 @@ void WriteSummary(const TransferReport& report, std::ostream& out) {
                      report.dry_run ? " (dry run: nothing was kept)" : "");
 }
 
+namespace {
+
+std::vector<std::string> DifferenceTexts(const std::vector<ColumnDifference>& differences) {
+  std::vector<std::string> texts;
+  for (const auto& d : differences) texts.push_back(d.column + ": " + d.source + " -> " + d.target);
+  return texts;
+}
+
+}  // namespace
+
 void WriteReportFile(const TransferReport& report, const std::string& path) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (!file)
@@ -120,7 +130,12 @@ void WriteReportFile(const TransferReport& report, const std::string& path) {
                                     {"target_id", r.target_id},
                                     {"result", RowResultName(r.result)}};
       if (!r.reason.empty()) row["reason"] = r.reason;
-      if (!r.differences.empty()) row["differences"] = r.differences;
+      if (!r.differences.empty()) {
+        nlohmann::ordered_json differences = nlohmann::ordered_json::array();
+        for (const auto& d : r.differences)
+          differences.push_back({{"column", d.column}, {"source", d.source}, {"target", d.target}});
+        row["differences"] = std::move(differences);
+      }
       if (!r.warnings.empty()) row["warnings"] = r.warnings;
       rows.push_back(std::move(row));
     }
@@ -130,8 +145,8 @@ void WriteReportFile(const TransferReport& report, const std::string& path) {
     for (const auto& r : report.rows)
       file << CsvField(RowKindName(r.kind)) << ',' << r.source_id << ',' << CsvField(r.key) << ','
            << r.target_id << ',' << RowResultName(r.result) << ',' << CsvField(r.reason) << ','
-           << CsvField(Joined(r.differences, "; ")) << ',' << CsvField(Joined(r.warnings, "; "))
-           << '\n';
+           << CsvField(Joined(DifferenceTexts(r.differences), "; ")) << ','
+           << CsvField(Joined(r.warnings, "; ")) << '\n';
   }
   if (!file.flush())
     throw com::Error(com::kErrInvalidArgument, "impexp.report",

@@ -20,15 +20,22 @@ enum class RowResult {
 
 const char* RowResultName(RowResult result);
 
+// A column whose value in the target differs from the row's: both values as shown to
+// people (NULL for a missing value, texts quoted; links by the number or name they
+// point at).
+struct ColumnDifference {
+  std::string column, source, target;
+};
+
 struct RowOutcome {
   RowKind kind = RowKind::kProperty;
   int64_t source_id = 0;
   std::string key;
   int64_t target_id = 0;
   RowResult result = RowResult::kCreated;
-  std::string reason;                    // why skipped or failed
-  std::vector<std::string> differences;  // columns whose values differ (kDifferent)
-  std::vector<std::string> warnings;     // references that resolve to nothing in the target
+  std::string reason;                         // why skipped or failed
+  std::vector<ColumnDifference> differences;  // columns whose values differ (kDifferent)
+  std::vector<std::string> warnings;          // references that resolve to nothing in the target
 };
 
 struct KindTotals {
