@@ -28,6 +28,14 @@ std::string Text(const tovan::Dictionary& d, std::string_view key) {
   return v.IsNull() || v.IsEmpty() ? std::string() : v.ToText();
 }
 
+// A value as the report shows it: texts in apostrophes, numbers and dates bare.
+std::string Shown(const Variant& v) {
+  if (v.IsNull() || v.IsEmpty()) return "NULL";
+  if (v.type() == com::VarType::kDate) return v.AsDate().ToDisplayText();
+  if (v.type() == com::VarType::kText) return "'" + v.ToText() + "'";
+  return v.TextForm();
+}
+
 const char* DetailTable(int32_t item_class) {
   return item_class == 2 ? "t_pa_Department" : item_class == 3 ? "t_pa_Personal" : "t_pa_BankName";
 }
@@ -39,12 +47,18 @@ class Engine {
 
   TransferReport Run(const ImportPlan& plan) {
     auto started = std::chrono::steady_clock::now();
-    Preflight();
     TransferReport report;
+    report.started = std::chrono::system_clock::now();
+    Preflight();
     report.dry_run = options_.dry_run;
+    report.per_call = options_.per_call;
     if (!options_.per_call || options_.dry_run) runtime_.BeginTransaction();
     int64_t done = 0, since_commit = 0;
     for (const ImportRow& row : plan.rows) {
+      if (options_.stop_requested && options_.stop_requested()) {
+        report.interrupted = true;
+        break;
+      }
       report.rows.push_back(Send(row));
       ++done;
       if (runtime_.InTransaction() && !options_.dry_run &&
@@ -61,6 +75,7 @@ class Engine {
       runtime_.Commit();
     report.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    report.finished = std::chrono::system_clock::now();
     return report;
   }
 
@@ -297,8 +312,8 @@ class Engine {
     }
   }
 
-  std::vector<std::string> Differences(const ImportRow& row, int64_t target_id) {
-    std::vector<std::string> differences;
+  std::vector<ColumnDifference> Differences(const ImportRow& row, int64_t target_id) {
+    std::vector<ColumnDifference> differences;
     const auto& columns = CopiedColumns(row.kind);
     bool has_properties = IsTree(row.kind) && !property_columns_[row.item_class].empty();
     if (columns.empty() && !has_properties) return differences;
@@ -313,12 +328,14 @@ class Engine {
     for (const char* column : columns)
       if (source.Exists(column) &&
           !SameColumnValue(row.kind, column, source.GetValue(column), target->GetValue(column)))
-        differences.emplace_back(column);
+        differences.push_back(
+            {column, Shown(source.GetValue(column)), Shown(target->GetValue(column))});
     if (has_properties)
       for (const auto& [source_key, target_column] : property_columns_[row.item_class])
         if (source.Exists(source_key) &&
             !SameValue(source.GetValue(source_key), target->GetValue(target_column)))
-          differences.push_back(target_column);
+          differences.push_back({target_column, Shown(source.GetValue(source_key)),
+                                 Shown(target->GetValue(target_column))});
     return differences;
   }
 
