@@ -16,7 +16,9 @@ build: configure
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-run: build
+# The demo needs only the command: neither the tests nor the benchmark are built for it.
+run: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target impexp
 	@scripts/run_demo.sh $(BUILD_DIR)/bin/impexp
 
 bench: build
