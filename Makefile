@@ -21,7 +21,9 @@ SOAK_SEEDS ?= 100
 soak: build
 	@IMPEXP_SOAK_SEEDS=$(SOAK_SEEDS) $(BUILD_DIR)/bin/impexp_tests --gtest_filter='MessyTransferTest.*'
 
-run: build
+# The demo needs only the command: neither the tests nor the benchmark are built for it.
+run: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target impexp
 	@scripts/run_demo.sh $(BUILD_DIR)/bin/impexp
 
 bench: build

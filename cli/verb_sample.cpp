@@ -55,24 +55,28 @@ int RunSample(SampleCommand& o) {
 
 }  // namespace
 
-void AddSampleVerb(CLI::App& app, VerbRun& run) {
+VerbSpec SampleVerb() {
   auto o = std::make_shared<SampleCommand>();
-  CLI::App* sub = app.add_subcommand("sample", "Create a realistic sample payroll database");
-  sub->add_option("PATH", o->path, "Database file to create")->required();
-  sub->add_option("--employees", o->options.employees, "Number of employees")
-      ->capture_default_str()
-      ->check(CLI::NonNegativeNumber);
-  sub->add_option("--seed", o->options.seed, "Seed: the same seed gives the same database")
-      ->capture_default_str();
-  sub->add_flag("--force", o->options.overwrite, "Overwrite an existing file");
-  sub->add_flag("--messy", o->messy,
-                "Data shaped like a real company's: NULLs, odd texts, money at its limits, deep "
-                "trees (--employees defaults to the sample's count)");
-  sub->add_flag("--messy-target", o->messy_target,
-                "The target form of a messy seed: part of the same data under other ids and "
-                "another property numbering");
-  sub->add_flag("-q,--quiet", o->quiet, "No progress on stderr");
-  sub->callback([o, &run] { run = [o] { return RunSample(*o); }; });
+  VerbSpec verb{"sample", "Create a realistic sample payroll database (two payroll classes)",
+                "impexp sample source.db --employees 2000", kClassNote};
+  verb.Add("PATH", &o->path, "Database file to create").Required();
+  verb.Add("--employees", &o->options.employees, "Number of employees")
+      .ShowDefault()
+      .NonNegative()
+      .Value("N");
+  verb.Add("--seed", &o->options.seed, "Seed: the same seed gives the same database")
+      .ShowDefault()
+      .Value("N");
+  verb.Add("--force", &o->options.overwrite, "Overwrite an existing file");
+  verb.Add("--messy", &o->messy,
+           "Data shaped like a real company's: NULLs, odd texts, money at its limits, deep trees "
+           "(--employees defaults to the sample's count)");
+  verb.Add("--messy-target", &o->messy_target,
+           "The target form of a messy seed: part of the same data under other ids and another "
+           "property numbering");
+  verb.Add("-q,--quiet", &o->quiet, "No progress on stderr");
+  verb.run = [o] { return RunSample(*o); };
+  return verb;
 }
 
 }  // namespace impexp::cli

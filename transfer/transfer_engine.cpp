@@ -30,7 +30,7 @@ std::string Text(const tovan::Dictionary& d, std::string_view key) {
 }
 
 // A value as a report shows it: NULL for none, texts between apostrophes.
-std::string Show(const Variant& v) {
+std::string Shown(const Variant& v) {
   if (v.IsNull() || v.IsEmpty()) return "NULL";
   if (v.type() == com::VarType::kDate) return v.AsDate().ToDisplayText();
   if (v.type() == com::VarType::kText) return "'" + v.AsText() + "'";
@@ -84,12 +84,18 @@ class Engine {
 
   TransferReport Run(const ImportPlan& plan) {
     auto started = std::chrono::steady_clock::now();
-    Preflight();
     TransferReport report;
+    report.started = std::chrono::system_clock::now();
+    Preflight();
     report.dry_run = options_.dry_run;
+    report.per_call = options_.per_call;
     if (!options_.per_call || options_.dry_run) runtime_.BeginTransaction();
     int64_t done = 0, since_commit = 0;
     for (const ImportRow& row : plan.rows) {
+      if (options_.stop_requested && options_.stop_requested()) {
+        report.interrupted = true;
+        break;
+      }
       report.rows.push_back(Send(row));
       ++done;
       if (runtime_.InTransaction() && !options_.dry_run &&
@@ -106,6 +112,7 @@ class Engine {
       runtime_.Commit();
     report.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    report.finished = std::chrono::system_clock::now();
     return report;
   }
 
@@ -267,7 +274,7 @@ class Engine {
     for (const auto& [column, name] : it->second) {
       const Variant& value = row.dict->GetValue(column);
       if (value.IsNull() || value.IsEmpty()) continue;
-      out.warnings.push_back("property " + name + " (" + column + ") = " + Show(value) +
+      out.warnings.push_back("property " + name + " (" + column + ") = " + Shown(value) +
                              " was not written: its description was not imported");
     }
   }
@@ -374,7 +381,7 @@ class Engine {
       if (!target) return differences;
       const tovan::Dictionary& source = *row.dict;
       auto differ = [&](const std::string& column, const Variant& a, const Variant& b) {
-        differences.push_back({column, Show(a), Show(b)});
+        differences.push_back({column, Shown(a), Shown(b)});
       };
       for (const char* column : columns)
         if (source.Exists(column) &&

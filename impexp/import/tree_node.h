@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "impexp/import/import_frame.h"
 #include "platform/ado/connection.h"
@@ -31,6 +32,16 @@ NumberPath SplitNumberPath(std::string_view number);
 // a number, a column name that is not a plain identifier or a bare value that is not a
 // number.
 std::string BuildExtendSetList(std::string_view extend_field, const tovan::Dictionary& dict);
+
+// One triple of an extension list: the row key, the column (a plain name) and the type
+// code. ParseExtendList throws com::Error for a list that is not UTF-8, a missing
+// element, a column that is not a plain name or a type code that is not a whole number.
+struct ExtendTriple {
+  std::string key;
+  std::string column;
+  int32_t type_code = 0;
+};
+std::vector<ExtendTriple> ParseExtendList(std::string_view extend_field);
 
 // The first row's `field` converted to a whole number; nullopt when the recordset is
 // closed or holds no row. Throws com::Error when the value does not convert.
@@ -88,9 +99,13 @@ class TreeNode {
   // T6: the same membership, only when it is missing.
   void EnsureMembership(int32_t pay_class, int32_t id);
   // T7: the extension columns of the detail row (only call it for a non-empty list).
+  // Before it, refuses (com::Error, invalid argument) a list that names no column, the
+  // key column FItemID, or a column that t_PA_ItemPropDesc does not describe for the
+  // node's item class.
   void UpdateExtension(std::string_view extend_field, const tovan::Dictionary& dict, int32_t id);
 
  private:
+  void CheckExtendColumns(const std::vector<ExtendTriple>& triples);
   std::string MembershipInsert(int32_t pay_class, int32_t id) const;
 
   ado::Connection& connection_;
