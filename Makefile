@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build test run bench clean
+.PHONY: setup configure build test soak run bench clean
 
 setup:
 	@scripts/setup.sh
@@ -15,6 +15,11 @@ build: configure
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The randomized messy-data transfer on many seeds (SOAK_SEEDS, 100 by default).
+SOAK_SEEDS ?= 100
+soak: build
+	@IMPEXP_SOAK_SEEDS=$(SOAK_SEEDS) $(BUILD_DIR)/bin/impexp_tests --gtest_filter='MessyTransferTest.*'
 
 # The demo needs only the command: neither the tests nor the benchmark are built for it.
 run: configure

@@ -169,10 +169,10 @@ int main(int argc, char** argv) {
     std::cerr << "impexp: " << e.what() << '\n';
     return kExitUsage;
   } catch (const impexp::com::Error& e) {
-    std::cerr << "impexp: error: " << impexp::ado::RedactConnectionString(e.description()) << '\n';
+    std::cerr << "impexp: error: " << impexp::ado::RedactMessage(e.description()) << '\n';
     return kExitFailed;
   } catch (const std::exception& e) {
-    std::cerr << "impexp: error: " << impexp::ado::RedactConnectionString(e.what()) << '\n';
+    std::cerr << "impexp: error: " << impexp::ado::RedactMessage(e.what()) << '\n';
     return kExitFailed;
   }
 }

@@ -41,8 +41,8 @@ int RunRights(const RightsOptions& o) {
   } catch (const com::Error& e) {
     // The security service refuses by raising an error; any other failure of the call
     // (a malformed property string) is reported the same way: no right was granted.
-    std::cout << "refused: " << ado::RedactConnectionString(e.description()) << " (error "
-              << e.number() << ", " << e.source() << ")\n";
+    std::cout << "refused: " << ado::RedactMessage(e.description()) << " (error " << e.number()
+              << ", " << e.source() << ")\n";
     return kExitFailed;
   }
   std::cout << "granted: " << o.right << '\n';

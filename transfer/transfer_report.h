@@ -21,8 +21,9 @@ enum class RowResult {
 
 const char* RowResultName(RowResult result);
 
-// One column of a row that the target already held with another value, and both values
-// as a person reads them: texts in apostrophes, numbers and dates bare, NULL for no value.
+// A column whose value in the target differs from the row's: both values as shown to
+// people (NULL for a missing value, texts quoted; links by the number or name they
+// point at).
 struct ColumnDifference {
   std::string column, source, target;
 };

@@ -6,11 +6,11 @@
 
 #include "platform/ado/connection.h"
 #include "platform/host/runtime.h"
+#include "sample/sample_database.h"
 #include "schema/schema.h"
 #include "tests/support/database_dump.h"
 #include "transfer/class_export.h"
 #include "transfer/import_plan.h"
-#include "transfer/sample_database.h"
 #include "transfer/transfer_engine.h"
 #include "transfer/transfer_file.h"
 #include "transfer/verify.h"
@@ -28,9 +28,9 @@ class TransferTest : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    SampleOptions options;
+    sample::SampleOptions options;
     options.employees = 60;
-    CreateSampleDatabase((dir_ / "source.db").string(), options);
+    sample::CreateSampleDatabase((dir_ / "source.db").string(), options);
     schema::CreatePayrollDatabase((dir_ / "target.db").string(), false);
   }
   void TearDown() override { fs::remove_all(dir_); }
