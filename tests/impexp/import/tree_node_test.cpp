@@ -50,7 +50,7 @@ TEST_F(BuildExtendSetListTest, BuildsAssignmentsPerTypeCode) {
     const char* expected;
   } cases[] = {
       {"", ""},
-      {"\t", ""},  // the closing Tab dropped leaves no element
+      {"\t", ""},  // the closing Tab dropped leaves no element (UpdateExtension refuses it)
       {"A\tB\t200\tC\tD\t3", "B='xy',D=0"},
       {"A\tB\t200\tC\tD\t3\t", "B='xy',D=0"},  // one closing Tab changes nothing
       {"Missing\tCol\t200", "Col=''"},
@@ -82,6 +82,9 @@ TEST_F(BuildExtendSetListTest, RefusesWhatWouldBreakTheStatement) {
       "Word\tB\t3",
       "Nul\tB\t3",  // a present Null leaves nothing after "="
       "Day\tB\t3",
+      "A\tB\t+3",  // a type code is digits, with blanks around at most
+      "A\tB\t3x",
+      "A\xc3\tB\t200",  // not UTF-8
   };
   for (const char* list : cases)
     EXPECT_THROW(BuildExtendSetList(list, dict_), com::Error) << "list: " << list;
