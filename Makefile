@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build test test-asan fuzz run bench clean
+.PHONY: setup configure build test test-asan fuzz soak run bench clean
 
 setup:
 	@scripts/setup.sh
@@ -44,7 +44,14 @@ fuzz: setup
 	    $(FUZZ_BUILD_DIR)/corpus/$$t tests/fuzz/corpus/$$t || exit 1; \
 	done
 
-run: build
+# The randomized messy-data transfer on many seeds (SOAK_SEEDS, 100 by default).
+SOAK_SEEDS ?= 100
+soak: build
+	@IMPEXP_SOAK_SEEDS=$(SOAK_SEEDS) $(BUILD_DIR)/bin/impexp_tests --gtest_filter='MessyTransferTest.*'
+
+# The demo needs only the command: neither the tests nor the benchmark are built for it.
+run: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target impexp
 	@scripts/run_demo.sh $(BUILD_DIR)/bin/impexp
 
 bench: build

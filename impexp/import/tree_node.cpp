@@ -4,6 +4,7 @@
 #include <charconv>
 #include <vector>
 
+#include "impexp/import/null_values.h"
 #include "impexp/import/pa_imp_exp_update.h"
 #include "impexp/import/sql_text.h"
 #include "platform/com/error.h"
@@ -71,9 +72,9 @@ std::string BuildExtendSetList(std::string_view extend_field, const tovan::Dicti
   std::string result;
   for (const ExtendTriple& t : ParseExtendList(extend_field)) {
     if (IsNumericTypeCode(t.type_code))
-      result += t.column + "=" + Bare(dict.GetValue(t.key, com::Variant(0)), t.key) + ",";
+      result += t.column + "=" + BareOrNull(dict.GetValue(t.key, com::Variant(0)), t.key) + ",";
     else
-      result += t.column + "='" + Quoted(dict.GetValue(t.key)) + "',";
+      result += t.column + "=" + Literal(dict.GetValue(t.key)) + ",";
   }
   if (!result.empty() && result.back() == ',') result.pop_back();
   return result;
@@ -92,10 +93,12 @@ std::optional<int32_t> TreeNode::FindExisting() {
                        "FITEMID");
 }
 
-bool TreeNode::InsertUnderParent(int32_t detail, const tovan::Dictionary& dict) {
+bool TreeNode::InsertUnderParent(const tovan::Dictionary& dict) {
+  // DETAIL converts before anything is sent, so a bad value writes nothing.
+  const std::string detail = WholeOrNull(dict.GetValue("FDetail", com::Variant(0)), "FDetail");
   NumberPath path = SplitNumberPath(number_);
   std::string parent_id = "0";
-  std::string_view sep = variant_.sep_top_level;
+  std::string_view sep = variant_.sep_top_level;  // the separator before NAME's quote
   if (!IsBlank(path.parent_path)) {
     std::optional<int32_t> parent =
         FirstRowWhole(connection_.Execute(std::string(variant_.select_parent) + Whole(item_class_) +
@@ -109,10 +112,11 @@ bool TreeNode::InsertUnderParent(int32_t detail, const tovan::Dictionary& dict) 
       std::string("Insert Into t_pa_item "
                   "(FItemclassID,FNumber,FParentID,Flevel,FDetail,FName,FIsDelete,FIsEdit) ") +
       " Values (" + Whole(item_class_) + ",'" + Quoted(number_) + "'," + parent_id + "," +
-      Bare(dict.GetValue("Flevel", com::Variant(0)), "Flevel") + "," + Whole(detail) +
-      std::string(sep) + Quoted(dict.GetValue("FName", com::Variant(""))) + "'," +
-      Bare(dict.GetValue("FIsDelete", com::Variant(0)), "FIsDelete") + "," +
-      Bare(dict.GetValue("FIsEdit", com::Variant(0)), "FIsEdit") + " )");
+      BareOrNull(dict.GetValue("Flevel", com::Variant(0)), "Flevel") + "," + detail +
+      std::string(sep.substr(0, sep.size() - 1)) +
+      Literal(dict.GetValue("FName", com::Variant(""))) + "," +
+      BareOrNull(dict.GetValue("FIsDelete", com::Variant(0)), "FIsDelete") + "," +
+      BareOrNull(dict.GetValue("FIsEdit", com::Variant(0)), "FIsEdit") + " )");
   return true;
 }
 

@@ -223,7 +223,7 @@ TEST_F(ImportStatementsTest, SaveImpEmpData) {
           "FLeaveDate,FEmpGroupID,FItemDepID,FBankID,FBankAccount,FNote,FPositionName,"
           "FPositionIndex)  Values (" +
               id +
-              ",'女','19900102','w@x','Rd. 1','123','ID9','Clerk','Bachelor','','',1,0,0,'622',"
+              ",'女','19900102','w@x','Rd. 1','123','ID9','Clerk','Bachelor',NULL,'',1,0,0,'622',"
               "'note','Lead',5 )",
           "update  t_pa_personal set Fbirthday=null Where FitemID=" + id +
               " AND Fbirthday='1900-01-01'",
