@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <memory>
 #include <vector>
 
@@ -42,8 +43,27 @@ std::string ColumnText(sqlite3_stmt* stmt, int column) {
   return text ? reinterpret_cast<const char*>(text) : "";
 }
 
-// The rule word of a declared type, or "" for a column without a rule.
-std::string RuleFor(const ColumnType& type) {
+// "=name" for a rule whose errors name the column: bytes outside [A-Za-z0-9_] as %XX,
+// so that the rule stays one word inside a quoted SQL text.
+std::string NameSuffix(std::string_view column) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "=";
+  for (char c : column) {
+    auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || c == '_') {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    }
+  }
+  return out;
+}
+
+// The rule word of a declared type, or "" for a column without a rule
+// (tsql_functions.h lists them).
+std::string RuleFor(const ColumnType& type, std::string_view column) {
   switch (type.kind) {
     case ColumnKind::kDateTime:
       return "d";
@@ -56,9 +76,12 @@ std::string RuleFor(const ColumnType& type) {
     case ColumnKind::kFloat:
       return "f";
     case ColumnKind::kMoney:
-      return "m";
+      if (!type.exact_text) return "m" + NameSuffix(column);
+      return (type.precision == 10 ? "N" : "M") + NameSuffix(column);
     case ColumnKind::kDecimal:
-      return "r" + std::to_string(type.scale);
+      if (!type.exact_text) return "r" + std::to_string(type.scale) + NameSuffix(column);
+      return "R" + std::to_string(type.precision) + "," + std::to_string(type.scale) +
+             NameSuffix(column);
     case ColumnKind::kText:
       return type.length > 0 ? "t" + std::to_string(type.length) : "";
     default:
@@ -82,7 +105,7 @@ std::vector<std::string> ColumnRuleStatements(std::string_view table,
   for (const DeclaredColumn& column : declared) {
     bool rowid_alias = column.primary_key && EqualsIgnoringCase(column.type, "INTEGER");
     if (rowid_alias && primary_key_columns == 1) continue;  // SQLite checks it itself
-    std::string rule = RuleFor(ClassifyDeclaredType(column.type));
+    std::string rule = RuleFor(ClassifyDeclaredType(column.type), column.name);
     if (!rule.empty()) columns.push_back({column.name, std::move(rule)});
   }
 

@@ -11,6 +11,7 @@
 
 #include <limits>
 #include <list>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/ado/connection_string.h"
@@ -131,21 +132,21 @@ std::string_view ColumnText(sqlite3_stmt* stmt, int column) {
           static_cast<size_t>(sqlite3_column_bytes(stmt, column))};
 }
 
-// A decimal with exactly `scale` places, from what a money or decimal column stores.
-com::Decimal ScaledDecimal(sqlite3_stmt* stmt, int column, int scale) {
-  static constexpr int64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-  if (sqlite3_column_type(stmt, column) == SQLITE_INTEGER && scale <= 6) {
-    int64_t v = sqlite3_column_int64(stmt, column);
-    int64_t limit = std::numeric_limits<int64_t>::max() / kPow10[scale];
-    if (v <= limit && v >= -limit) return com::Decimal(v * kPow10[scale], scale);
+// A decimal with exactly `scale` places, from what a money or decimal column stores:
+// exact decimal text, or in files made before, an integer or a double (rounded to
+// `scale` from the shortest text that reads back as it). nullopt for anything else.
+std::optional<com::Decimal> ScaledDecimal(sqlite3_stmt* stmt, int column, int scale) {
+  switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+      return com::Decimal(sqlite3_column_int64(stmt, column), 0).Rescaled(scale);
+    case SQLITE_FLOAT:
+      return com::Decimal::FromDouble(sqlite3_column_double(stmt, column), scale);
+    case SQLITE_TEXT:
+      if (auto parsed = com::Decimal::ParseNumber(ColumnText(stmt, column)))
+        return parsed->Rescaled(scale);
+      break;
   }
-  if (sqlite3_column_type(stmt, column) == SQLITE_TEXT) {
-    if (auto parsed = com::Decimal::Parse(ColumnText(stmt, column))) {
-      if (parsed->scale() == scale) return *parsed;
-      return com::Decimal::FromDouble(parsed->ToDouble(), scale);
-    }
-  }
-  return com::Decimal::FromDouble(sqlite3_column_double(stmt, column), scale);
+  return std::nullopt;
 }
 
 com::Variant ByStorage(sqlite3_stmt* stmt, int column) {
@@ -179,8 +180,7 @@ com::Variant ReadValue(sqlite3_stmt* stmt, int column, const ColumnType& type) {
       break;
     case ColumnKind::kMoney:
     case ColumnKind::kDecimal:
-      if (number || com::Decimal::Parse(ColumnText(stmt, column)))
-        return com::Variant(ScaledDecimal(stmt, column, type.scale));
+      if (auto decimal = ScaledDecimal(stmt, column, type.scale)) return com::Variant(*decimal);
       break;
     case ColumnKind::kDateTime:
       if (storage == SQLITE_TEXT)
