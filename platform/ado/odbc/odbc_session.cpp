@@ -73,10 +73,9 @@ class OdbcSession final : public Session, private sqlite::SqliteStatements {
                              reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
                environment_, "Cannot set up ODBC");
     connection_ = DbcHandle(environment_.get());
-    if (!SQL_SUCCEEDED(api_.DriverConnect(connection_.get(), target.connection_string)))
-      odbc::Fail("Cannot connect to " + target.description + ": " +
-                 DescribeDiagnostics(api_.Diagnostics(SQL_HANDLE_DBC, connection_.get())) +
-                 " (connection string: " + RedactConnectionString(target.connection_string) + ")");
+    api_.Check(api_.DriverConnect(connection_.get(), target.connection_string), connection_,
+               "Cannot connect to " + target.description + " (connection string: " +
+                   RedactConnectionString(target.connection_string) + ")");
     link_.dbc = connection_.get();
 
     server_name_ = hook_ && !hook_->server_name.empty()
@@ -94,10 +93,8 @@ class OdbcSession final : public Session, private sqlite::SqliteStatements {
     }
   }
 
-  ~OdbcSession() override {
-    // An open transaction goes back; a driver refuses to disconnect inside one.
-    if (in_transaction_) SQLEndTran(SQL_HANDLE_DBC, connection_.get(), SQL_ROLLBACK);
-  }
+  // An open transaction goes back; a driver refuses to disconnect inside one.
+  ~OdbcSession() override { RollbackOwnTransaction(); }
 
   std::shared_ptr<Recordset> Execute(std::string_view command_text) override {
     if (dialect_ == ResultDialect::kSqlServer) {
@@ -263,12 +260,15 @@ class OdbcSession final : public Session, private sqlite::SqliteStatements {
     return true;
   }
   void CommitOwnTransaction() override { Commit(); }
+  // Where no error may escape (an earlier failure is on its way, or the session goes):
+  // the rollback is checked like every call, and its own failure is dropped.
   void RollbackOwnTransaction() noexcept override {
     if (!in_transaction_) return;
-    SQLEndTran(SQL_HANDLE_DBC, connection_.get(), SQL_ROLLBACK);
-    in_transaction_ = false;
-    SQLSetConnectAttr(connection_.get(), SQL_ATTR_AUTOCOMMIT,
-                      reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
+    try {
+      EndTransaction(SQL_ROLLBACK);
+    } catch (const std::exception&) {
+      in_transaction_ = false;
+    }
   }
 
   void InstallColumnRules(const std::string& table) override {
