@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: setup configure build test run bench install package clean
+.PHONY: setup configure build test soak run bench install package clean
 
 setup:
 	@scripts/setup.sh
@@ -19,7 +19,14 @@ build: configure
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-run: build
+# The randomized messy-data transfer on many seeds (SOAK_SEEDS, 100 by default).
+SOAK_SEEDS ?= 100
+soak: build
+	@IMPEXP_SOAK_SEEDS=$(SOAK_SEEDS) $(BUILD_DIR)/bin/impexp_tests --gtest_filter='MessyTransferTest.*'
+
+# The demo needs only the command: neither the tests nor the benchmark are built for it.
+run: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target impexp
 	@scripts/run_demo.sh $(BUILD_DIR)/bin/impexp
 
 bench: build

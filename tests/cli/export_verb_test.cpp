@@ -99,6 +99,8 @@ TEST_F(ExportVerbTest, ARefusedFilterChangesNothingAndSaysWhy) {
       {"1=1; delete from t_PA_Item", "a statement separator ';' at character 4"},
       {"1=1 delete from t_PA_Item",
        "the word DELETE at character 5, which starts a statement of its own"},
+      {"load_extension('./x.so') is null",
+       "the function LOAD_EXTENSION at character 1, which is not one a filter may call"},
       {"1=1 -- rest", "a comment '--' at character 5"},
   };
   for (const auto& c : cases) {

@@ -150,10 +150,11 @@ TEST_F(GetListTest, SendsTheStatementsOfTheRequestedSectionsAndFillsTheirKeysInO
                    {"ItemPropDesc", "DepItem", "Dep", "EmpItem", "Emp", "BankItem", "Bank",
                     "PaItem", "Formula", "Zero", "TaxInit", "TaxPama", "TaxPamaRef", "TaxPaItem",
                     "TaxPaItemRef", "ItemRef", "ItemRefType"}});
-  cases.push_back({"a filter is appended as read, blanks included",
-                   Request({{"ClsID", 1}, {"Dep", yes}, {"DepFilter", "  a.FNumber like '01%' "}}),
-                   {kS0, S1("1 AND   a.FNumber like '01%' "), S2("1 AND   a.FNumber like '01%' ")},
-                   {"ItemPropDesc", "DepItem", "Dep"}});
+  cases.push_back(
+      {"a filter is appended as read, blanks included",
+       Request({{"ClsID", 1}, {"Dep", yes}, {"DepFilter", "  a.FNumber like '01%' "}}),
+       {kS0, S1("1 AND (  a.FNumber like '01%' )"), S2("1 AND (  a.FNumber like '01%' )")},
+       {"ItemPropDesc", "DepItem", "Dep"}});
   cases.push_back({"an empty filter is not used",
                    Request({{"ClsID", 1}, {"Dep", yes}, {"DepFilter", ""}}),
                    {kS0, S1("1"), S2("1")},
@@ -256,12 +257,12 @@ TEST_F(GetListTest, AnErrorEndsTheCallWithoutADictionary) {
                    Request({{"ClsID", 1}, {"Dep", yes}, {"DepFilter", "d.FNote = 'x'"}}),
                    com::kErrDatabase,
                    "",
-                   {kS0, S1("1 AND d.FNote = 'x'")}});
+                   {kS0, S1("1 AND (d.FNote = 'x')")}});
   cases.push_back({"an employee filter naming alias b fails in S3",
                    Request({{"ClsID", 1}, {"Emp", yes}, {"EmpFilter", "b.FGender = '男'"}}),
                    com::kErrDatabase,
                    "",
-                   {kS0, S3("1 AND b.FGender = '男'")}});
+                   {kS0, S3("1 AND (b.FGender = '男')")}});
   cases.push_back({"a class that is no number",
                    Request({{"ClsID", "abc"}, {"Dep", yes}}),
                    com::kErrTypeMismatch,
