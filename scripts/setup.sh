@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   unixodbc unixodbc-dev odbcinst libsqliteodbc tdsodbc
   clang libclang-rt-14-dev
+  dpkg-dev file
 )
 
 missing=()

@@ -247,12 +247,13 @@ class SqliteSession final : public Session, private SqliteStatements {
     Parameterized probe{
         "SELECT 1 FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE", {table, column}, false};
     Lease lease = Prepare(probe.text, probe, shown);
-    return sqlite3_step(lease.get()) == SQLITE_ROW;
+    return CheckSqlite(db_.get(), sqlite3_step(lease.get()), shown, {SQLITE_ROW, SQLITE_DONE}) ==
+           SQLITE_ROW;
   }
 
   void Exec(const std::string& sql, std::string_view shown) override {
-    if (sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-      ThrowSqliteError(db_.get(), shown.empty() ? std::string_view(sql) : shown);
+    CheckSqlite(db_.get(), sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, nullptr),
+                shown.empty() ? std::string_view(sql) : shown);
   }
   void Exec(const std::string& sql) { Exec(sql, {}); }
 
@@ -339,14 +340,17 @@ class SqliteSession final : public Session, private SqliteStatements {
     for (size_t i = 0; i < p.values.size(); ++i) {
       int index = static_cast<int>(i) + 1;
       const Literal& v = p.values[i];
+      int rc;
       if (auto* integer = std::get_if<int64_t>(&v)) {
-        sqlite3_bind_int64(stmt, index, *integer);
+        rc = sqlite3_bind_int64(stmt, index, *integer);
       } else if (auto* real = std::get_if<double>(&v)) {
-        sqlite3_bind_double(stmt, index, *real);
+        rc = sqlite3_bind_double(stmt, index, *real);
       } else {
         const std::string& text = std::get<std::string>(v);
-        sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+        rc = sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()),
+                               SQLITE_STATIC);
       }
+      CheckSqlite(db_.get(), rc, p.text);
     }
   }
 

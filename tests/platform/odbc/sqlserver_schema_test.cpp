@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/ado/odbc/odbc_fake_server.h"
 #include "platform/ado/session.h"
 #include "platform/com/error.h"
 #include "schema/schema.h"
 #include "tests/platform/sqlite/sqlite_test_support.h"
+#include "tests/support/odbc_fake_server.h"
 
 namespace impexp::schema {
 namespace {
