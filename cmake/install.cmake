@@ -49,5 +49,5 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "libsqliteodbc, tdsodbc, odbcinst")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME impexp-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
-    "impexp (= ${PROJECT_VERSION}), libfmt-dev, libsqlite3-dev, unixodbc-dev, pkgconf | pkg-config, cmake")
+    "impexp (= ${PROJECT_VERSION}), libfmt-dev, libsqlite3-dev, unixodbc-dev, libicu-dev, pkgconf | pkg-config, cmake")
 include(CPack)
