@@ -85,6 +85,7 @@ void Progress::Finish() {
 ReadingProgress::ReadingProgress(bool enabled, std::string phase)
     : enabled_(enabled),
       terminal_(isatty(STDERR_FILENO) == 1),
+      exceptions_at_start_(std::uncaught_exceptions()),
       phase_(std::move(phase)),
       started_(std::chrono::steady_clock::now()),
       last_line_(started_) {
@@ -105,7 +106,12 @@ ReadingProgress::~ReadingProgress() {
   }
   wake_.notify_all();
   ticker_.join();
-  if (drawn_) Draw(/*final_line=*/true);
+  if (!drawn_) return;
+  if (std::uncaught_exceptions() > exceptions_at_start_) {
+    if (terminal_) std::fputs("\n", stderr);  // the error goes on a line of its own
+    return;
+  }
+  Draw(/*final_line=*/true);
 }
 
 void ReadingProgress::Step(std::string what) {

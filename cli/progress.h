@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,6 +51,7 @@ class ReadingProgress {
 
   bool enabled_;
   bool terminal_;
+  int exceptions_at_start_;  // a phase left by an exception is not reported done
   std::string phase_;
   std::mutex mutex_;
   std::condition_variable wake_;

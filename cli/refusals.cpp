@@ -46,7 +46,18 @@ void RequireSourceClass(const Database& source, int32_t payroll_class) {
 }
 
 void RequirePayrollTarget(const Database& target) {
-  Naming("target", target, [&] { transfer::RequirePayrollDatabase(target.dsn); });
+  Naming("target", target, [&] {
+    try {
+      transfer::RequirePayrollDatabase(target.dsn);
+    } catch (const com::Error& e) {
+      // A target file is made before the first transfer into it.
+      if (e.description().find("the file does not exist") == std::string::npos) throw;
+      throw com::Error(e.number(), e.source(),
+                       e.description() +
+                           "; create an empty payroll database with `impexp "
+                           "init PATH`");
+    }
+  });
 }
 
 }  // namespace impexp::cli

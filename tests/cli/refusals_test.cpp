@@ -83,6 +83,10 @@ TEST_F(RefusalsTest, RefusesBeforeWritingAndSaysWhy) {
        {"transfer", "--from", "@source.db", "--to", "@notes.db", "--class", "1"},
        1,
        {"target database", "not a payroll database", "impexp init"}},
+      {"a target file that does not exist",
+       {"transfer", "--from", "@source.db", "--to", "@absent.db", "--class", "1"},
+       1,
+       {"target database", "does not exist", "impexp init"}},
       {"a source without the payroll tables",
        {"transfer", "--from", "@notes.db", "--to", "@target.db", "--class", "1"},
        1,
@@ -129,6 +133,7 @@ TEST_F(RefusalsTest, RefusesBeforeWritingAndSaysWhy) {
     EXPECT_EQ(DumpPayrollDatabase(Path("target.db")), target_before);
     EXPECT_EQ(Slurp(Path("class1.json")), file_before);
     EXPECT_FALSE(fs::exists(Path("out.json")));
+    EXPECT_FALSE(fs::exists(Path("absent.db")));
   }
 }
 

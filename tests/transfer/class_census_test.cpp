@@ -10,10 +10,10 @@
 #include "platform/ado/recordset.h"
 #include "platform/com/error.h"
 #include "platform/host/runtime.h"
+#include "sample/sample_database.h"
 #include "schema/schema.h"
 #include "transfer/class_export.h"
 #include "transfer/import_plan.h"
-#include "transfer/sample_database.h"
 
 namespace impexp::transfer {
 namespace {
@@ -41,9 +41,9 @@ int64_t Rows(const tovan::Dictionary& list, const char* key) {
 }
 
 TEST_F(ClassCensusTest, CountsWhatTheExportOfEachClassReads) {
-  SampleOptions options;
+  sample::SampleOptions options;
   options.employees = 40;
-  CreateSampleDatabase(Path("sample.db"), options);
+  sample::CreateSampleDatabase(Path("sample.db"), options);
   const std::string dsn = Dsn(Path("sample.db"));
 
   Census census = TakeCensus(dsn);
