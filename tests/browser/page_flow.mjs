@@ -61,7 +61,7 @@ async function countsOnPage(page) {
     for (const tr of trs) {
       if (tr.dataset.kind === 'total') continue;
       for (const td of tr.querySelectorAll('td[data-outcome]')) {
-        const n = Number(td.textContent);
+        const n = Number(td.textContent.replaceAll(',', ''));
         if (n && td.dataset.outcome !== 'warnings') {
           counts[tr.dataset.kind] ??= {};
           counts[tr.dataset.kind][td.dataset.outcome] = n;
@@ -187,7 +187,8 @@ async function main() {
     const classCells = await page.$$eval('#classes tbody tr', (trs) =>
       trs.map((tr) => [...tr.cells].slice(1).map((c) => c.textContent)));
     const census = JSON.parse(cli('classes', path.join(data, 'source.db'), '--json'));
-    assert.deepEqual(classCells.map((cells) => cells.map(Number)), census.classes.map((c) => [
+    assert.deepEqual(classCells.map((cells) => cells.map((text) => Number(text.replaceAll(',', '')))),
+      census.classes.map((c) => [
       c.class, c.departments, c.employees, c.formulas, c.zero_setting_rules, c.tax_tables,
       c.tax_items, c.tax_initialisations]), 'the classes as impexp classes lists them');
     const shared = await page.$eval('#shared', (p) => p.textContent);

@@ -168,7 +168,7 @@ function renderClasses() {
     tr.insertCell().appendChild(label);
     for (const k of ['departments', 'employees', 'formulas', 'zero_set_rules', 'tax_tables',
       'tax_items', 'tax_inits'])
-      tr.insertCell().textContent = c[k];
+      tr.insertCell().textContent = formatNumber(c[k]);
   }
   const s = state.shared;
   $('shared').textContent = s
@@ -273,7 +273,7 @@ function renderSummary(s) {
     tr.insertCell().textContent = kindName(kind);
     for (const k of ['created', 'present', 'different', 'skipped', 'failed', 'warnings']) {
       const td = tr.insertCell();
-      td.textContent = c[k];
+      td.textContent = formatNumber(c[k]);
       td.dataset.outcome = k;
       if (c[k] && (k === 'failed' || k === 'different' || k === 'skipped')) td.className = k;
     }
