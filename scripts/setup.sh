@@ -11,6 +11,7 @@ packages=(
   unixodbc unixodbc-dev odbcinst libsqliteodbc tdsodbc
   libcpp-httplib-dev
   chromium fonts-wqy-microhei nodejs
+  clang libclang-rt-14-dev
 )
 # The browser test's npm packages come through npm; a nodejs build that carries its own
 # npm needs no Debian one.

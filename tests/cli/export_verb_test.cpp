@@ -118,6 +118,20 @@ TEST_F(ExportVerbTest, ARefusedFilterChangesNothingAndSaysWhy) {
   EXPECT_EQ(Items(), before);
 }
 
+TEST_F(ExportVerbTest, ADictNumberBeyond64BitsIsRefusedNotWrapped) {
+  Result r = RunImpexp({"call", "PaImpExpUpdate.SaveImpDepData", "--db", db_.path(), "--dict",
+                        R"({"FClsID":1,"FItemClassID":2,"FNumber":"X9","FName":"x",)"
+                        R"("Flevel":18446744073709551615})"},
+                       db_.dir());
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_THAT(r.err, HasSubstr("--dict value of Flevel is outside the range of a whole number: "
+                               "18446744073709551615"));
+  r = RunImpexp({"call", "PaImpExpUpdate.SaveImpDepData", "--db", db_.path(), "--dict",
+                 R"({"FClsID":1,"FItemClassID":2,"FNumber":"X9","FName":"x","Flevel":4294967296})"},
+                db_.dir());
+  EXPECT_THAT(r.out, HasSubstr("value of Flevel is outside the range of its column: '4294967296'"));
+}
+
 TEST_F(ExportVerbTest, AFilterNeedsItsSection) {
   Result r = RunImpexp({"export", "--from", db_.path(), "--class", "1", "--emp", "--dep-filter",
                         "a.FLevel = 1", "-o", Output("x.json")},

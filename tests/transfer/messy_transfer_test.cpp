@@ -23,6 +23,7 @@
 #include "platform/host/runtime.h"
 #include "sample/messy_database.h"
 #include "schema/schema.h"
+#include "tests/support/database_dump.h"
 #include "tests/support/raw_database.h"
 #include "transfer/class_export.h"
 #include "transfer/import_plan.h"
@@ -485,6 +486,45 @@ class MessyTransfer {
       target_props_;
   std::vector<std::string> problems_;
 };
+
+// The same seed makes the same database; the target form holds less, under other ids.
+TEST(MessyDatabaseTest, SeedDecidesTheContents) {
+  fs::path dir = fs::temp_directory_path() / ("impexp_messy_seed_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  auto make = [&](const char* name, uint64_t seed, bool target) {
+    sample::MessyOptions o;
+    o.seed = seed;
+    o.target = target;
+    sample::MessySummary s = sample::CreateMessyDatabase((dir / name).string(), o);
+    return std::pair{s, testing::DumpPayrollDatabase((dir / name).string())};
+  };
+  auto [a, dump_a] = make("a.db", 4, false);
+  auto [b, dump_b] = make("b.db", 4, false);
+  auto [c, dump_c] = make("c.db", 5, false);
+  auto [t, dump_t] = make("t.db", 4, true);
+  EXPECT_EQ(dump_a, dump_b);
+  EXPECT_NE(dump_a, dump_c);
+  EXPECT_LT(t.employees, a.employees);
+  EXPECT_LT(t.departments, a.departments);
+  EXPECT_EQ(a.employees, 60);
+  EXPECT_GE(a.departments, 40);
+  // Depth 8 and more, NULLs and the odd texts are there.
+  RawDatabase db((dir / "a.db").string());
+  EXPECT_GE(std::stoi(*db.Rows("select max(FLevel) as m from t_PA_Item where FItemClassID=2")
+                           .at(0)
+                           .at("m")
+                           .text),
+            8);
+  for (const char* sql : {"select count(*) as n from t_pa_Personal where FGender is null",
+                          "select count(*) as n from t_pa_Department where FNote is null",
+                          "select count(*) as n from t_PAItem where Fattrib is null",
+                          "select count(*) as n from t_pa_TaxPamaRef where Faddition is null",
+                          "select count(*) as n from t_PA_Item where FName like '%''%'",
+                          "select count(*) as n from t_PA_Item where FName like '%𠀋%'"})
+    EXPECT_NE(*db.Rows(sql).at(0).at("n").text, "0") << sql;
+  fs::remove_all(dir);
+}
 
 TEST(MessyTransferTest, EverySeedArrivesFaithfullyAndOnlyOnce) {
   const int seeds = EnvInt("IMPEXP_SOAK_SEEDS", 3);

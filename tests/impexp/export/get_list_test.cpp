@@ -232,6 +232,21 @@ TEST_F(GetListTest, ExportsTheRowsOfTheClass) {
   EXPECT_EQ(Column(*list, "ItemPropDesc", "FPropID").size(), 7u);
 }
 
+// The filter goes in parentheses: "0 or 1=1" cannot lift the class, item class and
+// delete-flag conditions of the statement around it.
+TEST_F(GetListTest, AFilterCannotWidenTheStatementsOwnConditions) {
+  const com::Variant yes(true);
+  auto list = Call(Request({{"ClsID", 1},
+                            {"Dep", yes},
+                            {"Emp", yes},
+                            {"DepFilter", "0 or 1=1"},
+                            {"EmpFilter", "1=0 or a.FItemID > 0"}}));
+  EXPECT_THAT(Column(*list, "DepItem", "FNumber"), ElementsAre("01", "01.01"));
+  EXPECT_THAT(Column(*list, "Dep", "FItemID"), ElementsAre("1", "2"));
+  EXPECT_THAT(Column(*list, "EmpItem", "FNumber"), ElementsAre("E001", "E002"));
+  EXPECT_THAT(Column(*list, "Emp", "FItemID"), ElementsAre("10", "11"));
+}
+
 TEST_F(GetListTest, BanksAndPayrollItemsIgnoreTheClass) {
   auto request = [](int cls) {
     return Request({{"ClsID", cls}, {"Bank", true}, {"PaItem", true}});

@@ -16,10 +16,11 @@ class NullValuesTest : public ImportDatabaseTest {
   bool IsNull(const std::string& sql) { return Scalar(sql).IsNull(); }
   // The last call's failure text.
   const std::string& Message() { return update_.last_outcome().message; }
-  // Extension columns must be property columns the target describes for the item class.
-  void DescribeProperty(int item_class, int prop_id, const std::string& column) {
+  // Describes `column` as a property of `item_class`: only described columns take values
+  // from an extension list.
+  void DescribeProperty(int item_class, const std::string& column) {
     Exec("insert into t_PA_ItemPropDesc (FItemClassID, FPropID, FSQLColumnName) values (" +
-         std::to_string(item_class) + ", " + std::to_string(prop_id) + ", '" + column + "')");
+         std::to_string(item_class) + ", 0, '" + column + "')");
   }
 };
 
@@ -59,7 +60,7 @@ TEST_F(NullValuesTest, PropertyValueOfEveryTypeStaysNull) {
     for (const TypeCase& t : kTypes) {
       std::string column = "F_" + std::to_string(200 + t.code);
       Exec("alter table " + std::string(tree.table) + " add " + column + " " + t.column_type);
-      DescribeProperty(tree.item_class, 200 + t.code, column);
+      DescribeProperty(tree.item_class, column);
       extend += "S" + column + "\t" + column + "\t" + std::to_string(t.code) + "\t";
       row.SetValue("S" + column, Variant::Null());
     }
@@ -77,8 +78,8 @@ TEST_F(NullValuesTest, PropertyValueOfEveryTypeStaysNull) {
 TEST_F(NullValuesTest, EmployeesWithNullPropertyAreAllWritten) {
   Exec("alter table t_pa_personal add F_102 money");
   Exec("alter table t_pa_personal add F_103 nvarchar( 20)");
-  DescribeProperty(3, 102, "F_102");
-  DescribeProperty(3, 103, "F_103");
+  DescribeProperty(3, "F_102");
+  DescribeProperty(3, "F_103");
   const std::string extend = "F_102\tF_102\t6\tF_103\tF_103\t200\t";
   for (int e = 0; e < 8; ++e) {
     Variant money = e < 5 ? Variant::Null() : Variant(com::Decimal(12345, 2));

@@ -50,7 +50,7 @@ TEST_F(BuildExtendSetListTest, BuildsAssignmentsPerTypeCode) {
     const char* expected;
   } cases[] = {
       {"", ""},
-      {"\t", ""},  // the closing Tab dropped leaves no element
+      {"\t", ""},  // the closing Tab dropped leaves no element (UpdateExtension refuses it)
       {"A\tB\t200\tC\tD\t3", "B='xy',D=0"},
       {"A\tB\t200\tC\tD\t3\t", "B='xy',D=0"},  // one closing Tab changes nothing
       {"Missing\tCol\t200", "Col=''"},
@@ -81,7 +81,10 @@ TEST_F(BuildExtendSetListTest, RefusesWhatWouldBreakTheStatement) {
       "A\tB C\t200",   // or holds a blank
       "A\t\t200",      // or is empty
       "A\tB\t3",       // a text written bare
-      "Word\tB\t3",   "Day\tB\t3",
+      "Word\tB\t3",    "Day\tB\t3",
+      "A\tB\t+3",  // a type code is digits, with blanks around at most
+      "A\tB\t3x",
+      "A\xc3\tB\t200",  // not UTF-8
   };
   for (const char* list : cases)
     EXPECT_THROW(BuildExtendSetList(list, dict_), com::Error) << "list: " << list;
