@@ -94,7 +94,14 @@ async function waitForJobEnd(page, title) {
     (t) => !document.getElementById('result').hidden &&
       document.getElementById('result-title').textContent === t &&
       document.getElementById('progress-panel').hidden,
-    { timeout: 120000, polling: 100 }, title);
+    { timeout: 120000, polling: 100 }, title).catch(async (e) => {
+    const shown = await page.evaluate(() => ({
+      message: document.getElementById('message').textContent,
+      title: document.getElementById('result-title').textContent,
+      progress: document.getElementById('progress-text').textContent,
+    }));
+    throw new Error(`${e.message} waiting for "${title}": the page shows ${JSON.stringify(shown)}`);
+  });
 }
 
 async function pick(page, selector, value) {
