@@ -1,6 +1,7 @@
 #include "transfer/import_plan.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "platform/ado/recordset.h"

@@ -18,8 +18,8 @@
 
 #include "platform/ado/connection_string.h"
 #include "platform/ado/odbc/odbc_api.h"
-#include "platform/ado/odbc/odbc_fake_server.h"
 #include "platform/ado/odbc/odbc_result.h"
+#include "platform/ado/odbc/odbc_statement_hook.h"
 #include "platform/ado/odbc/odbc_target.h"
 #include "platform/ado/session.h"
 #include "platform/ado/sqlite/column_rules.h"
@@ -69,20 +69,19 @@ void CheckSavepointName(std::string_view name, size_t max_length) {
 
 class OdbcSession final : public Session, private sqlite::SqliteStatements {
  public:
-  OdbcSession(const OdbcTarget& target, std::shared_ptr<const FakeServer> fake)
-      : fake_(std::move(fake)), api_(!target.sqlite_file), environment_(SQL_NULL_HANDLE) {
+  OdbcSession(const OdbcTarget& target, std::shared_ptr<const StatementHook> hook)
+      : hook_(std::move(hook)), api_(!target.sqlite_file), environment_(SQL_NULL_HANDLE) {
     api_.Check(SQLSetEnvAttr(environment_.get(), SQL_ATTR_ODBC_VERSION,
                              reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
                environment_, "Cannot set up ODBC");
     connection_ = DbcHandle(environment_.get());
-    if (!SQL_SUCCEEDED(api_.DriverConnect(connection_.get(), target.connection_string)))
-      odbc::Fail("Cannot connect to " + target.description + ": " +
-                 DescribeDiagnostics(api_.Diagnostics(SQL_HANDLE_DBC, connection_.get())) +
-                 " (connection string: " + RedactConnectionString(target.connection_string) + ")");
+    api_.Check(api_.DriverConnect(connection_.get(), target.connection_string), connection_,
+               "Cannot connect to " + target.description + " (connection string: " +
+                   RedactConnectionString(target.connection_string) + ")");
     link_.dbc = connection_.get();
 
-    server_name_ = fake_ && !fake_->server_name.empty()
-                       ? fake_->server_name
+    server_name_ = hook_ && !hook_->server_name.empty()
+                       ? hook_->server_name
                        : api_.InfoText(connection_.get(), SQL_DBMS_NAME);
     if (server_name_ == kSqlServerName) {
       dialect_ = ResultDialect::kSqlServer;
@@ -96,10 +95,8 @@ class OdbcSession final : public Session, private sqlite::SqliteStatements {
     }
   }
 
-  ~OdbcSession() override {
-    // An open transaction goes back; a driver refuses to disconnect inside one.
-    if (in_transaction_) SQLEndTran(SQL_HANDLE_DBC, connection_.get(), SQL_ROLLBACK);
-  }
+  // An open transaction goes back; a driver refuses to disconnect inside one.
+  ~OdbcSession() override { RollbackOwnTransaction(); }
 
   std::shared_ptr<Recordset> Execute(std::string_view command_text) override {
     if (dialect_ == ResultDialect::kSqlServer) {
@@ -200,7 +197,7 @@ class OdbcSession final : public Session, private sqlite::SqliteStatements {
   std::shared_ptr<Recordset> RunDirect(std::string_view text, std::string_view shown,
                                        int64_t& changed) {
     auto result = std::make_shared<Recordset>();
-    if (fake_ && fake_->exec && fake_->exec(text)) return result;
+    if (hook_ && hook_->exec && hook_->exec(text)) return result;
     StmtHandle statement(connection_.get());
     api_.Check(
         SQLSetStmtAttr(statement.get(), SQL_ATTR_QUERY_TIMEOUT,
@@ -285,12 +282,15 @@ class OdbcSession final : public Session, private sqlite::SqliteStatements {
     return true;
   }
   void CommitOwnTransaction() override { Commit(); }
+  // Where no error may escape (an earlier failure is on its way, or the session goes):
+  // the rollback is checked like every call, and its own failure is dropped.
   void RollbackOwnTransaction() noexcept override {
     if (!in_transaction_) return;
-    SQLEndTran(SQL_HANDLE_DBC, connection_.get(), SQL_ROLLBACK);
-    in_transaction_ = false;
-    SQLSetConnectAttr(connection_.get(), SQL_ATTR_AUTOCOMMIT,
-                      reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
+    try {
+      EndTransaction(SQL_ROLLBACK);
+    } catch (const std::exception&) {
+      in_transaction_ = false;
+    }
   }
 
   void InstallColumnRules(const std::string& table) override {
@@ -327,7 +327,7 @@ class OdbcSession final : public Session, private sqlite::SqliteStatements {
     }
   };
 
-  std::shared_ptr<const FakeServer> fake_;
+  std::shared_ptr<const StatementHook> hook_;
   TextApi api_;
   EnvHandle environment_;
   DbcHandle connection_;
@@ -342,7 +342,8 @@ class OdbcSession final : public Session, private sqlite::SqliteStatements {
 }  // namespace
 
 std::unique_ptr<Session> OpenOdbcSession(std::string_view connection_string) {
-  return std::make_unique<OdbcSession>(PrepareOdbcTarget(connection_string), CurrentFakeServer());
+  return std::make_unique<OdbcSession>(PrepareOdbcTarget(connection_string),
+                                       CurrentStatementHook());
 }
 
 }  // namespace impexp::ado

@@ -6,6 +6,7 @@
 #include "platform/ado/connection_string.h"
 #include "platform/ado/odbc/classic_connection_string.h"
 #include "platform/com/error.h"
+#include "platform/host/install_layout.h"
 #include "platform/tovan/dictionary.h"
 
 namespace impexp::ado::odbc {
@@ -51,7 +52,7 @@ bool IsSqliteOdbcDriver(std::string_view driver) {
   return folded == "SQLITE3" || folded.find("SQLITE3ODBC") != std::string::npos;
 }
 
-std::string SqliteExtensionPath() { return IMPEXP_SQLITE_EXTENSION; }
+std::string SqliteExtensionPath() { return host::SqliteExtensionFile().string(); }
 
 OdbcTarget PrepareOdbcTarget(std::string_view connection_string) {
   OdbcTarget target;

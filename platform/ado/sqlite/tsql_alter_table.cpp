@@ -83,15 +83,28 @@ std::string TranslateType(std::string_view column, std::string_view name,
   if (type == "datetime" || type == "smalldatetime" || type == "date" || type == "datetime2")
     return std::string("DATETIME TEXT COLLATE ") + kDateCollation;
   if (type == "bit" || type == "int" || type == "integer" || type == "smallint" ||
-      type == "tinyint" || type == "bigint" || type == "money" || type == "smallmoney")
+      type == "tinyint" || type == "bigint")
     return Upper(type == "integer" ? "int" : type);
+  // Money and decimals are kept as exact decimal text (see schema/payroll.sql).
+  if (type == "money" || type == "smallmoney")
+    return Upper(type) + " TEXT COLLATE " + kNumberCollation;
   if (type == "float" || type == "real") return "FLOAT";
   if (type == "decimal" || type == "numeric") {
     std::string precision = args.size() > 0 ? args[0] : "18";
     std::string scale = args.size() > 1 ? args[1] : "0";
     if (precision == "0")
       Reject("Column length 0 is invalid: a text column needs a length of 1 or more.");
-    return "DECIMAL(" + precision + "," + scale + ")";
+    int p = 0, s = 0;
+    std::from_chars(precision.data(), precision.data() + precision.size(), p);
+    std::from_chars(scale.data(), scale.data() + scale.size(), s);
+    if (p > 38)
+      Reject("Column or parameter #1: Specified column precision " + precision +
+             " is greater than the maximum precision of 38.");
+    if (s > p)
+      Reject("The scale (" + scale + ") for column '" + std::string(column) +
+             "' must be within the range 0 to " + precision + ".");
+    // SQLite wants the parentheses after every word of a type name.
+    return "DECIMAL TEXT(" + precision + "," + scale + ") COLLATE " + kNumberCollation;
   }
   Reject("Column, parameter, or variable #1: Cannot find data type " + std::string(name) + ".");
 }

@@ -53,13 +53,37 @@ std::optional<Literal> NumberValue(std::string_view text) {
     if (ec == std::errc() && end == e) return Literal(v);
   } else if (text.find_first_of("eE") == std::string_view::npos &&
              std::count_if(b, e, [](char c) { return IsDigit(c); }) <= 15) {
-    // Up to 15 digits every parser reads the same double; longer texts stay literal so
-    // that SQLite's own conversion decides their last bit.
+    // Up to 15 digits every parser reads the same double; longer fractions travel as
+    // text (IsLongDecimal).
     double v = 0;
     auto [end, ec] = std::from_chars(b, e, v);
     if (ec == std::errc() && end == e) return Literal(v);
   }
   return std::nullopt;
+}
+
+// A fraction in plain notation with more digits than a double holds (money and decimals
+// at their full size): SQLite would parse it into a double and lose its last digits, so
+// it goes to SQLite as text, which a money or decimal column stores exactly and which
+// compares, computes and converts as the number it spells.
+bool IsLongDecimal(std::string_view text) {
+  return text.find('.') != std::string_view::npos &&
+         text.find_first_not_of("0123456789.") == std::string_view::npos &&
+         std::count_if(text.begin(), text.end(), [](char c) { return IsDigit(c); }) > 15;
+}
+
+// True when a '-' that follows `previous` (the last significant token) is a sign, not
+// a subtraction: after an operator, an opening parenthesis, a comma or a keyword.
+bool IsSignPosition(const Token* previous) {
+  if (!previous) return true;
+  if (previous->kind == TokenKind::kOther) return !IsPunct(*previous, ')');
+  if (previous->kind != TokenKind::kWord) return false;
+  static constexpr std::string_view kBeforeOperand[] = {
+      "SELECT", "VALUES", "WHERE", "AND", "OR",   "NOT",     "WHEN", "THEN",
+      "ELSE",   "CASE",   "IN",    "IS",  "LIKE", "BETWEEN", "SET",  "RETURN"};
+  for (std::string_view word : kBeforeOperand)
+    if (EqualsIgnoringCase(previous->text, word)) return true;
+  return false;
 }
 
 }  // namespace
@@ -77,15 +101,33 @@ Parameterized Parameterize(std::string_view statement, bool lift) {
   std::vector<Clause> clauses{Clause::kOther};
   bool after_as = false;
   out.text.reserve(statement.size());
-  for (const Token& t : Tokenize(statement)) {
+  std::vector<Token> tokens = Tokenize(statement);
+  const Token* previous = nullptr;     // the last significant token
+  size_t sign_at = std::string::npos;  // where out.text holds a '-' that is a sign
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
     Keyword keyword = t.kind == TokenKind::kWord ? KeywordOf(t.text) : Keyword::kNone;
     // A type inside CAST, a message inside RAISE: literals that must stay as written.
     if (lift && (keyword == Keyword::kCast || keyword == Keyword::kRaise))
       return Parameterize(statement, false);
+    bool value_place = !after_as && clauses.back() == Clause::kOther;
     bool lifted = false;
-    if (lift && !after_as && clauses.back() == Clause::kOther) {
+    // A long fraction travels as text (IsLongDecimal), its sign with it: the negation
+    // of a text would turn it into a double again.
+    bool long_decimal =
+        out.cacheable && value_place && t.kind == TokenKind::kNumber && IsLongDecimal(t.text);
+    std::string signed_text;
+    if (long_decimal) {
+      bool negative = sign_at != std::string::npos && i > 0 && IsPunct(tokens[i - 1], '-');
+      if (negative) out.text.resize(sign_at);
+      signed_text = (negative ? "-" : "") + std::string(t.text);
+    }
+    if (lift && value_place) {
       if (t.kind == TokenKind::kString) {
         out.values.emplace_back(StringValue(t));
+        lifted = true;
+      } else if (long_decimal) {
+        out.values.emplace_back(signed_text);
         lifted = true;
       } else if (t.kind == TokenKind::kNumber) {
         if (auto value = NumberValue(t.text)) {
@@ -94,8 +136,12 @@ Parameterized Parameterize(std::string_view statement, bool lift) {
         }
       }
     }
+    sign_at = IsPunct(t, '-') && IsSignPosition(previous) ? out.text.size() : std::string::npos;
+    if (IsSignificant(t)) previous = &t;
     if (lifted) {
       out.text += '?';
+    } else if (long_decimal) {
+      out.text += "'" + signed_text + "'";
     } else if (t.kind == TokenKind::kString && t.text.front() != '\'') {
       out.text += t.text.substr(1);  // N'...' is '...'
     } else {
