@@ -21,6 +21,7 @@ VerbSpec VerifyVerb();
 VerbSpec CheckVerb();
 VerbSpec RightsVerb();
 VerbSpec VersionVerb();
+VerbSpec ServeVerb();
 
 // Every verb, in the order the command's help lists them.
 inline std::vector<VerbSpec> AllVerbs() {
@@ -36,6 +37,7 @@ inline std::vector<VerbSpec> AllVerbs() {
   verbs.push_back(VerifyVerb());
   verbs.push_back(CheckVerb());
   verbs.push_back(RightsVerb());
+  verbs.push_back(ServeVerb());
   verbs.push_back(VersionVerb());
   return verbs;
 }
