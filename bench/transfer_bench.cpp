@@ -10,10 +10,10 @@
 
 #include "platform/ado/session.h"
 #include "platform/host/runtime.h"
+#include "sample/sample_database.h"
 #include "schema/schema.h"
 #include "transfer/class_export.h"
 #include "transfer/import_plan.h"
-#include "transfer/sample_database.h"
 #include "transfer/transfer_engine.h"
 
 namespace {
@@ -37,10 +37,10 @@ std::string Dsn(const fs::path& path) {
 // A sample source with `employees` employees, made afresh for each run.
 fs::path Source(int employees) {
   fs::path path = BenchDir() / ("source_" + std::to_string(employees) + ".db");
-  transfer::SampleOptions options;
+  sample::SampleOptions options;
   options.employees = employees;
   options.overwrite = true;
-  transfer::CreateSampleDatabase(path.string(), options);
+  sample::CreateSampleDatabase(path.string(), options);
   return path;
 }
 

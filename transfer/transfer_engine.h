@@ -24,6 +24,10 @@ struct TransferOptions {
   bool per_call = false;
   int64_t commit_every = 2000;
   std::function<void(const TransferProgress&)> progress;
+  // Asked before every call: when it answers true the engine sends nothing more, keeps
+  // what the finished calls wrote (or, under dry_run, rolls back) and returns the report
+  // of the rows done, marked interrupted.
+  std::function<bool()> stop_requested;
 };
 
 // Imports `plan` into the database of `target_dsn` (a property string). Throws

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "transfer/class_export.h"
 #include "transfer/import_plan.h"
 
 namespace impexp::transfer {
@@ -20,7 +21,9 @@ struct VerifyResult {
   std::vector<VerifyDifference> differences;
 };
 
+// Compares the rows of `sections` (all of them by default) of the source's class.
 VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
-                    const std::string& target_dsn, int32_t target_class);
+                    const std::string& target_dsn, int32_t target_class,
+                    const Sections& sections = Sections::All());
 
 }  // namespace impexp::transfer

@@ -12,6 +12,7 @@
 // - anything else is refused when the connection opens.
 // Transactions are the connection's autocommit switch and SQLEndTran. A session is used
 // by one thread at a time.
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -24,6 +25,7 @@
 #include "platform/ado/sqlite/column_rules.h"
 #include "platform/ado/sqlite/tsql_batch.h"
 #include "platform/ado/sqlite/tsql_rewrite.h"
+#include "platform/ado/tsql_lexer.h"
 #include "platform/com/error.h"
 
 namespace impexp::ado {
@@ -230,12 +232,32 @@ class OdbcSession final : public Session, private sqlite::SqliteStatements {
   std::shared_ptr<Recordset> Run(std::string_view statement, std::string_view shown,
                                  int64_t& changed) override {
     // The SQLite ODBC driver gets plain SQLite: N'...' strings become '...'.
+    RefuseSecondStatement(statement, shown);
     return RunDirect(sqlite::Parameterize(statement, false).text, shown, changed);
   }
 
   bool HasRow(std::string_view query, std::string_view shown) override {
     int64_t changed = 0;
+    RefuseSecondStatement(query, shown);
     return RunDirect(sqlite::Parameterize(query, false).text, shown, changed)->RecordCount() > 0;
+  }
+
+  // The SQLite ODBC driver runs the first statement of a text and drops the rest; a
+  // text that still holds more than one once the batch is split is refused, not cut.
+  // Only CREATE TRIGGER holds a ';' of its own in SQLite.
+  void RefuseSecondStatement(std::string_view statement, std::string_view shown) {
+    std::vector<Token> tokens = SignificantTokens(statement);
+    auto separator =
+        std::find_if(tokens.begin(), tokens.end(), [](const Token& t) { return IsPunct(t, ';'); });
+    if (separator == tokens.end() || separator + 1 == tokens.end()) return;
+    bool trigger =
+        !tokens.empty() && IsWord(tokens[0], "CREATE") &&
+        std::any_of(tokens.begin(), separator, [](const Token& t) { return IsWord(t, "TRIGGER"); });
+    if (!trigger)
+      odbc::Fail(
+          "The command text holds a second statement after the first one; only one "
+          "statement is run per text",
+          shown);
   }
 
   bool HasColumn(const std::string& table, const std::string& column,

@@ -292,15 +292,17 @@ class SqliteSession final : public Session, private SqliteStatements {
       return Lease(cached, false);
     }
     sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
     int rc = sqlite3_prepare_v3(db_.get(), p.text.data(), static_cast<int>(p.text.size()),
-                                SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+                                SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
     if (rc != SQLITE_OK && !p.values.empty()) {
       p = Parameterize(original, false);
       if (sqlite3_stmt* cached = cache_->Find(p.text)) return Lease(cached, false);
       rc = sqlite3_prepare_v3(db_.get(), p.text.data(), static_cast<int>(p.text.size()),
-                              SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+                              SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
     }
     if (rc != SQLITE_OK) ThrowSqliteError(db_.get(), shown);
+    RefuseRemainder(stmt, p.text, tail, shown);
     if (!stmt) return Lease(nullptr, true);  // nothing but comments
     cache_->Insert(p.text, stmt);
     Bind(stmt, p);
@@ -309,10 +311,28 @@ class SqliteSession final : public Session, private SqliteStatements {
 
   sqlite3_stmt* PrepareNew(const std::string& text, unsigned flags, std::string_view shown) {
     sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
     if (sqlite3_prepare_v3(db_.get(), text.data(), static_cast<int>(text.size()), flags, &stmt,
-                           nullptr) != SQLITE_OK)
+                           &tail) != SQLITE_OK)
       ThrowSqliteError(db_.get(), shown);
+    RefuseRemainder(stmt, text, tail, shown);
     return stmt;
+  }
+
+  // SQLite prepares the first statement of a text and leaves the rest unread; a text
+  // that holds more than blanks and comments after it is refused rather than cut, so that
+  // nothing the caller sent is silently dropped (the batch splitter has split at every
+  // ';' it saw already). Finalizes `stmt` before throwing.
+  void RefuseRemainder(sqlite3_stmt* stmt, const std::string& text, const char* tail,
+                       std::string_view shown) {
+    if (!tail) return;
+    std::string_view rest(tail, static_cast<size_t>(text.data() + text.size() - tail));
+    if (SkipBlanksAndComments(rest) == std::string_view::npos) return;
+    sqlite3_finalize(stmt);
+    size_t offset = text.size() - rest.size() + SkipBlanksAndComments(rest);
+    ThrowError("The command text holds a second statement after the first one (at byte " +
+                   std::to_string(offset + 1) + "); only one statement is run per text",
+               shown);
   }
 
   void Bind(sqlite3_stmt* stmt, const Parameterized& p) {
