@@ -1,11 +1,15 @@
 // The text order of tsql_semantics.h: ICU's root collation at secondary strength, which
 // is what SQL Server's _CI_AS collations do (letter case, width and kana type are
 // tertiary differences and do not count; accents are secondary and do), with canonical
-// normalisation on so that a precomposed é equals e + combining acute. ASCII-only texts
-// take a shortcut: a table of each ASCII character's primary rank, taken from the same
-// collator when it is opened, so that the shortcut and ICU can never disagree (a test
-// compares them on every short ASCII text); comparing those texts costs a table lookup
-// per byte instead of ICU's UTF-8 iteration.
+// normalisation on so that a precomposed é equals e + combining acute.
+//
+// Texts made only of ASCII and of the CJK unified ideographs of U+4E00..U+9FA5 (codes,
+// numbers, and most Chinese names) take a shortcut: one rank per character, from a
+// table that the same collator fills when it is opened (the characters sorted by their
+// sort keys), compared in sequence. Those characters have no secondary differences and
+// no contractions, so this is ICU's order; tests compare the two on random texts. It
+// costs a table lookup per character instead of ICU's iteration, which the benchmark
+// showed on every index lookup by name.
 #include <unicode/ucol.h>
 #include <unicode/utf16.h>
 
@@ -14,12 +18,19 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ado/sqlite/tsql_semantics.h"
 
 namespace impexp::ado::sqlite {
 
 namespace {
+
+bool IsAscii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
 
 struct CollatorCloser {
   void operator()(UCollator* collator) const { ucol_close(collator); }
@@ -33,12 +44,6 @@ std::string_view TrimTrailingBlanks(std::string_view s) {
   return s;
 }
 
-bool IsAscii(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
 class TextCollation {
  public:
   // Opened once per process (per load of the extension); never closed, as the threads
@@ -49,8 +54,16 @@ class TextCollation {
   }
 
   int Compare(std::string_view a, std::string_view b) const {
-    if (IsAscii(a) && IsAscii(b)) return CompareAscii(a, b);
-    return CompareByIcu(a, b);
+    // Identical ASCII characters weigh the same on both sides: skipped, as index
+    // lookups compare many texts that share their beginning (codes like 01.02.003).
+    size_t common = 0, shorter = std::min(a.size(), b.size());
+    while (common < shorter && a[common] == b[common] &&
+           static_cast<unsigned char>(a[common]) < 0x80)
+      ++common;
+    std::string_view rest_a = a.substr(common), rest_b = b.substr(common);
+    if (IsAscii(rest_a) && IsAscii(rest_b)) return CompareAscii(rest_a, rest_b);
+    int order = CompareByWeights(rest_a, rest_b);
+    return order != kNotCovered ? order : CompareByIcu(a, b);
   }
 
   int CompareByIcu(std::string_view a, std::string_view b) const {
@@ -78,25 +91,34 @@ class TextCollation {
     // ICU ships its data inside the library: failing here is a broken installation.
     if (U_FAILURE(status)) std::abort();
 
-    std::array<int, 0x80> chars;
-    std::array<bool, 0x80> ignorable;
-    for (int c = 0; c < 0x80; ++c) {
-      chars[c] = c;
-      ascii_key_[c] = KeyByIcu(master_, static_cast<char32_t>(c));
+    // One rank per covered character: sorted by sort key (which orders as the collator
+    // does), equal keys sharing a rank (a and A), ignorable characters rank 0.
+    std::vector<std::string> keys(kCovered);
+    std::vector<bool> ignorable(kCovered);
+    std::vector<int> order(kCovered);
+    for (int n = 0; n < kCovered; ++n) {
+      char32_t c = CoveredCharacter(n);
+      order[n] = n;
+      keys[n] = KeyByIcu(master_, c);
+      if (c < 0x80) ascii_key_[c] = keys[n];
       // Control characters weigh nothing at any level: equal to the empty text.
       UChar unit = static_cast<UChar>(c);
-      ignorable[c] = ucol_strcoll(master_, &unit, 1, nullptr, 0) == UCOL_EQUAL;
+      ignorable[n] = ucol_strcoll(master_, &unit, 1, nullptr, 0) == UCOL_EQUAL;
     }
-    // Sort keys order as the collator does: equal keys are equal characters (a and A),
-    // and every ignorable character gets rank 0.
-    std::stable_sort(chars.begin(), chars.end(),
-                     [&](int x, int y) { return ascii_key_[x] < ascii_key_[y]; });
-    int rank = 0;
-    for (size_t i = 0; i < chars.size(); ++i) {
-      int c = chars[i];
-      if (!ignorable[c] && (i == 0 || ascii_key_[c] != ascii_key_[chars[i - 1]])) ++rank;
-      ascii_rank_[c] = ignorable[c] ? 0 : static_cast<unsigned char>(rank);
+    std::sort(order.begin(), order.end(), [&](int x, int y) { return keys[x] < keys[y]; });
+    uint16_t rank = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+      int n = order[i];
+      if (!ignorable[n] && (i == 0 || keys[n] != keys[order[i - 1]])) ++rank;
+      rank_[n] = ignorable[n] ? 0 : rank;
     }
+  }
+
+  // The covered characters by index: ASCII, then U+4E00..U+9FA5.
+  static constexpr char32_t kFirstIdeograph = 0x4E00, kLastIdeograph = 0x9FA5;
+  static constexpr int kCovered = 0x80 + (kLastIdeograph - kFirstIdeograph + 1);
+  static char32_t CoveredCharacter(int n) {
+    return n < 0x80 ? static_cast<char32_t>(n) : kFirstIdeograph + static_cast<char32_t>(n - 0x80);
   }
 
   // Sort key at the collator's strength, without its terminating zero byte.
@@ -132,23 +154,63 @@ class TextCollation {
     return clone.get();
   }
 
-  // Ignorable characters skipped, then rank by rank; a text that runs out first is the
-  // smaller, as in ICU where ASCII characters have no secondary differences.
-  int CompareAscii(std::string_view a, std::string_view b) const {
+  static constexpr int kNotCovered = 2;
+  static constexpr int32_t kUnknown = -1;
+
+  // The shortcut's weight of the character at `i` (and `i` moved past it): 0 for an
+  // ignorable one, kUnknown for a character the shortcut does not cover.
+  int32_t Weight(std::string_view s, size_t& i) const {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      return rank_[c];
+    }
+    if (c < 0xE4 || c > 0xE9 || i + 3 > s.size()) return kUnknown;
+    auto c1 = static_cast<unsigned char>(s[i + 1]), c2 = static_cast<unsigned char>(s[i + 2]);
+    if ((c1 & 0xC0) != 0x80 || (c2 & 0xC0) != 0x80) return kUnknown;
+    char32_t cp = (char32_t{c & 0x0Fu} << 12) | (char32_t{c1 & 0x3Fu} << 6) | (c2 & 0x3Fu);
+    if (cp < kFirstIdeograph || cp > kLastIdeograph) return kUnknown;
+    i += 3;
+    return rank_[0x80 + (cp - kFirstIdeograph)];
+  }
+
+  // Ignorable characters skipped, then weight by weight; a text that runs out first is
+  // the smaller. kNotCovered when either text holds a character the shortcut does not
+  // cover.
+  int CompareByWeights(std::string_view a, std::string_view b) const {
     size_t i = 0, j = 0;
     for (;;) {
-      while (i < a.size() && ascii_rank_[static_cast<unsigned char>(a[i])] == 0) ++i;
-      while (j < b.size() && ascii_rank_[static_cast<unsigned char>(b[j])] == 0) ++j;
-      bool a_done = i == a.size(), b_done = j == b.size();
-      if (a_done || b_done) return a_done == b_done ? 0 : a_done ? -1 : 1;
-      unsigned char x = ascii_rank_[static_cast<unsigned char>(a[i++])];
-      unsigned char y = ascii_rank_[static_cast<unsigned char>(b[j++])];
-      if (x != y) return x < y ? -1 : 1;
+      int32_t x = 0, y = 0;
+      while (x == 0 && i < a.size()) x = Weight(a, i);
+      while (y == 0 && j < b.size()) y = Weight(b, j);
+      if (x == kUnknown || y == kUnknown) return kNotCovered;
+      if (x != y || x == 0) {
+        // The rest must be covered too for this to be ICU's answer.
+        if (!Covered(a, i) || !Covered(b, j)) return kNotCovered;
+        return x == y ? 0 : x < y ? -1 : 1;
+      }
     }
   }
 
+  // CompareByWeights for texts known to be ASCII only.
+  int CompareAscii(std::string_view a, std::string_view b) const {
+    size_t i = 0, j = 0;
+    for (;;) {
+      uint16_t x = 0, y = 0;
+      while (x == 0 && i < a.size()) x = rank_[static_cast<unsigned char>(a[i++])];
+      while (y == 0 && j < b.size()) y = rank_[static_cast<unsigned char>(b[j++])];
+      if (x != y || x == 0) return x == y ? 0 : x < y ? -1 : 1;
+    }
+  }
+
+  bool Covered(std::string_view s, size_t i) const {
+    while (i < s.size())
+      if (Weight(s, i) == kUnknown) return false;
+    return true;
+  }
+
   UCollator* master_ = nullptr;
-  std::array<unsigned char, 0x80> ascii_rank_{};
+  std::array<uint16_t, kCovered> rank_{};
   std::array<std::string, 0x80> ascii_key_;
 };
 

@@ -273,8 +273,9 @@ Stored Fraction(const Rule& rule, sqlite3_value* value) {
 }
 
 // Rules M (money), N (smallmoney) and Rp,s (decimal): the stored value is the exact
-// decimal text with the column's scale ("12.3400"), rounded half away from zero, in
-// range or refused with an overflow error that names the column.
+// decimal text with at most the column's scale ("12.3400", or "12.34" as it came),
+// rounded half away from zero, in range or refused with an overflow error that names
+// the column.
 Stored ExactDecimal(const Rule& rule, sqlite3_value* value) {
   const int scale = rule.kind == 'R' ? rule.arg2 : 4;
   std::optional<com::Decimal> number;
@@ -322,6 +323,13 @@ Stored ExactDecimal(const Rule& rule, sqlite3_value* value) {
   Stored s;
   s.type = SQLITE_TEXT;
   s.text = stored->ToString();
+  // A plain text with no more places than the column's ("1234.5" for money, as a
+  // double arrives) is the same amount: kept as it came, so that the column rule
+  // rewrites the row only when the value really changes.
+  if (sqlite3_value_type(value) == SQLITE_TEXT && number->scale() <= scale) {
+    std::string_view text = TextOf(value);
+    if (number->ToString() == text) s.text = text;
+  }
   return s;
 }
 

@@ -54,16 +54,51 @@ TEST(TextCollationTest, CaseAndWidthDoNotCountAccentsDo) {
   }
 }
 
-// ASCII texts are compared by a table drawn from ICU; any difference from ICU would
-// break the order that indexes rely on when ASCII and other texts meet.
-TEST(TextCollationTest, AsciiShortcutAgreesWithIcu) {
+std::string Utf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// ASCII and CJK texts are compared by weights drawn from ICU (a rank table, code
+// points); any difference from ICU would break the order that indexes rely on when
+// those texts meet others.
+TEST(TextCollationTest, ShortcutAgreesWithIcu) {
   std::mt19937 random(12);
-  // Letters, digits and punctuation often, every other ASCII byte (controls) sometimes.
+  // Letters, digits and punctuation often, every other ASCII byte (controls) sometimes,
+  // ideographs inside and just outside the shortcut's range, and a few others.
   const std::string common = "aAbBzZ09 -_'.,[]%()*+/:;<=>?@\\^`{|}~!\"#$&\t";
+  const char32_t others[] = {0x4E00, 0x4E01, 0x5F20, 0x5F35, 0x9FA5, 0x9FA6, 0x4DFF,
+                             0x3400, 0xF900, 0xFF41, 0xE9,   0x301,  0x20000};
+  auto character = [&]() -> std::string {
+    switch (random() % 6) {
+      case 0:
+        return std::string(1, static_cast<char>(random() % 128));
+      case 1:
+        return Utf8(others[random() % std::size(others)]);
+      case 2:
+        return Utf8(0x4E00 + random() % (0x9FA6 - 0x4E00));
+      default:
+        return std::string(1, common[random() % common.size()]);
+    }
+  };
   auto text = [&] {
-    std::string s(random() % 7, ' ');
-    for (char& c : s)
-      c = random() % 4 ? common[random() % common.size()] : static_cast<char>(random() % 128);
+    std::string s;
+    for (int n = random() % 7; n > 0; --n) s += character();
     return s;
   };
   for (int i = 0; i < 200000; ++i) {
@@ -73,8 +108,8 @@ TEST(TextCollationTest, AsciiShortcutAgreesWithIcu) {
   }
   for (int c = 0; c < 128; ++c)
     for (int d = 0; d < 128; ++d) {
-      std::string a(1, static_cast<char>(c)), b = "x" + std::string(1, static_cast<char>(d));
-      a = "x" + a;
+      std::string a = "x" + std::string(1, static_cast<char>(c));
+      std::string b = "x" + std::string(1, static_cast<char>(d));
       ASSERT_EQ(Sign(CompareTsqlText(a, b)), Sign(CompareTsqlTextByIcu(a, b))) << c << " " << d;
     }
 }
