@@ -534,9 +534,11 @@ TEST(MessyTransferTest, EverySeedArrivesFaithfullyAndOnlyOnce) {
   fs::create_directories(probe_dir);
   const bool money_exact = MoneyIsExact(probe_dir);
   fs::remove_all(probe_dir);
+  // Money is exact at both ends of its range; should that ever break, the corpus leaves
+  // those values out so that the rest is still checked, and the test fails for it.
   if (!money_exact)
-    std::cout << "messy transfer: money is not exact at the ends of its range on this build; "
-                 "those values are left out of the corpus\n";
+    ADD_FAILURE() << "money is not exact at the ends of its range; those values are left out "
+                     "of the corpus";
   for (int seed = first; seed < first + seeds; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     fs::path dir = fs::temp_directory_path() /
