@@ -144,7 +144,7 @@ Figures Measure(int employees, int runs, bool keep_samples) {
                                    per_call_target, "--per-call", "-q"})
                                .seconds);
     }
-    ChildRun e = Impexp({"export", "--from", source, "--class", "1", "-o", file});
+    ChildRun e = Impexp({"export", "--from", source, "--class", "1", "-o", file, "--force"});
     f.exported.push_back(e.seconds);
     f.peak_export = std::max(f.peak_export, e.peak_kib);
     if (run == 0) {

@@ -1,5 +1,7 @@
 #include "cli/json_values.h"
 
+#include <cstdint>
+
 #include "cli/cli_support.h"
 
 namespace impexp::cli {
@@ -18,6 +20,10 @@ std::shared_ptr<tovan::Dictionary> DictionaryFromJson(const std::string& text) {
       dict->SetValue(key, com::Variant::Null());
     else if (value.is_boolean())
       dict->SetValue(key, com::Variant(value.get<bool>()));
+    else if (value.is_number_unsigned() && value.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))
+      // Read as it stands, such a number would wrap around to a negative one.
+      throw UsageError("--dict value of " + key +
+                       " is outside the range of a whole number: " + value.dump());
     else if (value.is_number_integer())
       dict->SetValue(key, com::Variant(value.get<int64_t>()));
     else if (value.is_number())

@@ -1,7 +1,6 @@
 #pragma once
-// The section options shared by export and transfer: --dep, --emp, ... --all.
-#include <CLI/CLI.hpp>
-
+// The section options shared by export, transfer and verify: --dep, --emp, ... --all.
+#include "cli/verb_spec.h"
 #include "transfer/class_export.h"
 
 namespace impexp::cli {
@@ -15,16 +14,16 @@ struct SectionOptions {
   }
 };
 
-inline void AddSectionOptions(CLI::App* sub, SectionOptions& o) {
-  sub->add_flag("--dep", o.sections.dep, "Departments");
-  sub->add_flag("--emp", o.sections.emp, "Employees");
-  sub->add_flag("--bank", o.sections.bank, "Banks");
-  sub->add_flag("--pa-item", o.sections.pa_item, "Payroll items");
-  sub->add_flag("--formula", o.sections.formula, "Formulas");
-  sub->add_flag("--zero", o.sections.zero, "Zero-setting rules");
-  sub->add_flag("--tax", o.sections.tax, "Tax tables, tax items and tax initialisations");
-  sub->add_flag("--ref", o.sections.ref, "Reference types and codes");
-  sub->add_flag("--all", o.all, "Every section (the default when none is named)");
+inline void AddSectionOptions(VerbSpec& verb, SectionOptions& o) {
+  verb.Add("--dep", &o.sections.dep, "Departments");
+  verb.Add("--emp", &o.sections.emp, "Employees");
+  verb.Add("--bank", &o.sections.bank, "Banks");
+  verb.Add("--pa-item", &o.sections.pa_item, "Payroll items");
+  verb.Add("--formula", &o.sections.formula, "Formulas");
+  verb.Add("--zero", &o.sections.zero, "Zero-setting rules");
+  verb.Add("--tax", &o.sections.tax, "Tax tables, tax items and tax initialisations");
+  verb.Add("--ref", &o.sections.ref, "Reference types and codes");
+  verb.Add("--all", &o.all, "Every section (the default when none is named)");
 }
 
 }  // namespace impexp::cli

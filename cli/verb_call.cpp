@@ -104,23 +104,28 @@ int RunCall(const CallOptions& o) {
 
 }  // namespace
 
-void AddCallVerb(CLI::App& app, VerbRun& run) {
+VerbSpec CallVerb() {
   auto o = std::make_shared<CallOptions>();
-  CLI::App* sub = app.add_subcommand(
-      "call", "Call one public method of the component by name, with a JSON dictionary");
-  sub->add_option("TARGET", o->target,
-                  "CLASS.METHOD, e.g. PaImpExpInfo.GetList or PaImpExpUpdate.SaveImpDepData "
-                  "(a dispatch id may stand for the method)")
-      ->required();
-  sub->add_option("--db", o->db, "Database file, or a property/connection string");
-  sub->add_option("--dsn", o->dsn, "The full property string sDsn, passed unchanged");
-  sub->add_option("--dict", o->dict, "The request or row dictionary as a JSON object");
-  sub->add_option("--extend", o->extend, "The ExtendField list (Tab-separated triples)")
-      ->each([o](const std::string&) { o->has_extend = true; });
-  sub->add_option("--lang", o->language, "Interface language for --db (CHS, CHT, EN)")
-      ->capture_default_str();
-  sub->add_flag("--trace", o->trace, "Print every statement sent to stderr");
-  sub->callback([o, &run] { run = [o] { return RunCall(*o); }; });
+  VerbSpec verb{
+      "call", "Call one public method of the component by name, with a JSON dictionary",
+      "impexp call PaImpExpInfo.GetList --db source.db --dict '{\"ClsID\": 1, \"Dep\": true}'",
+      "The extension list (ExtendField) names the user-defined property columns a tree row "
+      "carries: Tab-separated triples of source column, target column and type code, as "
+      "SaveImpTableStruct returns them.\nA property string (sDsn) is what the component takes: "
+      "ConnectString={...};Language=CHS; --dsn passes one unchanged."};
+  verb.Add("TARGET", &o->target,
+           "CLASS.METHOD, e.g. PaImpExpInfo.GetList or PaImpExpUpdate.SaveImpDepData "
+           "(a dispatch id may stand for the method)")
+      .Required();
+  verb.Add("--db", &o->db, "Database file, or a property/connection string").Value("DB");
+  verb.Add("--dsn", &o->dsn, "The full property string sDsn, passed unchanged");
+  verb.Add("--dict", &o->dict, "The request or row dictionary as a JSON object");
+  verb.Add("--extend", &o->extend, "The extension list (Tab-separated triples)")
+      .Given(&o->has_extend);
+  verb.Add("--lang", &o->language, "Interface language for --db (CHS, CHT, EN)").ShowDefault();
+  verb.Add("--trace", &o->trace, "Print every statement sent to stderr");
+  verb.run = [o] { return RunCall(*o); };
+  return verb;
 }
 
 }  // namespace impexp::cli

@@ -58,15 +58,20 @@ int RunCheck(const CheckOptions& o) {
 
 }  // namespace
 
-void AddCheckVerb(CLI::App& app, VerbRun& run) {
+VerbSpec CheckVerb() {
   auto o = std::make_shared<CheckOptions>();
-  CLI::App* sub = app.add_subcommand(
-      "check", "Check that a database is a sound payroll database (exit 0 only when it is)");
-  sub->add_option("--db", o->db, "Database file, or a property/connection string");
-  sub->add_option("--dsn", o->dsn, "The full property string sDsn, passed unchanged");
-  sub->add_option("--lang", o->language, "Language of the notices for --db (CHS, CHT, EN)")
-      ->capture_default_str();
-  sub->callback([o, &run] { run = [o] { return RunCheck(*o); }; });
+  VerbSpec verb{"check",
+                "Check that a database is a sound payroll database (exit 0 only when it is)",
+                "impexp check --db target.db --lang EN",
+                std::string(kDatabaseNote) +
+                    "\nA property string (sDsn) is what the component takes: "
+                    "ConnectString={...};Language=CHS, and for rights UserID=...; --dsn passes "
+                    "one unchanged."};
+  verb.Add("--db", &o->db, "Database file, or a property/connection string").Value("DB");
+  verb.Add("--dsn", &o->dsn, "The full property string sDsn, passed unchanged");
+  verb.Add("--lang", &o->language, "Language of the notices for --db (CHS, CHT, EN)").ShowDefault();
+  verb.run = [o] { return RunCheck(*o); };
+  return verb;
 }
 
 }  // namespace impexp::cli

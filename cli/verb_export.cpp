@@ -2,12 +2,16 @@
 // writes the list with its origin to a transfer file.
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
 #include "cli/cli_support.h"
+#include "cli/progress.h"
+#include "cli/refusals.h"
 #include "cli/section_options.h"
 #include "cli/verbs.h"
+#include "platform/com/error.h"
 #include "platform/host/runtime.h"
 #include "transfer/class_export.h"
 #include "transfer/transfer_file.h"
@@ -22,17 +26,26 @@ struct ExportCommand {
   SectionOptions sections;
   std::string dep_filter, emp_filter;
   std::string language = "CHS";
-  bool trace = false;
+  bool force = false, quiet = false, trace = false;
 };
 
 int RunExport(const ExportCommand& o) {
+  RequireClassNumber(o.payroll_class, "--class");
   const transfer::Sections sections = o.sections.Chosen();
   if (!o.dep_filter.empty() && !sections.dep) throw UsageError("--dep-filter needs --dep");
   if (!o.emp_filter.empty() && !sections.emp) throw UsageError("--emp-filter needs --emp");
   Database db = ResolveDatabase(o.from, o.language);
+  std::error_code ec;
+  if (!o.force && std::filesystem::exists(o.output, ec))
+    throw com::Error(com::kErrInvalidArgument, "impexp",
+                     o.output + " exists already; give --force to replace it");
+  RequireSourceClass(db, o.payroll_class);
 
   std::unique_ptr<StderrTrace> trace;
   if (o.trace) trace = std::make_unique<StderrTrace>();
+  // The rows go to the file as they are read: one phase.
+  ReadingProgress reading(!o.quiet,
+                          "exporting class " + std::to_string(o.payroll_class) + " to " + o.output);
   host::Runtime runtime;
   const auto counts = transfer::ExportClassToFile(
       runtime, db.dsn, o.payroll_class, sections, o.dep_filter, o.emp_filter,
@@ -47,23 +60,31 @@ int RunExport(const ExportCommand& o) {
 
 }  // namespace
 
-void AddExportVerb(CLI::App& app, VerbRun& run) {
+VerbSpec ExportVerb() {
   auto o = std::make_shared<ExportCommand>();
-  CLI::App* sub = app.add_subcommand(
-      "export", "Export the base data of one payroll class to a transfer file (GetList)");
-  sub->add_option("--from", o->from, "Source database file, or a property/connection string")
-      ->required();
-  sub->add_option("--class", o->payroll_class, "Payroll class to export (FClsID)")->required();
-  AddSectionOptions(sub, o->sections);
-  sub->add_option("--dep-filter", o->dep_filter,
-                  "Extra SQL condition on departments (aliases a = t_pa_item, v = t_pa_ItemClsv)");
-  sub->add_option("--emp-filter", o->emp_filter,
-                  "Extra SQL condition on employees (aliases a = t_pa_item, v = t_pa_ItemClsv)");
-  sub->add_option("-o,--output", o->output, "The transfer file to write")->required();
-  sub->add_option("--lang", o->language, "Interface language for a database path")
-      ->capture_default_str();
-  sub->add_flag("--trace", o->trace, "Print every statement sent to stderr");
-  sub->callback([o, &run] { run = [o] { return RunExport(*o); }; });
+  VerbSpec verb{"export", "Export the base data of one payroll class to a transfer file",
+                "impexp export --from source.db --class 1 -o class1.json",
+                std::string(kDatabaseNote) + "\n" + kClassNote +
+                    "\nThe transfer file is JSON (docs/transfer-file.md): the recordsets the "
+                    "export method GetList returns, with where they came from."};
+  verb.Add("--from", &o->from, "Source database file, or a property/connection string")
+      .Value("DB")
+      .Required();
+  verb.Add("--class", &o->payroll_class, "Payroll class to export (FClsID)").Required().Value("N");
+  AddSectionOptions(verb, o->sections);
+  verb.Add("--dep-filter", &o->dep_filter,
+           "Extra SQL condition on departments (aliases a = t_pa_item, v = t_pa_ItemClsv)")
+      .Value("SQL");
+  verb.Add("--emp-filter", &o->emp_filter,
+           "Extra SQL condition on employees (aliases a = t_pa_item, v = t_pa_ItemClsv)")
+      .Value("SQL");
+  verb.Add("-o,--output", &o->output, "The transfer file to write").Value("FILE").Required();
+  verb.Add("--force", &o->force, "Replace the output file when it exists");
+  verb.Add("--lang", &o->language, "Interface language for a database path").ShowDefault();
+  verb.Add("-q,--quiet", &o->quiet, "No progress on stderr");
+  verb.Add("--trace", &o->trace, "Print every statement sent to stderr");
+  verb.run = [o] { return RunExport(*o); };
+  return verb;
 }
 
 }  // namespace impexp::cli

@@ -41,21 +41,24 @@ int RunInit(const InitCommand& o) {
 
 }  // namespace
 
-void AddInitVerb(CLI::App& app, VerbRun& run) {
+VerbSpec InitVerb() {
   auto o = std::make_shared<InitCommand>();
-  CLI::App* sub = app.add_subcommand(
-      "init", "Create an empty payroll database, or the payroll tables of a SQL Server database");
-  sub->add_option("PATH", o->path, "Database file to create");
-  auto* force = sub->add_flag("--force", o->force, "Overwrite an existing file");
-  auto* sqlserver = sub->add_flag(
-      "--sqlserver", o->sqlserver,
-      "Print the SQL Server DDL of the payroll tables (batches separated by GO lines)");
-  sub->add_option("--apply", o->apply,
-                  "With --sqlserver: create the tables in this SQL Server database (an ODBC or "
-                  "OLE DB connection string, or a property string)")
-      ->needs(sqlserver);
-  force->excludes(sqlserver);
-  sub->callback([o, &run] { run = [o] { return RunInit(*o); }; });
+  VerbSpec verb{"init",
+                "Create an empty payroll database, or the payroll tables of a SQL Server database",
+                "impexp init target.db",
+                "A payroll database holds the payroll tables (t_PA_Item, t_pa_Personal, ...) "
+                "that the import and export read and write."};
+  verb.Add("PATH", &o->path, "Database file to create");
+  verb.Add("--force", &o->force, "Overwrite an existing file").Excludes("--sqlserver");
+  verb.Add("--sqlserver", &o->sqlserver,
+           "Print the SQL Server DDL of the payroll tables (batches separated by GO lines)");
+  verb.Add("--apply", &o->apply,
+           "With --sqlserver: create the tables in this SQL Server database (an ODBC or "
+           "OLE DB connection string, or a property string)")
+      .Needs("--sqlserver")
+      .Value("DB");
+  verb.run = [o] { return RunInit(*o); };
+  return verb;
 }
 
 }  // namespace impexp::cli

@@ -41,8 +41,8 @@ int RunRights(const RightsOptions& o) {
   } catch (const com::Error& e) {
     // The security service refuses by raising an error; any other failure of the call
     // (a malformed property string) is reported the same way: no right was granted.
-    std::cout << "refused: " << ado::RedactConnectionString(e.description()) << " (error "
-              << e.number() << ", " << e.source() << ")\n";
+    std::cout << "refused: " << ado::RedactMessage(e.description()) << " (error " << e.number()
+              << ", " << e.source() << ")\n";
     return kExitFailed;
   }
   std::cout << "granted: " << o.right << '\n';
@@ -51,21 +51,25 @@ int RunRights(const RightsOptions& o) {
 
 }  // namespace
 
-void AddRightsVerb(CLI::App& app, VerbRun& run) {
+VerbSpec RightsVerb() {
   auto o = std::make_shared<RightsOptions>();
-  CLI::App* sub = app.add_subcommand(
-      "rights", "Ask whether the user of a property string may export or import base data");
-  sub->add_option("RIGHT", o->right, "export or import")
-      ->required()
-      ->check(CLI::IsMember({"export", "import"}));
-  sub->add_option("--dsn", o->dsn,
-                  "The property string sDsn with the user's \"UserID\", passed unchanged")
-      ->required();
-  sub->add_option("--rights", o->rights_file,
-                  "Rights file: {\"users\": {\"<UserID>\": [\"export\", \"import\"]}}; "
-                  "without one every right is refused")
-      ->check(CLI::ExistingFile);
-  sub->callback([o, &run] { run = [o] { return RunRights(*o); }; });
+  VerbSpec verb{
+      "rights", "Ask whether the user of a property string may export or import base data",
+      "impexp rights export --dsn 'ConnectString={Driver=SQLite;Database=/data/a.db};"
+      "UserID=anna;Language=CHS' --rights rights.json",
+      "A property string (sDsn) is what the component takes: ConnectString={...} naming the "
+      "database, UserID=... naming the user, Language=CHS|CHT|EN."};
+  verb.Add("RIGHT", &o->right, "export or import").Required().Choices({"export", "import"});
+  verb.Add("--dsn", &o->dsn,
+           "The property string sDsn with the user's \"UserID\", passed unchanged")
+      .Required();
+  verb.Add("--rights", &o->rights_file,
+           "Rights file: {\"users\": {\"<UserID>\": [\"export\", \"import\"]}}; "
+           "without one every right is refused")
+      .Value("FILE")
+      .ExistingFile();
+  verb.run = [o] { return RunRights(*o); };
+  return verb;
 }
 
 }  // namespace impexp::cli

@@ -7,7 +7,8 @@
 #include "cli/cli_support.h"
 #include "cli/progress.h"
 #include "cli/verbs.h"
-#include "transfer/sample_database.h"
+#include "sample/messy_database.h"
+#include "sample/sample_database.h"
 
 namespace impexp::cli {
 
@@ -15,16 +16,34 @@ namespace {
 
 struct SampleCommand {
   std::string path;
-  transfer::SampleOptions options;
+  sample::SampleOptions options;
   bool quiet = false;
+  bool messy = false;         // a database shaped like a real company's
+  bool messy_target = false;  // the target form of the same seed
 };
 
+int RunMessySample(const SampleCommand& o) {
+  sample::MessyOptions options;
+  options.seed = o.options.seed;
+  options.employees = o.options.employees;
+  options.overwrite = o.options.overwrite;
+  options.target = o.messy_target;
+  sample::MessySummary s = sample::CreateMessyDatabase(o.path, options);
+  std::cout << fmt::format(
+      "{}: messy {} of seed {}: {} departments, {} banks, {} employees, {} user-defined "
+      "properties, {} payroll items, {} reference codes\n",
+      o.path, o.messy_target ? "target" : "source", options.seed, s.departments, s.banks,
+      s.employees, s.properties, s.payroll_items, s.reference_codes);
+  return kExitOk;
+}
+
 int RunSample(SampleCommand& o) {
+  if (o.messy || o.messy_target) return RunMessySample(o);
   Progress progress(!o.quiet);
   o.options.progress = [&](int64_t done, int64_t total) {
     progress.Update("employees", done, total);
   };
-  transfer::SampleSummary s = transfer::CreateSampleDatabase(o.path, o.options);
+  sample::SampleSummary s = sample::CreateSampleDatabase(o.path, o.options);
   progress.Finish();
   std::cout << fmt::format(
       "{}: {} departments, {} banks, {} employees, {} user-defined properties, {} payroll items, "
@@ -36,18 +55,28 @@ int RunSample(SampleCommand& o) {
 
 }  // namespace
 
-void AddSampleVerb(CLI::App& app, VerbRun& run) {
+VerbSpec SampleVerb() {
   auto o = std::make_shared<SampleCommand>();
-  CLI::App* sub = app.add_subcommand("sample", "Create a realistic sample payroll database");
-  sub->add_option("PATH", o->path, "Database file to create")->required();
-  sub->add_option("--employees", o->options.employees, "Number of employees")
-      ->capture_default_str()
-      ->check(CLI::NonNegativeNumber);
-  sub->add_option("--seed", o->options.seed, "Seed: the same seed gives the same database")
-      ->capture_default_str();
-  sub->add_flag("--force", o->options.overwrite, "Overwrite an existing file");
-  sub->add_flag("-q,--quiet", o->quiet, "No progress on stderr");
-  sub->callback([o, &run] { run = [o] { return RunSample(*o); }; });
+  VerbSpec verb{"sample", "Create a realistic sample payroll database (two payroll classes)",
+                "impexp sample source.db --employees 2000", kClassNote};
+  verb.Add("PATH", &o->path, "Database file to create").Required();
+  verb.Add("--employees", &o->options.employees, "Number of employees")
+      .ShowDefault()
+      .NonNegative()
+      .Value("N");
+  verb.Add("--seed", &o->options.seed, "Seed: the same seed gives the same database")
+      .ShowDefault()
+      .Value("N");
+  verb.Add("--force", &o->options.overwrite, "Overwrite an existing file");
+  verb.Add("--messy", &o->messy,
+           "Data shaped like a real company's: NULLs, odd texts, money at its limits, deep trees "
+           "(--employees defaults to the sample's count)");
+  verb.Add("--messy-target", &o->messy_target,
+           "The target form of a messy seed: part of the same data under other ids and another "
+           "property numbering");
+  verb.Add("-q,--quiet", &o->quiet, "No progress on stderr");
+  verb.run = [o] { return RunSample(*o); };
+  return verb;
 }
 
 }  // namespace impexp::cli

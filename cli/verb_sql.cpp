@@ -62,10 +62,11 @@ void PrintTable(const ado::Recordset& rs) {
   std::cout << fmt::format("({} row{})\n", rs.RecordCount(), rs.RecordCount() == 1 ? "" : "s");
 }
 
+// One object per row, its members in the statement's column order.
 void PrintJson(const ado::Recordset& rs) {
-  nlohmann::json rows = nlohmann::json::array();
+  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
   for (int64_t r = 0; r < rs.RecordCount(); ++r) {
-    nlohmann::json row = nlohmann::json::object();
+    nlohmann::ordered_json row = nlohmann::ordered_json::object();
     for (size_t c = 0; c < rs.Fields().size(); ++c)
       row[rs.Fields()[c].name] = ScalarToJson(rs.Value(r, c));
     rows.push_back(std::move(row));
@@ -93,17 +94,21 @@ int RunSql(const SqlOptions& o) {
 
 }  // namespace
 
-void AddSqlVerb(CLI::App& app, VerbRun& run) {
+VerbSpec SqlVerb() {
   auto o = std::make_shared<SqlOptions>();
-  CLI::App* sub = app.add_subcommand(
-      "sql", "Run one statement text through the driver exactly as the component sends it");
-  sub->add_option("DB", o->db, "Database file, or a property/connection string (contains '=')")
-      ->required();
-  sub->add_option("STATEMENT", o->statement, "Statement text (T-SQL as the component writes it)")
-      ->required();
-  sub->add_flag("--json", o->json, "Print the rows as JSON");
-  sub->add_flag("--trace", o->trace, "Print every statement sent to stderr");
-  sub->callback([o, &run] { run = [o] { return RunSql(*o); }; });
+  VerbSpec verb{"sql",
+                "Run one statement text through the driver exactly as the component sends it",
+                "impexp sql source.db \"select FNumber, FName from t_PA_Item where "
+                "FItemClassID=2\" --json",
+                kDatabaseNote};
+  verb.Add("DB", &o->db, "Database file, or a property/connection string (contains '=')")
+      .Required();
+  verb.Add("STATEMENT", &o->statement, "Statement text (T-SQL as the component writes it)")
+      .Required();
+  verb.Add("--json", &o->json, "Print the rows as JSON, columns in the statement's order");
+  verb.Add("--trace", &o->trace, "Print every statement sent to stderr");
+  verb.run = [o] { return RunSql(*o); };
+  return verb;
 }
 
 }  // namespace impexp::cli

@@ -1,12 +1,18 @@
-// impexp transfer: one payroll class straight from a source database into a target,
-// through the export and import methods, with a per-row report.
+// impexp transfer and impexp import: one payroll class into a target database, straight
+// from a source database or from a transfer file, through the import methods, with a
+// summary and a per-row report.
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 
 #include "cli/cli_support.h"
+#include "cli/interruption.h"
 #include "cli/progress.h"
+#include "cli/refusals.h"
 #include "cli/section_options.h"
 #include "cli/verbs.h"
+#include "platform/com/error.h"
 #include "transfer/class_export.h"
 #include "transfer/import_plan.h"
 #include "transfer/transfer_engine.h"
@@ -16,108 +22,212 @@ namespace impexp::cli {
 
 namespace {
 
-struct TransferCommand {
-  std::string from, to, report;
-  int32_t source_class = 0;
-  int32_t target_class = -1;  // -1: the source class
-  SectionOptions sections;
-  std::string dep_filter, emp_filter;
+// The options every importing verb takes.
+struct ImportOptions {
+  std::string to, report;
+  int32_t target_class = 0;
+  bool target_class_given = false;  // otherwise the class the rows came from
   bool dry_run = false, per_call = false, quiet = false, trace = false;
 };
 
-int RunTransfer(const TransferCommand& o) {
-  Database from = ResolveDatabase(o.from), to = ResolveDatabase(o.to);
-  int32_t target_class = o.target_class < 0 ? o.source_class : o.target_class;
-  std::unique_ptr<StderrTrace> trace;
-  if (o.trace) trace = std::make_unique<StderrTrace>();
-  transfer::ClassExport exported = [&] {
-    host::Runtime runtime;
-    return transfer::ExportClass(runtime, from.dsn, o.source_class, o.sections.Chosen(),
-                                 o.dep_filter, o.emp_filter);
-  }();
-  transfer::ImportPlan plan =
-      transfer::BuildImportPlan(*exported.list, exported.references, target_class);
-  return RunPlan(plan, to, o.dry_run, o.per_call, o.quiet, o.report);
+constexpr const char* kImportNotes =
+    "The summary counts per kind the rows created, already present, present with other "
+    "values (the target keeps its own), skipped and failed. --report writes one line per "
+    "row: kind, source_id, key, target_id, result, reason, differences (each column with "
+    "the source's and the target's value), warnings; an id that is not known is empty.\n"
+    "Ctrl-C (or SIGTERM) stops between two calls: what the finished calls wrote is kept "
+    "(nothing under --dry-run), the summary and report cover the rows done, and running "
+    "the same command again finishes the job; exit status 130 (143 for SIGTERM). A second "
+    "Ctrl-C stops at once, keeping only what was committed.";
+
+void AddImportOptions(VerbSpec& verb, ImportOptions& o) {
+  verb.Add("--to", &o.to, "Target database file, or a property/connection string")
+      .Value("DB")
+      .Required();
+  verb.Add("--to-class", &o.target_class, "Payroll class in the target (default: the source's)")
+      .Given(&o.target_class_given)
+      .Value("N");
+  verb.Add("--dry-run", &o.dry_run, "Do all the work, then roll it back: the target is unchanged");
+  verb.Add("--per-call", &o.per_call,
+           "Give every call its own transaction (default: one transaction, a savepoint per "
+           "call, committed every 2,000 calls)");
+  verb.Add("--report", &o.report,
+           "Write every row's outcome to FILE (JSON for a .json name, with the run's "
+           "details; CSV otherwise)")
+      .Value("FILE");
+  verb.Add("-q,--quiet", &o.quiet, "No progress on stderr");
+  verb.Add("--trace", &o.trace, "Print every statement sent to stderr");
 }
 
-struct ImportCommand {
-  std::string file, to, report;
-  int32_t target_class = -1;  // -1: the class the file was exported from
-  bool dry_run = false, per_call = false, quiet = false, trace = false;
-};
-
-int RunImportFile(const ImportCommand& o) {
-  Database to = ResolveDatabase(o.to);
-  transfer::TransferFile file = transfer::ReadTransferFile(o.file);
-  int32_t target_class = o.target_class < 0 ? file.origin.payroll_class : o.target_class;
-  std::unique_ptr<StderrTrace> trace;
-  if (o.trace) trace = std::make_unique<StderrTrace>();
-  transfer::ImportPlan plan = transfer::BuildImportPlan(
-      *file.list, transfer::ReferencesFromList(*file.references), target_class);
-  return RunPlan(plan, to, o.dry_run, o.per_call, o.quiet, o.report);
+// What can be checked before anything is written: the class numbers, the target, the
+// report's path.
+void CheckImportOptions(const ImportOptions& o, const Database& to) {
+  RequirePayrollTarget(to);
+  if (!o.report.empty()) transfer::CheckReportPath(o.report);
 }
 
-}  // namespace
-
-int RunPlan(const transfer::ImportPlan& plan, const Database& to, bool dry_run, bool per_call,
-            bool quiet, const std::string& report_path) {
-  Progress progress(!quiet);
+// Sends the plan to the target, prints the summary, writes the report; stops early when
+// interrupted.
+int RunPlan(const transfer::ImportPlan& plan, const Database& to, transfer::RunDescription run,
+            const ImportOptions& o) {
+  Progress progress(!o.quiet);
   transfer::TransferOptions options;
-  options.dry_run = dry_run;
-  options.per_call = per_call;
+  options.dry_run = o.dry_run;
+  options.per_call = o.per_call;
   options.progress = [&](const transfer::TransferProgress& p) {
     progress.Update(transfer::RowKindName(p.kind), p.done, p.total);
   };
+  options.stop_requested = [] { return InterruptionGuard::Requested(); };
+  std::unique_ptr<StderrTrace> trace;
+  if (o.trace) trace = std::make_unique<StderrTrace>();
   transfer::TransferReport report = transfer::RunImport(plan, to.dsn, options);
+  trace.reset();
   progress.Finish();
+  report.run = std::move(run);
   transfer::WriteSummary(report, std::cout);
   for (const auto& row : report.rows)
     if (row.result == transfer::RowResult::kFailed)
       std::cerr << "failed: " << transfer::RowKindName(row.kind) << " " << row.key << ": "
                 << row.reason << '\n';
-  if (!report_path.empty()) transfer::WriteReportFile(report, report_path);
+  if (!o.report.empty()) transfer::WriteReportFile(report, o.report);
+  if (report.interrupted) {
+    std::cout.flush();
+    std::cerr << "interrupted: " << report.rows.size()
+              << " rows done, run the same command again to finish\n";
+    return InterruptionGuard::ExitStatus();
+  }
   return report.Failed() > 0 ? kExitFailed : kExitOk;
 }
 
-void AddImportOptions(CLI::App* sub, std::string& to, int32_t& target_class, bool& dry_run,
-                      bool& per_call, std::string& report, bool& quiet) {
-  sub->add_option("--to", to, "Target database file, or a property/connection string")->required();
-  sub->add_option("--to-class", target_class,
-                  "Payroll class in the target (default: the source's)");
-  sub->add_flag("--dry-run", dry_run,
-                "Do all the work, then roll it back: the target is unchanged");
-  sub->add_flag(
-      "--per-call", per_call,
-      "Give every call its own transaction (default: one transaction, a savepoint per call)");
-  sub->add_option("--report", report, "Write every row's outcome to FILE (.json, else CSV)");
-  sub->add_flag("-q,--quiet", quiet, "No progress on stderr");
+struct TransferCommand {
+  std::string from;
+  int32_t source_class = 0;
+  ImportOptions import;
+  SectionOptions sections;
+  std::string dep_filter, emp_filter;
+};
+
+int RunTransfer(const TransferCommand& o) {
+  RequireClassNumber(o.source_class, "--class");
+  if (o.import.target_class_given) RequireClassNumber(o.import.target_class, "--to-class");
+  const transfer::Sections sections = o.sections.Chosen();
+  if (!o.dep_filter.empty() && !sections.dep) throw UsageError("--dep-filter needs --dep");
+  if (!o.emp_filter.empty() && !sections.emp) throw UsageError("--emp-filter needs --emp");
+  Database from = ResolveDatabase(o.from), to = ResolveDatabase(o.import.to);
+  int32_t target_class = o.import.target_class_given ? o.import.target_class : o.source_class;
+  RequireSourceClass(from, o.source_class);
+  CheckImportOptions(o.import, to);
+
+  InterruptionGuard interruption;
+  transfer::ImportPlan plan;
+  {
+    std::unique_ptr<StderrTrace> trace;
+    if (o.import.trace) trace = std::make_unique<StderrTrace>();
+    ReadingProgress reading(!o.import.quiet, "reading class " + std::to_string(o.source_class));
+    transfer::ClassExport exported = [&] {
+      host::Runtime runtime;
+      return transfer::ExportClass(runtime, from.dsn, o.source_class, sections, o.dep_filter,
+                                   o.emp_filter);
+    }();
+    reading.Step("building rows");
+    plan = transfer::BuildImportPlan(*exported.list, exported.references, target_class);
+  }
+  transfer::RunDescription run;
+  run.verb = "transfer";
+  run.source = from.display;
+  run.target = to.display;
+  run.source_class = o.source_class;
+  run.target_class = target_class;
+  run.sections = sections.Names();
+  return RunPlan(plan, to, std::move(run), o.import);
 }
 
-void AddImportVerb(CLI::App& app, VerbRun& run) {
+struct ImportCommand {
+  std::string file;
+  ImportOptions import;
+};
+
+// Refuses, before the parser sees it, a file that cannot be a transfer file at all.
+void RequireTransferFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[16] = {};
+  in.read(head, sizeof head);
+  std::string start(head, static_cast<size_t>(in.gcount()));
+  std::string why;
+  if (start.rfind("SQLite format 3", 0) == 0)
+    why = "it is a SQLite database; to carry a class out of it use impexp transfer --from " + path;
+  else if (start.find_first_not_of(" \t\r\n") == std::string::npos)
+    why = "it is empty";
+  else if (start[start.find_first_not_of(" \t\r\n")] != '{')
+    why = "a transfer file is the JSON that impexp export writes";
+  if (!why.empty())
+    throw com::Error(com::kErrInvalidArgument, "impexp",
+                     path + ": not an impexp transfer file (" + why + ")");
+}
+
+int RunImportFile(const ImportCommand& o) {
+  if (o.import.target_class_given) RequireClassNumber(o.import.target_class, "--to-class");
+  Database to = ResolveDatabase(o.import.to);
+  RequireTransferFile(o.file);
+  CheckImportOptions(o.import, to);
+
+  InterruptionGuard interruption;
+  transfer::TransferFile file;
+  transfer::ImportPlan plan;
+  int32_t target_class = 0;
+  {
+    ReadingProgress reading(!o.import.quiet, "reading " + o.file);
+    file = transfer::ReadTransferFile(o.file);
+    target_class = o.import.target_class_given ? o.import.target_class : file.origin.payroll_class;
+    if (target_class <= 0)
+      throw UsageError(o.file + " names no payroll class; give the target's with --to-class");
+    reading.Step("building rows");
+    plan = transfer::BuildImportPlan(*file.list, transfer::ReferencesFromList(*file.references),
+                                     target_class);
+  }
+  transfer::RunDescription run;
+  run.verb = "import";
+  run.source = o.file;
+  run.target = to.display;
+  run.source_class = file.origin.payroll_class;
+  run.target_class = target_class;
+  run.sections = file.origin.sections;
+  return RunPlan(plan, to, std::move(run), o.import);
+}
+
+}  // namespace
+
+VerbSpec ImportVerb() {
   auto o = std::make_shared<ImportCommand>();
-  CLI::App* sub = app.add_subcommand("import", "Import a transfer file into a target database");
-  sub->add_option("FILE", o->file, "Transfer file written by impexp export")
-      ->required()
-      ->check(CLI::ExistingFile);
-  AddImportOptions(sub, o->to, o->target_class, o->dry_run, o->per_call, o->report, o->quiet);
-  sub->add_flag("--trace", o->trace, "Print every statement sent to stderr");
-  sub->callback([o, &run] { run = [o] { return RunImportFile(*o); }; });
+  VerbSpec verb{"import",
+                "Import a transfer file (written by impexp export) into a target database",
+                "impexp import class1.json --to target.db --report report.csv",
+                std::string(kDatabaseNote) + "\n" + kClassNote + "\n" + kImportNotes};
+  verb.Add("FILE", &o->file, "Transfer file written by impexp export").Required().ExistingFile();
+  AddImportOptions(verb, o->import);
+  verb.run = [o] { return RunImportFile(*o); };
+  return verb;
 }
 
-void AddTransferVerb(CLI::App& app, VerbRun& run) {
+VerbSpec TransferVerb() {
   auto o = std::make_shared<TransferCommand>();
-  CLI::App* sub = app.add_subcommand(
-      "transfer", "Carry one payroll class from a source database into a target database");
-  sub->add_option("--from", o->from, "Source database file, or a property/connection string")
-      ->required();
-  sub->add_option("--class", o->source_class, "Payroll class to export (FClsID)")->required();
-  AddImportOptions(sub, o->to, o->target_class, o->dry_run, o->per_call, o->report, o->quiet);
-  AddSectionOptions(sub, o->sections);
-  sub->add_option("--dep-filter", o->dep_filter,
-                  "Extra SQL condition on departments (aliases a, v)");
-  sub->add_option("--emp-filter", o->emp_filter, "Extra SQL condition on employees (aliases a, v)");
-  sub->add_flag("--trace", o->trace, "Print every statement sent to stderr");
-  sub->callback([o, &run] { run = [o] { return RunTransfer(*o); }; });
+  VerbSpec verb{"transfer", "Carry one payroll class from a source database into a target database",
+                "impexp transfer --from source.db --to target.db --class 1 --report report.csv",
+                std::string(kDatabaseNote) + "\n" + kClassNote + "\n" + kImportNotes};
+  verb.Add("--from", &o->from, "Source database file, or a property/connection string")
+      .Value("DB")
+      .Required();
+  verb.Add("--class", &o->source_class, "Payroll class to carry (FClsID)").Required().Value("N");
+  AddImportOptions(verb, o->import);
+  AddSectionOptions(verb, o->sections);
+  verb.Add("--dep-filter", &o->dep_filter,
+           "Extra SQL condition on departments (aliases a = t_pa_item, v = t_pa_ItemClsv)")
+      .Value("SQL");
+  verb.Add("--emp-filter", &o->emp_filter,
+           "Extra SQL condition on employees (aliases a = t_pa_item, v = t_pa_ItemClsv)")
+      .Value("SQL");
+  verb.run = [o] { return RunTransfer(*o); };
+  return verb;
 }
 
 }  // namespace impexp::cli

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "cli/cli_support.h"
+#include "cli/refusals.h"
+#include "cli/section_options.h"
 #include "cli/verbs.h"
 #include "transfer/verify.h"
 
@@ -16,13 +18,20 @@ namespace {
 struct VerifyCommand {
   std::string from, to;
   int32_t source_class = 0;
-  int32_t target_class = -1;
+  int32_t target_class = 0;
+  bool target_class_given = false;
+  SectionOptions sections;
 };
 
 int RunVerify(const VerifyCommand& o) {
+  RequireClassNumber(o.source_class, "--class");
+  if (o.target_class_given) RequireClassNumber(o.target_class, "--to-class");
   Database from = ResolveDatabase(o.from), to = ResolveDatabase(o.to);
-  int32_t target_class = o.target_class < 0 ? o.source_class : o.target_class;
-  transfer::VerifyResult result = transfer::Verify(from.dsn, o.source_class, to.dsn, target_class);
+  int32_t target_class = o.target_class_given ? o.target_class : o.source_class;
+  RequireSourceClass(from, o.source_class);
+  RequirePayrollTarget(to);
+  transfer::VerifyResult result =
+      transfer::Verify(from.dsn, o.source_class, to.dsn, target_class, o.sections.Chosen());
   for (const auto& d : result.differences)
     std::cout << fmt::format("{} {}: {}\n", transfer::RowKindName(d.kind), d.key, d.what);
   std::cout << fmt::format("verify: {} rows compared, {} difference{}\n", result.rows_compared,
@@ -32,17 +41,27 @@ int RunVerify(const VerifyCommand& o) {
 
 }  // namespace
 
-void AddVerifyVerb(CLI::App& app, VerbRun& run) {
+VerbSpec VerifyVerb() {
   auto o = std::make_shared<VerifyCommand>();
-  CLI::App* sub = app.add_subcommand(
-      "verify", "Compare a class's rows in the source with their counterparts in the target");
-  sub->add_option("--from", o->from, "Source database file, or a property/connection string")
-      ->required();
-  sub->add_option("--to", o->to, "Target database file, or a property/connection string")
-      ->required();
-  sub->add_option("--class", o->source_class, "Payroll class in the source")->required();
-  sub->add_option("--to-class", o->target_class, "Payroll class in the target (default: the same)");
-  sub->callback([o, &run] { run = [o] { return RunVerify(*o); }; });
+  VerbSpec verb{"verify",
+                "Compare a class's rows in the source with their counterparts in the target",
+                "impexp verify --from source.db --to target.db --class 1 --dep",
+                std::string(kDatabaseNote) + "\n" + kClassNote +
+                    "\nName the same sections as the transfer did; exit 0 only when there is "
+                    "no difference."};
+  verb.Add("--from", &o->from, "Source database file, or a property/connection string")
+      .Value("DB")
+      .Required();
+  verb.Add("--to", &o->to, "Target database file, or a property/connection string")
+      .Value("DB")
+      .Required();
+  verb.Add("--class", &o->source_class, "Payroll class in the source").Required().Value("N");
+  verb.Add("--to-class", &o->target_class, "Payroll class in the target (default: the same)")
+      .Given(&o->target_class_given)
+      .Value("N");
+  AddSectionOptions(verb, o->sections);
+  verb.run = [o] { return RunVerify(*o); };
+  return verb;
 }
 
 }  // namespace impexp::cli

@@ -1,32 +1,45 @@
 #pragma once
-// The verbs of the impexp command. Each Add*Verb adds its subcommand and, when the
-// subcommand is chosen, sets `run` to the action that main runs after parsing.
-#include <CLI/CLI.hpp>
-#include <functional>
+// The verbs of the impexp command. Each *Verb() describes its subcommand and the
+// action that main runs after parsing (cli/verb_spec.h).
+#include <string>
+#include <vector>
 
 #include "cli/cli_support.h"
-#include "transfer/import_plan.h"
+#include "cli/verb_spec.h"
 
 namespace impexp::cli {
 
-using VerbRun = std::function<int()>;
+VerbSpec InitVerb();
+VerbSpec SampleVerb();
+VerbSpec ClassesVerb();
+VerbSpec SqlVerb();
+VerbSpec CallVerb();
+VerbSpec ExportVerb();
+VerbSpec ImportVerb();
+VerbSpec TransferVerb();
+VerbSpec VerifyVerb();
+VerbSpec CheckVerb();
+VerbSpec RightsVerb();
+VerbSpec VersionVerb();
+VerbSpec ServeVerb();
 
-void AddSqlVerb(CLI::App& app, VerbRun& run);
-void AddCallVerb(CLI::App& app, VerbRun& run);
-void AddCheckVerb(CLI::App& app, VerbRun& run);
-void AddRightsVerb(CLI::App& app, VerbRun& run);
-void AddExportVerb(CLI::App& app, VerbRun& run);
-void AddImportVerb(CLI::App& app, VerbRun& run);
-void AddInitVerb(CLI::App& app, VerbRun& run);
-void AddSampleVerb(CLI::App& app, VerbRun& run);
-void AddTransferVerb(CLI::App& app, VerbRun& run);
-void AddVerifyVerb(CLI::App& app, VerbRun& run);
-
-// Sends an import plan to `to` and prints the summary; shared by transfer and import.
-int RunPlan(const transfer::ImportPlan& plan, const Database& to, bool dry_run, bool per_call,
-            bool quiet, const std::string& report_path);
-// The options every importing verb takes.
-void AddImportOptions(CLI::App* sub, std::string& to, int32_t& target_class, bool& dry_run,
-                      bool& per_call, std::string& report, bool& quiet);
+// Every verb, in the order the command's help lists them.
+inline std::vector<VerbSpec> AllVerbs() {
+  std::vector<VerbSpec> verbs;
+  verbs.push_back(InitVerb());
+  verbs.push_back(SampleVerb());
+  verbs.push_back(ClassesVerb());
+  verbs.push_back(SqlVerb());
+  verbs.push_back(CallVerb());
+  verbs.push_back(ExportVerb());
+  verbs.push_back(ImportVerb());
+  verbs.push_back(TransferVerb());
+  verbs.push_back(VerifyVerb());
+  verbs.push_back(CheckVerb());
+  verbs.push_back(RightsVerb());
+  verbs.push_back(ServeVerb());
+  verbs.push_back(VersionVerb());
+  return verbs;
+}
 
 }  // namespace impexp::cli

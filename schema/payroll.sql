@@ -1,12 +1,18 @@
 -- The payroll tables of a company database, as the embedded SQLite driver keeps them.
 --
--- Character columns use the collation TSQL (letter case and trailing blanks do not
--- count, as under SQL Server's case-insensitive collations); datetime columns are
--- declared DATETIME TEXT COLLATE TSQLDATE and hold 'YYYY-MM-DD HH:MM:SS.fff'; ids that
--- the database assigns are INTEGER PRIMARY KEY columns (they take an explicit value
--- too). Every lookup that a statement of the component makes has an index. When the
--- driver creates a database it also adds, per table, the column-rule triggers that
--- store values as SQL Server would (dates normalised, '' as 1900-01-01, conversions).
+-- Character columns use the collation TSQL (letter case, width and trailing blanks do
+-- not count, accents do, as under SQL Server's _CI_AS collations); datetime columns
+-- are declared DATETIME TEXT COLLATE TSQLDATE and hold 'YYYY-MM-DD HH:MM:SS.fff'.
+-- Money columns are declared MONEY TEXT COLLATE TSQLNUM and hold the exact amount as
+-- decimal text of at most four places ('99999999999999.9900', '12.5'): a double cannot
+-- hold 17 digits and SQLite has no exact number type, while text under a collation
+-- that compares it as a number keeps =, <, ORDER BY, MIN and MAX numeric (arithmetic
+-- and SUM read the text as a floating number, as SQLite does with any numeric text).
+-- Ids that the database assigns are INTEGER PRIMARY KEY columns (they take an explicit
+-- value too). Every lookup that a statement of the component makes has an index. When
+-- the driver creates a database it also adds, per table, the column-rule triggers that
+-- store values as SQL Server would (dates normalised, '' as 1900-01-01, conversions,
+-- money rounded to four places and range-checked).
 -- Reading such a file in the sqlite3 shell needs `.load libimpexp_sqlite_ext`.
 
 -- The tree of coded items: departments (2), employees (3), banks (81).
@@ -167,10 +173,10 @@ CREATE INDEX ix_t_pa_TaxPama_Cls ON t_pa_TaxPama (FClsID);
 CREATE TABLE t_pa_TaxPamaRef (
   FTaxID INT DEFAULT 0,
   FDegree INT DEFAULT 0,
-  Fmindeg MONEY DEFAULT 0,
-  Fmaxdeg MONEY DEFAULT 0,
+  Fmindeg MONEY TEXT COLLATE TSQLNUM DEFAULT 0,
+  Fmaxdeg MONEY TEXT COLLATE TSQLNUM DEFAULT 0,
   FtaxRate FLOAT DEFAULT 0,
-  Faddition MONEY DEFAULT 0
+  Faddition MONEY TEXT COLLATE TSQLNUM DEFAULT 0
 );
 CREATE INDEX ix_t_pa_TaxPamaRef_Tax_Degree ON t_pa_TaxPamaRef (FTaxID, FDegree);
 
@@ -200,7 +206,7 @@ CREATE TABLE t_pa_Taxinit (
   FCurrencyID INT DEFAULT 0,
   FExchangeR FLOAT DEFAULT 1,
   FItemID INT DEFAULT 0,
-  Fbasic MONEY DEFAULT 0,
-  Fotherexp MONEY DEFAULT 0
+  Fbasic MONEY TEXT COLLATE TSQLNUM DEFAULT 0,
+  Fotherexp MONEY TEXT COLLATE TSQLNUM DEFAULT 0
 );
 CREATE INDEX ix_t_pa_Taxinit_Cls_Name ON t_pa_Taxinit (FClsID, FName);

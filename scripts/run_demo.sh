@@ -7,6 +7,8 @@ dir=$(dirname "$(dirname "$impexp")")/demo
 mkdir -p "$dir"
 echo "== impexp sample $dir/source.db --employees 2000"
 "$impexp" sample "$dir/source.db" --employees 2000 --force --quiet
+echo "== impexp classes source.db"
+"$impexp" classes "$dir/source.db"
 echo "== impexp init $dir/target.db"
 "$impexp" init "$dir/target.db" --force
 echo "== impexp transfer --from source.db --to target.db --class 1 --report report.csv"

@@ -5,11 +5,18 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build make pkg-config
-  libsqlite3-dev sqlite3
+  libsqlite3-dev sqlite3 libicu-dev
   libcli11-dev libfmt-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   unixodbc unixodbc-dev odbcinst libsqliteodbc tdsodbc
+  libcpp-httplib-dev
+  chromium fonts-wqy-microhei nodejs
+  clang libclang-rt-14-dev
+  dpkg-dev file
 )
+# The browser test's npm packages come through npm; a nodejs build that carries its own
+# npm needs no Debian one.
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,6 +4,7 @@
 #include "impexp/frame/c_parse.h"
 #include "platform/ado/connection.h"
 #include "platform/com/object_context.h"
+#include "transfer/references.h"
 
 namespace impexp::transfer {
 

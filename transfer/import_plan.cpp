@@ -1,6 +1,7 @@
 #include "transfer/import_plan.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "platform/ado/recordset.h"
@@ -34,6 +35,13 @@ int64_t Id(const tovan::Dictionary& d, std::string_view key) {
   } catch (const std::exception&) {
     return 0;
   }
+}
+
+// The name an id of the row stands for: NULL when the id is NULL, so the import writes
+// NULL; empty text when it stands for nothing known.
+Variant NameOrNull(const tovan::Dictionary& d, std::string_view id_key, const std::string* name) {
+  if (d.GetValue(id_key).IsNull()) return Variant::Null();
+  return Variant(name ? *name : std::string());
 }
 
 // Each row of `key` as its own dictionary.
@@ -176,23 +184,28 @@ ImportPlan BuildImportPlan(const tovan::Dictionary& list, const References& refs
   AddTree(list, "DepItem", "Dep", RowKind::kDepartment, 2, target_class, out);
   AddTree(list, "EmpItem", "Emp", RowKind::kEmployee, 3, target_class, out, [&](ImportRow& row) {
     tovan::Dictionary& d = *row.dict;
+    // A link that is NULL in the source travels as a NULL key and is written NULL.
     auto link = [&](const char* id_key, const auto& names, const char* what, auto set) {
+      if (d.GetValue(id_key).IsNull()) return set(nullptr, true);
       int64_t id = Id(d, id_key);
-      if (id == 0) return set(nullptr);
+      if (id == 0) return set(nullptr, false);
       auto found = Resolve(names, id);
       if (!found)
         row.warnings.push_back(std::string(what) + " id " + std::to_string(id) +
                                " is unknown in the source; written as none");
-      set(found);
+      set(found, false);
     };
-    link("FEmpGroupID", refs.employee_groups, "employee group", [&](const GroupKey* g) {
-      d.SetValue("FGroupName", Variant(g ? g->name : std::string()));
-      d.SetValue("FGroupNumber", Variant(g ? g->number : std::string()));
+    auto key = [](const std::string* n, bool null) {
+      return null ? Variant::Null() : Variant(n ? *n : std::string());
+    };
+    link("FEmpGroupID", refs.employee_groups, "employee group", [&](const GroupKey* g, bool null) {
+      d.SetValue("FGroupName", key(g ? &g->name : nullptr, null));
+      d.SetValue("FGroupNumber", key(g ? &g->number : nullptr, null));
     });
     link("FItemDepID", refs.department_numbers, "department",
-         [&](const std::string* n) { d.SetValue("FDepNumber", Variant(n ? *n : std::string())); });
+         [&](const std::string* n, bool null) { d.SetValue("FDepNumber", key(n, null)); });
     link("FBankID", refs.bank_numbers, "bank",
-         [&](const std::string* n) { d.SetValue("FBankNumber", Variant(n ? *n : std::string())); });
+         [&](const std::string* n, bool null) { d.SetValue("FBankNumber", key(n, null)); });
   });
 
   ForEachRow(list, "PaItem", [&](std::shared_ptr<tovan::Dictionary> d) {
@@ -214,8 +227,8 @@ ImportPlan BuildImportPlan(const tovan::Dictionary& list, const References& refs
     ImportRow row(RowKind::kZeroSet);
     const std::string* zero = Resolve(refs.payroll_items, Id(*d, "FZeroItemID"));
     const std::string* last = Resolve(refs.payroll_items, Id(*d, "FLastItemID"));
-    d->SetValue("FZeroName", Variant(zero ? *zero : std::string()));
-    d->SetValue("FLastName", Variant(last ? *last : std::string()));
+    d->SetValue("FZeroName", NameOrNull(*d, "FZeroItemID", zero));
+    d->SetValue("FLastName", NameOrNull(*d, "FLastItemID", last));
     if (!zero && !last) row.skip_reason = "neither payroll item of the rule is known in the source";
     row.key = (zero ? *zero : std::string("?")) + " / " + (last ? *last : std::string("?"));
     d->SetValue("FClsID", cls);
@@ -277,7 +290,7 @@ ImportPlan BuildImportPlan(const tovan::Dictionary& list, const References& refs
       if (!name && id != 0)
         row.warnings.push_back(std::string(what) + " " + std::to_string(id) +
                                " is unknown in the source; written as 0");
-      d->SetValue(name_key, Variant(name ? *name : std::string()));
+      d->SetValue(name_key, NameOrNull(*d, id_key, name));
     };
     name_of(refs.tax_tables, "FTaxID", "FTaxName", "tax rate table");
     name_of(refs.tax_items, "FIncomItemID", "FIncomName", "income tax item");

@@ -102,10 +102,12 @@ std::shared_ptr<tovan::Dictionary> ReferencesToList(const References& references
 
 References ReferencesFromList(const tovan::Dictionary& list) {
   References references;
-  for (const auto& [key, member] : kNameSets)
-    ForEachIdRow(list, key, 2, [&](int64_t id, const ado::Recordset& rs, int64_t r) {
+  for (const auto& name_set : kNameSets) {
+    auto member = name_set.second;  // a plain variable: lambdas may not capture a binding
+    ForEachIdRow(list, name_set.first, 2, [&](int64_t id, const ado::Recordset& rs, int64_t r) {
       (references.*member).emplace(id, TextAt(rs, r, 1));
     });
+  }
   ForEachIdRow(list, "employee_group", 3, [&](int64_t id, const ado::Recordset& rs, int64_t r) {
     references.employee_groups.emplace(id, GroupKey{TextAt(rs, r, 1), TextAt(rs, r, 2)});
   });

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "impexp/frame/c_parse.h"
+#include "impexp/import/null_values.h"
 #include "impexp/import/pa_imp_exp_update.h"
 #include "impexp/import/sql_text.h"
 #include "platform/ado/connection.h"
@@ -28,6 +29,50 @@ std::string Text(const tovan::Dictionary& d, std::string_view key) {
   return v.IsNull() || v.IsEmpty() ? std::string() : v.ToText();
 }
 
+// A value as a report shows it: NULL for none, texts between apostrophes.
+std::string Shown(const Variant& v) {
+  if (v.IsNull() || v.IsEmpty()) return "NULL";
+  if (v.type() == com::VarType::kDate) return v.AsDate().ToDisplayText();
+  if (v.type() == com::VarType::kText) return "'" + v.AsText() + "'";
+  return v.TextForm();
+}
+
+// A link column of a target row (an id) and the row key that names what the source's
+// link pointed at; `name_sql` + id reads the name or number of what the id points at.
+struct LinkColumn {
+  const char* id_column;
+  const char* source_key;
+  const char* name_sql;
+};
+
+const std::vector<LinkColumn>& LinksOf(RowKind kind) {
+  static const std::vector<LinkColumn> kEmployee = {
+      {"FItemDepID", "FDepNumber", "select FNumber as N from t_PA_Item where FItemID="},
+      {"FBankID", "FBankNumber", "select FNumber as N from t_PA_Item where FItemID="},
+      {"FEmpGroupID", "FGroupName", "select FName as N from t_PA_ItemRef where FItemRefID="},
+  };
+  static const std::vector<LinkColumn> kZeroSet = {
+      {"FZeroItemID", "FZeroName", "select FItemName as N from t_PAItem where FItemID="},
+      {"FLastItemID", "FLastName", "select FItemName as N from t_PAItem where FItemID="},
+  };
+  static const std::vector<LinkColumn> kTaxInit = {
+      {"FTaxID", "FTaxName", "select FName as N from t_pa_TaxPama where FTaxID="},
+      {"FIncomItemID", "FIncomName", "select FName as N from t_pa_TaxPaItem where FID="},
+      {"FItemID", "FItemName", "select FName as N from t_pa_TaxPaItem where FID="},
+  };
+  static const std::vector<LinkColumn> kNone;
+  switch (kind) {
+    case RowKind::kEmployee:
+      return kEmployee;
+    case RowKind::kZeroSet:
+      return kZeroSet;
+    case RowKind::kTaxInit:
+      return kTaxInit;
+    default:
+      return kNone;
+  }
+}
+
 const char* DetailTable(int32_t item_class) {
   return item_class == 2 ? "t_pa_Department" : item_class == 3 ? "t_pa_Personal" : "t_pa_BankName";
 }
@@ -39,12 +84,18 @@ class Engine {
 
   TransferReport Run(const ImportPlan& plan) {
     auto started = std::chrono::steady_clock::now();
-    Preflight();
     TransferReport report;
+    report.started = std::chrono::system_clock::now();
+    Preflight();
     report.dry_run = options_.dry_run;
+    report.per_call = options_.per_call;
     if (!options_.per_call || options_.dry_run) runtime_.BeginTransaction();
     int64_t done = 0, since_commit = 0;
     for (const ImportRow& row : plan.rows) {
+      if (options_.stop_requested && options_.stop_requested()) {
+        report.interrupted = true;
+        break;
+      }
       report.rows.push_back(Send(row));
       ++done;
       if (runtime_.InTransaction() && !options_.dry_run &&
@@ -61,6 +112,7 @@ class Engine {
       runtime_.Commit();
     report.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    report.finished = std::chrono::system_clock::now();
     return report;
   }
 
@@ -132,6 +184,11 @@ class Engine {
         out.reason = outcome.message.empty() ? "the import reported no outcome" : outcome.message;
         break;
     }
+    if (row.kind == RowKind::kProperty &&
+        (out.result == RowResult::kSkipped || out.result == RowResult::kFailed))
+      lost_properties_[row.item_class].push_back(
+          {Text(*row.dict, "FSQLColumnName"), Text(*row.dict, "FName")});
+    if (out.result == RowResult::kCreated && IsTree(row.kind)) AddLostValueWarnings(row, out);
     if (IsTree(row.kind) && (out.result == RowResult::kSkipped || out.result == RowResult::kFailed))
       unwritten_.emplace(std::pair{row.kind, row.key},
                          out.result == RowResult::kFailed ? "failed" : "skipped");
@@ -209,6 +266,19 @@ class Engine {
 
   bool TargetHas(const std::string& sql) { return probe_.Exists(sql); }
 
+  // A created row keeps no value of a property whose description could not be imported:
+  // each such value that was not NULL is named.
+  void AddLostValueWarnings(const ImportRow& row, RowOutcome& out) {
+    auto it = lost_properties_.find(row.item_class);
+    if (it == lost_properties_.end()) return;
+    for (const auto& [column, name] : it->second) {
+      const Variant& value = row.dict->GetValue(column);
+      if (value.IsNull() || value.IsEmpty()) continue;
+      out.warnings.push_back("property " + name + " (" + column + ") = " + Shown(value) +
+                             " was not written: its description was not imported");
+    }
+  }
+
   // Warnings for references that resolve to nothing in the target (written as 0).
   void AddTargetWarnings(const ImportRow& row, RowOutcome& out) {
     const tovan::Dictionary& d = *row.dict;
@@ -278,7 +348,9 @@ class Engine {
       }
       case RowKind::kTaxInit:
         return probe_.FirstRow("select * from t_pa_Taxinit where FClsID=" + cls + " and FName='" +
-                               Quoted(d.GetValue("FName")) + "'");
+                               Quoted(importing::NameOf(d.GetValue("FName"))) + "'");
+      case RowKind::kZeroSet:
+        return probe_.FirstRow("select * from t_PAZeroset where FClsID=" + cls);
       case RowKind::kTaxBracket: {
         const Variant& degree = d.GetValue("FDegree");
         if (!degree.IsBareNumber()) return nullptr;
@@ -297,29 +369,52 @@ class Engine {
     }
   }
 
-  std::vector<std::string> Differences(const ImportRow& row, int64_t target_id) {
-    std::vector<std::string> differences;
+  std::vector<ColumnDifference> Differences(const ImportRow& row, int64_t target_id) {
+    std::vector<ColumnDifference> differences;
     const auto& columns = CopiedColumns(row.kind);
+    const auto& links = LinksOf(row.kind);
     bool has_properties = IsTree(row.kind) && !property_columns_[row.item_class].empty();
-    if (columns.empty() && !has_properties) return differences;
+    if (columns.empty() && links.empty() && !has_properties) return differences;
     std::shared_ptr<tovan::Dictionary> target;
     try {
       target = TargetRow(row, target_id);
+      if (!target) return differences;
+      const tovan::Dictionary& source = *row.dict;
+      auto differ = [&](const std::string& column, const Variant& a, const Variant& b) {
+        differences.push_back({column, Shown(a), Shown(b)});
+      };
+      for (const char* column : columns)
+        if (source.Exists(column) &&
+            !SameColumnValue(row.kind, column, source.GetValue(column), target->GetValue(column)))
+          differ(column, source.GetValue(column), target->GetValue(column));
+      // Links compare by what they point at: the source's number or name against the
+      // number or name of what the target's id points at.
+      for (const LinkColumn& link : links) {
+        if (!source.Exists(link.source_key)) continue;
+        Variant pointed = PointedName(target->GetValue(link.id_column), link.name_sql);
+        const Variant& wanted = source.GetValue(link.source_key);
+        if (!SameValue(wanted, pointed)) differ(link.id_column, wanted, pointed);
+      }
+      if (has_properties)
+        for (const auto& [source_key, target_column] : property_columns_[row.item_class])
+          if (source.Exists(source_key) &&
+              !SameValue(source.GetValue(source_key), target->GetValue(target_column)))
+            differ(target_column, source.GetValue(source_key), target->GetValue(target_column));
     } catch (const std::exception&) {
-      return differences;  // a row that cannot be read back is reported as present
+      // A row that cannot be read back is reported with what was compared so far.
     }
-    if (!target) return differences;
-    const tovan::Dictionary& source = *row.dict;
-    for (const char* column : columns)
-      if (source.Exists(column) &&
-          !SameColumnValue(row.kind, column, source.GetValue(column), target->GetValue(column)))
-        differences.emplace_back(column);
-    if (has_properties)
-      for (const auto& [source_key, target_column] : property_columns_[row.item_class])
-        if (source.Exists(source_key) &&
-            !SameValue(source.GetValue(source_key), target->GetValue(target_column)))
-          differences.push_back(target_column);
     return differences;
+  }
+
+  // What a target id points at, as its number or name: NULL for NULL, empty text for 0
+  // (linked as none), "#id" for an id that points at nothing.
+  Variant PointedName(const Variant& id, const char* name_sql) {
+    if (id.IsNull() || id.IsEmpty()) return Variant::Null();
+    int32_t value = id.ToInt32();
+    if (value == 0) return Variant("");
+    auto row = probe_.FirstRow(name_sql + std::to_string(value));
+    if (!row) return Variant("#" + std::to_string(value));
+    return row->GetValue("N");
   }
 
   std::string dsn_;
@@ -330,6 +425,8 @@ class Engine {
   std::map<int32_t, std::string> extend_;
   std::map<int32_t, std::vector<std::pair<std::string, std::string>>> property_columns_;
   std::map<std::pair<RowKind, std::string>, std::string> unwritten_;  // tree key -> why
+  // Item class -> (source column, name) of the property descriptions that were not imported.
+  std::map<int32_t, std::vector<std::pair<std::string, std::string>>> lost_properties_;
 };
 
 }  // namespace

@@ -2,10 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "platform/com/error.h"
+#include "transfer/transfer_file.h"
 
 namespace impexp::transfer {
 
@@ -28,6 +33,57 @@ std::string CsvField(const std::string& text) {
     out += c;
   }
   return out + "\"";
+}
+
+// "YYYY-MM-DDTHH:MM:SS.fffZ"; empty for a time that was never set.
+std::string UtcText(std::chrono::system_clock::time_point when) {
+  using namespace std::chrono;
+  if (when == system_clock::time_point{}) return {};
+  std::time_t seconds = system_clock::to_time_t(when);
+  auto millis = duration_cast<milliseconds>(when.time_since_epoch()).count() % 1000;
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", utc.tm_year + 1900,
+                     utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, millis);
+}
+
+// An id the reports write: empty when it is not known.
+std::string IdText(int64_t id) { return id == 0 ? std::string() : std::to_string(id); }
+nlohmann::ordered_json IdJson(int64_t id) {
+  return id == 0 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(id);
+}
+
+std::string DifferenceText(const ColumnDifference& d) {
+  return fmt::format("{}: source {}, target {}", d.column, d.source, d.target);
+}
+
+KindTotals Sum(const std::array<KindTotals, kRowKindCount>& totals) {
+  KindTotals all;
+  for (const KindTotals& t : totals) {
+    all.created += t.created;
+    all.present += t.present;
+    all.different += t.different;
+    all.skipped += t.skipped;
+    all.failed += t.failed;
+    all.warnings += t.warnings;
+  }
+  return all;
+}
+
+nlohmann::ordered_json TotalsJson(const KindTotals& t) {
+  return {{"created", t.created}, {"present", t.present}, {"different", t.different},
+          {"skipped", t.skipped}, {"failed", t.failed},   {"warnings", t.warnings}};
+}
+
+std::string ClassText(const RunDescription& run) {
+  if (run.source_class == run.target_class) return fmt::format("class {}", run.source_class);
+  return fmt::format("class {} into class {}", run.source_class, run.target_class);
+}
+
+[[noreturn]] void CannotWrite(const std::string& path, int error) {
+  throw com::Error(com::kErrInvalidArgument, "impexp.report",
+                   "cannot write the report file " + path +
+                       (error != 0 ? std::string(": ") + std::strerror(error) : std::string()));
 }
 
 }  // namespace
@@ -74,6 +130,10 @@ std::array<KindTotals, kRowKindCount> TransferReport::Totals() const {
   return totals;
 }
 
+const char* TransferReport::Mode() const {
+  return dry_run ? "dry run" : per_call ? "per call" : "batched";
+}
+
 int64_t TransferReport::Failed() const {
   int64_t failed = 0;
   for (const auto& row : rows) failed += row.result == RowResult::kFailed;
@@ -81,61 +141,100 @@ int64_t TransferReport::Failed() const {
 }
 
 void WriteSummary(const TransferReport& report, std::ostream& out) {
+  const RunDescription& run = report.run;
+  if (!run.source.empty() || !run.target.empty())
+    out << fmt::format("{} {} from {} to {}, {}\n", run.verb, ClassText(run), run.source,
+                       run.target, report.Mode());
   auto line = [&](std::string_view kind, const auto& a, const auto& b, const auto& c, const auto& d,
                   const auto& e, const auto& f) {
     out << fmt::format("{:<20} {:>9} {:>9} {:>9} {:>9} {:>9} {:>9}\n", kind, a, b, c, d, e, f);
   };
   line("kind", "created", "present", "different", "skipped", "failed", "warnings");
-  KindTotals all;
   auto totals = report.Totals();
   for (int k = 0; k < kRowKindCount; ++k) {
     const KindTotals& t = totals[static_cast<size_t>(k)];
     if (t.rows() == 0) continue;
     line(RowKindName(static_cast<RowKind>(k)), t.created, t.present, t.different, t.skipped,
          t.failed, t.warnings);
-    all.created += t.created;
-    all.present += t.present;
-    all.different += t.different;
-    all.skipped += t.skipped;
-    all.failed += t.failed;
-    all.warnings += t.warnings;
   }
+  KindTotals all = Sum(totals);
   line("total", all.created, all.present, all.different, all.skipped, all.failed, all.warnings);
-  out << fmt::format("{} rows in {:.2f} s{}\n", all.rows(), report.seconds,
-                     report.dry_run ? " (dry run: nothing was kept)" : "");
+  double rate = report.seconds > 0 ? static_cast<double>(all.rows()) / report.seconds : 0;
+  out << fmt::format("{} rows in {:.2f} s, {:.0f} rows/s{}{}\n", all.rows(), report.seconds, rate,
+                     report.dry_run ? " (dry run: nothing was kept)" : "",
+                     report.interrupted ? " (interrupted)" : "");
+}
+
+void CheckReportPath(const std::string& path) {
+  // Opened for appending, so that an existing report stays as it is until the run
+  // writes its own; a file this check created is removed again.
+  bool existed = std::filesystem::exists(path);
+  errno = 0;
+  std::ofstream probe(path, std::ios::binary | std::ios::app);
+  if (!probe) CannotWrite(path, errno);
+  probe.close();
+  if (!existed) std::filesystem::remove(path);
 }
 
 void WriteReportFile(const TransferReport& report, const std::string& path) {
+  errno = 0;
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file)
-    throw com::Error(com::kErrInvalidArgument, "impexp.report",
-                     "cannot write the report file " + path);
+  if (!file) CannotWrite(path, errno);
   bool json = path.size() >= 5 && path.compare(path.size() - 5, 5, ".json") == 0;
   if (json) {
+    const RunDescription& run = report.run;
+    auto totals = report.Totals();
+    nlohmann::ordered_json counts = nlohmann::ordered_json::object();
+    for (int k = 0; k < kRowKindCount; ++k) {
+      const KindTotals& t = totals[static_cast<size_t>(k)];
+      if (t.rows() > 0) counts[RowKindName(static_cast<RowKind>(k))] = TotalsJson(t);
+    }
+    counts["total"] = TotalsJson(Sum(totals));
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
     for (const auto& r : report.rows) {
       nlohmann::ordered_json row = {{"kind", RowKindName(r.kind)},
-                                    {"source_id", r.source_id},
+                                    {"source_id", IdJson(r.source_id)},
                                     {"key", r.key},
-                                    {"target_id", r.target_id},
+                                    {"target_id", IdJson(r.target_id)},
                                     {"result", RowResultName(r.result)}};
       if (!r.reason.empty()) row["reason"] = r.reason;
-      if (!r.differences.empty()) row["differences"] = r.differences;
+      if (!r.differences.empty()) {
+        nlohmann::ordered_json differences = nlohmann::ordered_json::array();
+        for (const auto& d : r.differences)
+          differences.push_back({{"column", d.column}, {"source", d.source}, {"target", d.target}});
+        row["differences"] = std::move(differences);
+      }
       if (!r.warnings.empty()) row["warnings"] = r.warnings;
       rows.push_back(std::move(row));
     }
-    file << nlohmann::ordered_json{{"dry_run", report.dry_run}, {"rows", rows}}.dump(1) << '\n';
+    nlohmann::ordered_json document = {{"impexp_version", ImpexpVersion()},
+                                       {"verb", run.verb},
+                                       {"source", run.source},
+                                       {"target", run.target},
+                                       {"source_class", run.source_class},
+                                       {"target_class", run.target_class},
+                                       {"sections", run.sections},
+                                       {"mode", report.Mode()},
+                                       {"dry_run", report.dry_run},
+                                       {"interrupted", report.interrupted},
+                                       {"started_at", UtcText(report.started)},
+                                       {"finished_at", UtcText(report.finished)},
+                                       {"seconds", report.seconds},
+                                       {"counts", std::move(counts)},
+                                       {"rows", std::move(rows)}};
+    file << document.dump(1) << '\n';
   } else {
     file << "kind,source_id,key,target_id,result,reason,differences,warnings\n";
-    for (const auto& r : report.rows)
-      file << CsvField(RowKindName(r.kind)) << ',' << r.source_id << ',' << CsvField(r.key) << ','
-           << r.target_id << ',' << RowResultName(r.result) << ',' << CsvField(r.reason) << ','
-           << CsvField(Joined(r.differences, "; ")) << ',' << CsvField(Joined(r.warnings, "; "))
-           << '\n';
+    for (const auto& r : report.rows) {
+      std::vector<std::string> differences;
+      for (const auto& d : r.differences) differences.push_back(DifferenceText(d));
+      file << CsvField(RowKindName(r.kind)) << ',' << IdText(r.source_id) << ',' << CsvField(r.key)
+           << ',' << IdText(r.target_id) << ',' << RowResultName(r.result) << ','
+           << CsvField(r.reason) << ',' << CsvField(Joined(differences, "; ")) << ','
+           << CsvField(Joined(r.warnings, "; ")) << '\n';
+    }
   }
-  if (!file.flush())
-    throw com::Error(com::kErrInvalidArgument, "impexp.report",
-                     "cannot write the report file " + path);
+  if (!file.flush()) CannotWrite(path, errno);
 }
 
 }  // namespace impexp::transfer

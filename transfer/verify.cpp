@@ -65,10 +65,10 @@ std::map<std::string, Variant> PropertyValues(const ImportRow& row, const Proper
 }  // namespace
 
 VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
-                    const std::string& target_dsn, int32_t target_class) {
+                    const std::string& target_dsn, int32_t target_class, const Sections& sections) {
   host::Runtime runtime;
-  ClassExport source = ExportClass(runtime, source_dsn, source_class, Sections::All());
-  ClassExport target = ExportClass(runtime, target_dsn, target_class, Sections::All());
+  ClassExport source = ExportClass(runtime, source_dsn, source_class, sections);
+  ClassExport target = ExportClass(runtime, target_dsn, target_class, sections);
   ImportPlan source_rows = BuildImportPlan(*source.list, source.references, target_class);
   ImportPlan target_rows = BuildImportPlan(*target.list, target.references, target_class);
   PropertyNames source_props = PropertyNamesOf(*source.list);

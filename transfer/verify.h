@@ -1,26 +1,3 @@
 #pragma once
-// Verification of a transfer: every row that the export of a payroll class holds in
-// the source, compared by natural keys with its counterpart in the target.
-#include <cstdint>
-#include <string>
-#include <vector>
-
-#include "transfer/import_plan.h"
-
-namespace impexp::transfer {
-
-struct VerifyDifference {
-  RowKind kind;
-  std::string key;
-  std::string what;  // "missing in the target", or the column and both values
-};
-
-struct VerifyResult {
-  int64_t rows_compared = 0;
-  std::vector<VerifyDifference> differences;
-};
-
-VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
-                    const std::string& target_dsn, int32_t target_class);
-
-}  // namespace impexp::transfer
+// Part of the library's public interface: include/impexp/verify.h.
+#include "impexp/verify.h"

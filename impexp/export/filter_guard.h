@@ -1,18 +1,22 @@
 #pragma once
 // The guard on the export filters ("DepFilter", "EmpFilter"). A filter is a piece of SQL
-// that GetList splices after " AND "; it may use quoted literals, identifiers, function
-// calls and sub-queries, but it must stay one condition of one statement.
+// that GetList adds to its statements as " AND (" + filter + ")". It is read with the
+// drivers' own lexer (platform/ado/tsql_lexer.h) and accepted only when it is made of what
+// a search condition is made of: column references, literals, operators, parentheses,
+// AND OR NOT LIKE ESCAPE IN BETWEEN IS NULL EXISTS CASE WHEN THEN ELSE END, sub-queries in
+// parentheses (SELECT ... FROM ... [joins] WHERE ... GROUP BY ... HAVING ...) and calls of a
+// short list of string, date, conversion and aggregate functions. Anything else is
+// refused, naming the word (or character) and its position.
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace impexp::exporting {
 
-// Why `filter` cannot be spliced into a statement, or nullopt when it can. Refused,
-// outside quoted literals ('...') and quoted identifiers ("..." and [...]): a statement
-// separator ';', a comment ("--", "/*" or "*/"), a parenthesis that does not pair up, a
-// word that starts a statement of its own (DELETE, INSERT, UPDATE, DROP, EXEC, ...);
-// anywhere: a quote that is never closed, a NUL character.
+// Why `filter` cannot be added to a statement, or nullopt when it can (a blank filter
+// can: GetList leaves it out). The reason names what was found and its 1-based character
+// position: "the word DELETE at character 5, which starts a statement of its own", "a
+// comment '--' at character 5", "a quote ' that is never closed at character 11".
 std::optional<std::string> FilterProblem(std::string_view filter);
 
 // Throws com::Error (invalid argument) naming `key` and the reason when FilterProblem

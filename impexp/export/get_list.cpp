@@ -17,9 +17,11 @@ namespace {
 // component has always sent, so that traces and plans stay comparable across versions.
 constexpr const char* kItemClsvJoin = " a.FitemId=v.FitemID And a.FitemClassId=v.FitemClassID ";
 
-// The section filter is used only when it is not blank; it is appended as read.
+// The section filter is used only when it is not blank. It goes in parentheses, so that
+// the statement's own conditions (class, item class, delete flag) hold whatever the
+// filter says: "0 or 1=1" narrows nothing but widens nothing either.
 std::string WithFilter(std::string statement, const std::string& filter) {
-  if (filter.find_first_not_of(' ') != std::string::npos) statement += " AND " + filter;
+  if (filter.find_first_not_of(' ') != std::string::npos) statement += " AND (" + filter + ")";
   return statement;
 }
 

@@ -1,33 +1,6 @@
 #pragma once
-// What the three service objects share: the parse object, the data source and the
-// language of the current call, replaced by PrepareCall on every call.
-#include <memory>
-#include <string>
-#include <string_view>
-
+// Part of the library's public interface: include/impexp/service_object.h. Inside the
+// component the parse object and the data source come with it.
 #include "impexp/frame/c_data_source.h"
 #include "impexp/frame/c_parse.h"
-
-namespace impexp::frame {
-
-class ServiceObject {
- public:
-  virtual ~ServiceObject() = default;
-
-  const std::shared_ptr<CParse>& parse_object() const { return parse_; }
-  const std::shared_ptr<CDataSource>& data_source() const { return data_source_; }
-  const std::string& language() const { return language_; }
-
- protected:
-  // The per-call initialisation: a new CParse parses sDsn, a new CDataSource is bound
-  // to it (dirty reads when `dirty_read`), and, when `keep_language`, the value of
-  // "Language" is kept. Errors (duplicate key, absent "Language") pass unchanged.
-  void PrepareCall(std::string_view sDsn, bool dirty_read, bool keep_language);
-
- private:
-  std::shared_ptr<CParse> parse_;
-  std::shared_ptr<CDataSource> data_source_;
-  std::string language_;
-};
-
-}  // namespace impexp::frame
+#include "impexp/service_object.h"

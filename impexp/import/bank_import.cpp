@@ -2,6 +2,7 @@
 // belong to no payroll class, so no membership is written; an existing bank is left
 // entirely alone.
 #include "impexp/import/import_frame.h"
+#include "impexp/import/null_values.h"
 #include "impexp/import/sql_text.h"
 #include "impexp/import/tree_node.h"
 
@@ -19,11 +20,10 @@ bool PaImpExpUpdate::SaveImpBankData(std::string_view sDsn, const tovan::Diction
     if (std::optional<int32_t> existing = node.FindExisting())
       return KeepExistingNode(w, node, *existing, std::nullopt);
 
-    int32_t detail = Dict.GetValue("FDetail", com::Variant(0)).ToInt32();
-    if (!node.InsertUnderParent(detail, Dict)) return w.MissingParent();
+    if (!node.InsertUnderParent(Dict)) return w.MissingParent();
     int32_t id = node.ReadBackId();
     w.Execute("Insert Into t_pa_BankName (FItemID,FLong) " + std::string(" Values (") + Whole(id) +
-              "," + Bare(Dict.GetValue("FLong", com::Variant(0)), "FLong") + " )");
+              "," + BareOrNull(Dict.GetValue("FLong", com::Variant(0)), "FLong") + " )");
     if (!ExtendField.empty()) node.UpdateExtension(ExtendField, Dict, id);
     w.result() = true;
     w.set_target_id(id);  // only for a call that keeps its writes

@@ -3,13 +3,14 @@
 #include <string>
 
 #include "impexp/import/id_lookup.h"
+#include "impexp/import/null_values.h"
 #include "impexp/import/sql_text.h"
 
 namespace impexp::importing {
 
 Exit SaveClassNamedRow(ImportWork<bool>& w, const tovan::Dictionary& Dict, std::string_view table) {
   const std::string cls = Whole(Dict.GetValue("FClsID").ToInt32());
-  std::string name = Dict.GetValue("FName", com::Variant("")).ToText();
+  std::string name = NameOf(Dict.GetValue("FName", com::Variant("")));
   if (IsBlank(name)) return w.Guard();
 
   const std::string quoted_name = Quoted(name);

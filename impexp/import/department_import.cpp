@@ -2,6 +2,7 @@
 // membership in the target payroll class. An existing department only gains the
 // membership it lacks.
 #include "impexp/import/import_frame.h"
+#include "impexp/import/null_values.h"
 #include "impexp/import/sql_text.h"
 #include "impexp/import/tree_node.h"
 
@@ -18,11 +19,10 @@ bool PaImpExpUpdate::SaveImpDepData(std::string_view sDsn, const tovan::Dictiona
     if (std::optional<int32_t> existing = node.FindExisting())
       return KeepExistingNode(w, node, *existing, keys.pay_class);
 
-    int32_t detail = Dict.GetValue("FDetail", com::Variant(0)).ToInt32();
-    if (!node.InsertUnderParent(detail, Dict)) return w.MissingParent();
+    if (!node.InsertUnderParent(Dict)) return w.MissingParent();
     int32_t id = node.ReadBackId();
     w.Execute("Insert Into t_pa_Department (FItemID,FNote) " + std::string(" Values (") +
-              Whole(id) + ",'" + Quoted(Dict.GetValue("FNote", com::Variant(""))) + "' )");
+              Whole(id) + "," + Literal(Dict.GetValue("FNote", com::Variant(""))) + " )");
     if (!ExtendField.empty()) node.UpdateExtension(ExtendField, Dict, id);
     node.InsertMembership(keys.pay_class, id);
     w.result() = true;

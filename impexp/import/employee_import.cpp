@@ -4,6 +4,7 @@
 // employee only gains the membership it lacks.
 #include "impexp/frame/payroll_names.h"
 #include "impexp/import/import_frame.h"
+#include "impexp/import/null_values.h"
 #include "impexp/import/sql_text.h"
 #include "impexp/import/tree_node.h"
 
@@ -34,15 +35,18 @@ void EnsureNumberedCode(ado::Connection& connection, int32_t type, const std::st
                      Quoted(name) + "','" + Whole(next) + "')");
 }
 
-// The FItemID of the node numbered `number` in `item_class`; 0 for a blank or unknown
-// number.
-int32_t LinkedNodeId(ado::Connection& connection, int32_t item_class, const std::string& number) {
-  if (IsBlank(number)) return 0;
-  return FirstRowWhole(
-             connection.Execute("Select FItemID From t_PA_item Where FitemClassid=" +
-                                Whole(item_class) + " AND Fnumber='" + Quoted(number) + "'"),
-             "FITEMID")
-      .value_or(0);
+// The FItemID of the node numbered `number` in `item_class`, as it is written into the
+// personal row: 0 for a blank or unknown number, NULL when the row's link is NULL.
+std::string LinkedNodeId(ado::Connection& connection, int32_t item_class,
+                         const com::Variant& number_value) {
+  if (number_value.IsNull()) return std::string(kNullLiteral);
+  std::string number = tovan::Nz(number_value, com::Variant("")).ToText();
+  if (IsBlank(number)) return Whole(0);
+  return Whole(
+      FirstRowWhole(connection.Execute("Select FItemID From t_PA_item Where FitemClassid=" +
+                                       Whole(item_class) + " AND Fnumber='" + Quoted(number) + "'"),
+                    "FITEMID")
+          .value_or(0));
 }
 
 }  // namespace
@@ -58,55 +62,55 @@ bool PaImpExpUpdate::SaveImpEmpData(std::string_view sDsn, const tovan::Dictiona
     if (std::optional<int32_t> existing = node.FindExisting())
       return KeepExistingNode(w, node, *existing, keys.pay_class);
 
-    std::string group_number = NzText(Dict, "FGroupNumber");
+    // A NULL group, department or bank link stays NULL; a blank one is 0 as before.
+    const com::Variant group_value = Dict.GetValue("FGroupName", com::Variant(""));
     std::string group_name = NzText(Dict, "FGroupName");
-    int32_t group_id = 0;
+    std::string group_id = group_value.IsNull() ? std::string(kNullLiteral) : Whole(0);
     if (!IsBlank(group_name)) {
       w.Execute("If Not Exists (Select FItemRefID From t_PA_itemRef Where Ftype=90 AND FName='" +
                 Quoted(group_name) + "') " +
-                "Insert into t_pa_ItemRef (FType,FName,Fnumber) Values(90,'" + Quoted(group_name) +
-                "','" + Quoted(group_number) + "')");
-      group_id =
+                "Insert into t_pa_ItemRef (FType,FName,Fnumber) Values(90," + Literal(group_value) +
+                "," + Literal(Dict.GetValue("FGroupNumber", com::Variant(""))) + ")");
+      group_id = Whole(
           FirstRowWhole(w.Execute("Select FItemRefID From t_PA_itemRef Where Ftype=90 AND FName='" +
                                   Quoted(group_name) + "'"),
                         "FItemRefID")
-              .value_or(0);
+              .value_or(0));
     }
     std::string duty = NzText(Dict, "FDuty");
     if (!IsBlank(duty)) EnsureNumberedCode(w.connection(), frame::kRefTypeDuty, duty);
     std::string degree = NzText(Dict, "FDegree");
     if (!IsBlank(degree)) EnsureNumberedCode(w.connection(), frame::kRefTypeDegree, degree);
-    int32_t dep_id =
-        LinkedNodeId(w.connection(), frame::kItemClassDepartment, NzText(Dict, "FDepNumber"));
-    int32_t bank_id =
-        LinkedNodeId(w.connection(), frame::kItemClassBank, NzText(Dict, "FBankNumber"));
+    std::string dep_id = LinkedNodeId(w.connection(), frame::kItemClassDepartment,
+                                      Dict.GetValue("FDepNumber", com::Variant("")));
+    std::string bank_id = LinkedNodeId(w.connection(), frame::kItemClassBank,
+                                       Dict.GetValue("FBankNumber", com::Variant("")));
 
-    int32_t detail = Dict.GetValue("FDetail", com::Variant(0)).ToInt32();
     // A missing parent leaves without the vote, so the codes above are not kept either.
-    if (!node.InsertUnderParent(detail, Dict)) return w.MissingParent();
+    if (!node.InsertUnderParent(Dict)) return w.MissingParent();
     int32_t id = node.ReadBackId();
 
-    std::string gender =
-        Quoted(tovan::Nz(Dict.GetValue("FGender", com::Variant("男")), com::Variant("男")));
+    // Absent, the gender is 男 and the position index 0; NULL stays NULL.
+    std::string gender = Literal(Dict.GetValue("FGender", com::Variant("男")));
     std::string position_index =
-        Bare(tovan::Nz(Dict.GetValue("FPositionIndex", com::Variant(0)), com::Variant(0)),
-             "FPositionIndex");
-    // Quoted row values in the order of the personal row's columns.
-    auto text = [&](std::string_view key) { return Quoted(Dict.GetValue(key, com::Variant(""))); };
+        BareOrNull(Dict.GetValue("FPositionIndex", com::Variant(0)), "FPositionIndex");
+    // Row values in the order of the personal row's columns, each quoted or NULL.
+    auto text = [&](std::string_view key) { return Literal(Dict.GetValue(key, com::Variant(""))); };
+    // An absent date goes in as '' (1 January 1900) and is turned into NULL below.
     auto date = [&](std::string_view key) {
-      return Quoted(Dict.GetValue(key, com::Variant::Null()));
+      return Dict.Exists(key) ? Literal(Dict.GetValue(key)) : std::string("''");
     };
     w.Execute(std::string("Insert Into t_pa_Personal "
                           "(FitemID,FGender,FBirthday,FEmail,FAddress,FPhone,FID,FDuty,FDegree,"
                           "FHireDate,") +
               " FLeaveDate,FEmpGroupID,FItemDepID,FBankID,FBankAccount,FNote,FPositionName,"
               "FPositionIndex) " +
-              " Values (" + Whole(id) + ",'" + gender + "','" + date("FBirthday") + "','" +
-              text("FEmail") + "','" + text("FAddress") + "','" + text("FPhone") + "','" +
-              text("FID") + "','" + text("FDuty") + "','" + text("FDegree") + "','" +
-              date("FHireDate") + "','" + date("FLeaveDate") + "'," + Whole(group_id) + "," +
-              Whole(dep_id) + "," + Whole(bank_id) + ",'" + text("FBankAccount") + "','" +
-              text("FNote") + "','" + text("FPositionName") + "'," + position_index + " )");
+              " Values (" + Whole(id) + "," + gender + "," + date("FBirthday") + "," +
+              text("FEmail") + "," + text("FAddress") + "," + text("FPhone") + "," + text("FID") +
+              "," + text("FDuty") + "," + text("FDegree") + "," + date("FHireDate") + "," +
+              date("FLeaveDate") + "," + group_id + "," + dep_id + "," + bank_id + "," +
+              text("FBankAccount") + "," + text("FNote") + "," + text("FPositionName") + "," +
+              position_index + " )");
     // An absent date went in as '' (1 January 1900); a missing date is stored as NULL.
     for (const char* column : {"Fbirthday", "FHireDate", "FLeaveDate"})
       w.Execute(std::string("update  t_pa_personal set ") + column +

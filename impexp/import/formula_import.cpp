@@ -4,6 +4,7 @@
 
 #include "impexp/import/id_lookup.h"
 #include "impexp/import/import_frame.h"
+#include "impexp/import/null_values.h"
 #include "impexp/import/pa_imp_exp_update.h"
 #include "impexp/import/sql_text.h"
 
@@ -14,7 +15,7 @@ bool PaImpExpUpdate::SaveImpFormulaData(std::string_view sDsn, const tovan::Dict
   return call.Run<bool>(sDsn, false, [&](ImportWork<bool>& w) {
     const com::Variant empty_text("");
     int32_t cls = Dict.GetValue("FClsID").ToInt32();
-    std::string name = Dict.GetValue("FForName", empty_text).ToText();
+    std::string name = NameOf(Dict.GetValue("FForName", empty_text));
     if (IsBlank(name)) return w.Guard();
 
     const std::string quoted_name = Quoted(name);
@@ -23,9 +24,9 @@ bool PaImpExpUpdate::SaveImpFormulaData(std::string_view sDsn, const tovan::Dict
     // An existing formula keeps its text, whatever the row brings.
     if (HasRow(*existing)) return w.Complete(OutcomeKind::kAlreadyPresent);
 
-    std::string values = "'" + quoted_name + "'," + Whole(cls) + ",'" +
-                         Quoted(Dict.GetValue("FFormula", empty_text)) + "'," +
-                         Bare(Dict.GetValue("FIsEdit", com::Variant(0)), "FIsEdit");
+    std::string values = "'" + quoted_name + "'," + Whole(cls) + "," +
+                         Literal(Dict.GetValue("FFormula", empty_text)) + "," +
+                         BareOrNull(Dict.GetValue("FIsEdit", com::Variant(0)), "FIsEdit");
     w.Execute(std::string(" INSERT  INTO  t_PAFormula (FForName,FClsID,FFormula,FIsEdit) ") +
               " VALUES ( " + values + ")");
     w.result() = true;
@@ -38,8 +39,10 @@ bool PaImpExpUpdate::SaveImpZeroSetData(std::string_view sDsn, const tovan::Dict
   return call.Run<bool>(sDsn, false, [&](ImportWork<bool>& w) {
     const com::Variant empty_text("");
     int32_t cls = Dict.GetValue("FClsID").ToInt32();
-    std::string zero_name = Dict.GetValue("FZeroName", empty_text).ToText();
-    std::string last_name = Dict.GetValue("FLastName", empty_text).ToText();
+    const com::Variant& zero_value = Dict.GetValue("FZeroName", empty_text);
+    const com::Variant& last_value = Dict.GetValue("FLastName", empty_text);
+    std::string zero_name = NameOf(zero_value);
+    std::string last_name = NameOf(last_value);
 
     // The items are the target's own, found by name; blank names are looked up as well.
     const std::string lookup = "SELECT FitemID FROM t_PAItem WHERE  FItemName = '";
@@ -51,10 +54,10 @@ bool PaImpExpUpdate::SaveImpZeroSetData(std::string_view sDsn, const tovan::Dict
     auto existing = w.Execute("select * From  t_PAZeroset Where FclsID=" + Whole(cls));
     if (HasRow(*existing)) return w.Complete(OutcomeKind::kAlreadyPresent);
 
-    std::string level = Bare(Dict.GetValue("FZeroLevel", com::Variant(0)), "FZeroLevel");
+    std::string level = BareOrNull(Dict.GetValue("FZeroLevel", com::Variant(0)), "FZeroLevel");
     w.Execute(std::string("Insert Into t_PAZeroset (FClsID,FZeroItemID,FZeroLevel,FLastItemID) ") +
-              " Values (" + Whole(cls) + "," + Whole(zero_id) + "," + level + "," + Whole(last_id) +
-              " )");
+              " Values (" + Whole(cls) + "," + LinkId(zero_value, zero_id) + "," + level + "," +
+              LinkId(last_value, last_id) + " )");
     w.result() = true;
     return w.Complete(OutcomeKind::kWritten);
   });

@@ -4,6 +4,7 @@
 
 #include "impexp/import/id_lookup.h"
 #include "impexp/import/import_frame.h"
+#include "impexp/import/null_values.h"
 #include "impexp/import/pa_imp_exp_update.h"
 #include "impexp/import/sql_text.h"
 
@@ -14,7 +15,7 @@ bool PaImpExpUpdate::SaveImpItemRefTypeData(std::string_view sDsn, const tovan::
   return call.Run<bool>(sDsn, false, [&](ImportWork<bool>& w) {
     const com::Variant zero(0);
     Dict.GetValue("FClsID", zero).ToInt32();  // reference types belong to no class
-    std::string name = Dict.GetValue("FName", com::Variant("")).ToText();
+    std::string name = NameOf(Dict.GetValue("FName", com::Variant("")));
     if (IsBlank(name)) return w.Guard();
 
     const com::Variant& type_id = Dict.GetValue("FTypeID", zero);
@@ -26,7 +27,7 @@ bool PaImpExpUpdate::SaveImpItemRefTypeData(std::string_view sDsn, const tovan::
       return w.Complete(OutcomeKind::kAlreadyPresent);
     }
 
-    std::string hidden = Bare(Dict.GetValue("FUnFisplay", zero), "FUnFisplay");
+    std::string hidden = BareOrNull(Dict.GetValue("FUnFisplay", zero), "FUnFisplay");
     w.Execute(std::string("Insert Into t_Pa_ItemRefType (FTypeID,FName,FUnFisplay) ") +
               " Values (" + bare_type_id + ",'" + Quoted(name) + "'," + hidden + " )");
     w.result() = true;
@@ -40,7 +41,7 @@ bool PaImpExpUpdate::SaveImpItemRefData(std::string_view sDsn, const tovan::Dict
   return call.Run<bool>(sDsn, false, [&](ImportWork<bool>& w) {
     const com::Variant empty_text("");
     Dict.GetValue("FClsID", com::Variant(0)).ToInt32();  // codes belong to no class
-    std::string type_name = Dict.GetValue("FTypeName", empty_text).ToText();
+    std::string type_name = NameOf(Dict.GetValue("FTypeName", empty_text));
     if (IsBlank(type_name)) return w.Guard();
 
     const com::Variant& code_value = Dict.GetValue("FNumber", empty_text);
@@ -49,13 +50,16 @@ bool PaImpExpUpdate::SaveImpItemRefData(std::string_view sDsn, const tovan::Dict
     const std::string code_name = Quoted(name_value);
     // A name present but Null is stored as one blank; an absent one as empty text.
     const std::string stored_name = Quoted(tovan::Nz(name_value, com::Variant(" ")));
-    const std::string code_test = std::string("Select * From t_Pa_ItemRef Where Fnumber ='") +
-                                  code + "'" + " AND Fname='" + code_name + "'";
+    // A code that is NULL is stored NULL and found again as NULL ("= ''" never finds it).
+    const std::string code_test =
+        std::string("Select * From t_Pa_ItemRef Where Fnumber ") +
+        (code_value.IsNull() ? std::string("is null") : "='" + code + "'") + " AND Fname='" +
+        code_name + "'";
     // Statement C: the code's insert, guarded by the same (code, name) test.
     auto insert_code = [&](int32_t type) {
       w.Execute("IF Not Exists ( " + code_test + " )" +
                 " Insert Into t_Pa_ItemRef (FType,FNumber,FName) " + " Values (" + Whole(type) +
-                ",'" + code + "','" + stored_name + "'" + " )");
+                "," + Literal(code_value) + ",'" + stored_name + "'" + " )");
       // The test may have kept the insert from running (the pair exists under another type).
       return ConditionalInsertOutcome(w.connection());
     };

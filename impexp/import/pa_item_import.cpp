@@ -4,8 +4,10 @@
 
 #include "impexp/import/id_lookup.h"
 #include "impexp/import/import_frame.h"
+#include "impexp/import/null_values.h"
 #include "impexp/import/pa_imp_exp_update.h"
 #include "impexp/import/sql_text.h"
+#include "platform/com/error.h"
 
 namespace impexp::importing {
 
@@ -14,6 +16,11 @@ namespace {
 // The type of a new data column for its type code; the fragments keep their spacing.
 // Code 2 (a small integer elsewhere) and every unlisted code give a text column.
 std::string DataColumnType(int32_t type_code, const com::Variant& size) {
+  // A text column cannot be made without its length.
+  if (size.IsNull() && type_code != 3 && type_code != 5 && type_code != 6 && type_code != 7 &&
+      type_code != 135 && type_code != 11)
+    throw com::Error(kErrInvalidUseOfNull, PaImpExpUpdate::kProgId,
+                     "FFieldSize is NULL: the data column of a text item needs a length");
   switch (type_code) {
     case 3:
       return " int  ";
@@ -37,9 +44,10 @@ bool PaImpExpUpdate::SaveImpPaItemData(std::string_view sDsn, const tovan::Dicti
   ImportCall call(*this);
   return call.Run<bool>(sDsn, false, [&](ImportWork<bool>& w) {
     const com::Variant zero(0);
-    int32_t type_code = Dict.GetValue("FdataType", zero).ToInt32();
+    // A NULL data type makes the column of an unknown type: text, as for code 0.
+    int32_t type_code = tovan::Nz(Dict.GetValue("FdataType", zero), zero).ToInt32();
     Dict.GetValue("FClsID").ToInt32();  // not used, but it must convert
-    std::string name = Dict.GetValue("FItemName").ToText();
+    std::string name = NameOf(Dict.GetValue("FItemName"));
     if (IsBlank(name)) return w.Guard();
 
     // Only the blank test trims: the name is looked up and stored as given.
@@ -51,10 +59,10 @@ bool PaImpExpUpdate::SaveImpPaItemData(std::string_view sDsn, const tovan::Dicti
       return w.Complete(OutcomeKind::kAlreadyPresent);
     }
 
-    auto bare = [&](const char* key) { return Bare(Dict.GetValue(key, zero), key); };
+    auto bare = [&](const char* key) { return BareOrNull(Dict.GetValue(key, zero), key); };
     std::string values =
         "'" + quoted_name + "'," + bare("Fattrib") + "," + bare("FSno") + "," +
-        bare("FCurrencyID") + ",'" + Quoted(Dict.GetValue("FEmpField", com::Variant(" "))) + "'," +
+        bare("FCurrencyID") + "," + Literal(Dict.GetValue("FEmpField", com::Variant(" "))) + "," +
         bare("FIsPayRollData") + "," + bare("Fweisu") + "," + bare("FDataType") + "," +
         bare("FFieldType") + "," + bare("FFieldSize") + "," + bare("FIsEDit");
     // Checked before the first write, so that a bad size never leaves an item behind.

@@ -6,8 +6,10 @@
 
 #include "impexp/frame/payroll_names.h"
 #include "impexp/import/import_frame.h"
+#include "impexp/import/null_values.h"
 #include "impexp/import/sql_text.h"
 #include "impexp/import/tree_node.h"
+#include "platform/com/error.h"
 
 namespace impexp::importing {
 
@@ -35,6 +37,12 @@ std::string_view DetailTable(int32_t item_class) {
 }
 
 std::string ColumnType(int16_t type_code, const com::Variant& precision) {
+  bool text = type_code != 7 && type_code != 135 && type_code != 11 && type_code != 3 &&
+              type_code != 5 && type_code != 6;
+  // A text column cannot be made without its length.
+  if (text && precision.IsNull())
+    throw com::Error(kErrInvalidUseOfNull, PaImpExpUpdate::kProgId,
+                     "FPrecision is NULL: the column of a text property needs a length");
   switch (type_code) {
     case 7:
     case 135:
@@ -108,9 +116,9 @@ std::string PaImpExpUpdate::SaveImpTableStruct(std::string_view sDsn,
 
     std::string column = "F_" + Whole(prop_id);
     auto bare = [&](std::string_view key, const com::Variant& fallback) {
-      return Bare(Dict.GetValue(key, fallback), key);
+      return BareOrNull(Dict.GetValue(key, fallback), key);
     };
-    auto quoted = [&](std::string_view key) { return "'" + Quoted(Dict.GetValue(key)) + "'"; };
+    auto quoted = [&](std::string_view key) { return Literal(Dict.GetValue(key)); };
     const com::Variant absent;
     w.Execute(
         std::string("insert into t_PA_ItemPropDesc(FItemClassID, FPropID, FName, FSQLColumnName, "
@@ -118,7 +126,7 @@ std::string PaImpExpUpdate::SaveImpTableStruct(std::string_view sDsn,
         "FScale, FActualType, FActualSize, FBehavior, FBrNo, FSearch, FAction, FSaveRule," +
         "FDefaultValue, FSrcTable, FSrcField, FDisplayField, FViewMask, FFilterField," +
         "FPageName , FComCall, FName_Cht, FName_En) " + " values(" + Whole(item_class) + "," +
-        Whole(prop_id) + ",'" + Quoted(Dict.GetValue("FName", com::Variant(" "))) + "','" + column +
+        Whole(prop_id) + "," + Literal(Dict.GetValue("FName", com::Variant(" "))) + ",'" + column +
         "'," + bare("FDataType", com::Variant(200)) + "," + bare("FPrecision", com::Variant(80)) +
         "," + bare("FScale", com::Variant(0)) + "," + bare("FActualType", absent) + "," +
         bare("FActualSize", absent) + "," + quoted("FBehavior") + "," + quoted("FBrNo") + "," +
@@ -128,7 +136,9 @@ std::string PaImpExpUpdate::SaveImpTableStruct(std::string_view sDsn,
         bare("FFilterField", absent) + "," + quoted("FPageName") + "," + quoted("FComCall") + "," +
         quoted("FName_Cht") + "," + quoted("FName_En") + ")");
 
-    com::Variant type_code = Dict.GetValue("FActualType", com::Variant(200));
+    // A NULL type makes a text column, as an absent one does, and says so in the triple.
+    com::Variant type_code =
+        tovan::Nz(Dict.GetValue("FActualType", com::Variant(200)), com::Variant(200));
     w.Execute("alter table " + std::string(DetailTable(item_class)) + " add " + column +
               ColumnType(type_code.ToInt16(), Dict.GetValue("FPrecision", com::Variant(80))));
     w.result() = source_column + "\t" + column + "\t" + type_code.TextForm();

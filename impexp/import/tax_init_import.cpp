@@ -4,6 +4,7 @@
 
 #include "impexp/import/id_lookup.h"
 #include "impexp/import/import_frame.h"
+#include "impexp/import/null_values.h"
 #include "impexp/import/pa_imp_exp_update.h"
 #include "impexp/import/sql_text.h"
 
@@ -15,10 +16,13 @@ bool PaImpExpUpdate::SaveImpTaxInitData(std::string_view sDsn, const tovan::Dict
     const com::Variant empty_text("");
     const com::Variant& cls_value = Dict.GetValue("FClsID");
     int32_t cls = cls_value.ToInt32();
-    std::string name = Dict.GetValue("FName", empty_text).ToText();
-    std::string tax_name = Dict.GetValue("FTaxName", empty_text).ToText();
-    std::string income_name = Dict.GetValue("FIncomName", empty_text).ToText();
-    std::string item_name = Dict.GetValue("FItemName", empty_text).ToText();
+    std::string name = NameOf(Dict.GetValue("FName", empty_text));
+    const com::Variant& tax_value = Dict.GetValue("FTaxName", empty_text);
+    const com::Variant& income_value = Dict.GetValue("FIncomName", empty_text);
+    const com::Variant& item_value = Dict.GetValue("FItemName", empty_text);
+    std::string tax_name = NameOf(tax_value);
+    std::string income_name = NameOf(income_value);
+    std::string item_name = NameOf(item_value);
 
     // No guard: a name that matches nothing is written as id 0.
     int32_t tax_id = LookupIdClassFirst(
@@ -36,12 +40,12 @@ bool PaImpExpUpdate::SaveImpTaxInitData(std::string_view sDsn, const tovan::Dict
     if (HasRow(*existing)) return w.Complete(OutcomeKind::kAlreadyPresent);
 
     const com::Variant zero(0);
-    auto bare = [&](const char* key) { return Bare(Dict.GetValue(key, zero), key); };
-    std::string values = Whole(cls) + ",'" + quoted_name + "'," + Whole(tax_id) + "," +
-                         Whole(income_id) + ",'" + Quoted(Dict.GetValue("FTaxPeriod", zero)) +
-                         "','" + Quoted(Dict.GetValue("FCurrencyID", zero)) + "'," +
-                         bare("FExchangeR") + "," + Whole(item_id) + "," + bare("Fbasic") + "," +
-                         bare("Fotherexp");
+    auto bare = [&](const char* key) { return BareOrNull(Dict.GetValue(key, zero), key); };
+    std::string values =
+        Whole(cls) + ",'" + quoted_name + "'," + LinkId(tax_value, tax_id) + "," +
+        LinkId(income_value, income_id) + "," + Literal(Dict.GetValue("FTaxPeriod", zero)) + "," +
+        Literal(Dict.GetValue("FCurrencyID", zero)) + "," + bare("FExchangeR") + "," +
+        LinkId(item_value, item_id) + "," + bare("Fbasic") + "," + bare("Fotherexp");
     w.Execute(std::string(" Insert Into t_pa_Taxinit (FClsID,FName,FTaxID,FIncomItemID,") +
               " FTaxPeriod,FCurrencyID,FExchangeR,FItemID,Fbasic,Fotherexp) " + " Values (" +
               values + " )");

@@ -6,6 +6,7 @@
 #include "impexp/import/class_named_row.h"
 #include "impexp/import/id_lookup.h"
 #include "impexp/import/import_frame.h"
+#include "impexp/import/null_values.h"
 #include "impexp/import/pa_imp_exp_update.h"
 #include "impexp/import/sql_text.h"
 
@@ -24,8 +25,8 @@ bool PaImpExpUpdate::SaveImpTaxPaItemRefData(std::string_view sDsn, const tovan:
     const com::Variant empty_text("");
     const com::Variant& cls_value = Dict.GetValue("FClsID");
     int32_t cls = cls_value.ToInt32();
-    std::string tax_item_name = Dict.GetValue("FName", empty_text).ToText();
-    std::string item_name = Dict.GetValue("FItemName", empty_text).ToText();
+    std::string tax_item_name = NameOf(Dict.GetValue("FName", empty_text));
+    std::string item_name = NameOf(Dict.GetValue("FItemName", empty_text));
 
     int32_t tax_item_id = LookupIdClassFirst(
         w.connection(),
@@ -40,7 +41,7 @@ bool PaImpExpUpdate::SaveImpTaxPaItemRefData(std::string_view sDsn, const tovan:
 
     const std::string fid = Whole(tax_item_id);
     const std::string itemid = Whole(item_id);
-    std::string attrib = Bare(Dict.GetValue("Fattrib", com::Variant(0)), "Fattrib");
+    std::string attrib = BareOrNull(Dict.GetValue("Fattrib", com::Variant(0)), "Fattrib");
     w.Execute("IF NOT EXISTS (SELECT * From t_Pa_TaxPaItemRef  WHERE FID=" + fid + " AND FItemID=" +
               itemid + " ) " + "Insert Into t_Pa_TaxPaItemRef (FID,FItemID,Fattrib) " +
               " Values (" + fid + "," + itemid + "," + attrib + " )");

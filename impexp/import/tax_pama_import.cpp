@@ -6,6 +6,7 @@
 #include "impexp/import/class_named_row.h"
 #include "impexp/import/id_lookup.h"
 #include "impexp/import/import_frame.h"
+#include "impexp/import/null_values.h"
 #include "impexp/import/pa_imp_exp_update.h"
 #include "impexp/import/sql_text.h"
 
@@ -22,7 +23,7 @@ bool PaImpExpUpdate::SaveImpTaxPamaRefData(std::string_view sDsn, const tovan::D
   return call.Run<bool>(sDsn, false, [&](ImportWork<bool>& w) {
     const com::Variant& cls_value = Dict.GetValue("FClsID");
     int32_t cls = cls_value.ToInt32();
-    std::string tax_name = Dict.GetValue("FTaxName", com::Variant("")).ToText();
+    std::string tax_name = NameOf(Dict.GetValue("FTaxName", com::Variant("")));
 
     int32_t tax_id = LookupIdClassFirst(
         w.connection(), "SELECT FTaxID FROM t_pa_TaxPama WHERE  FName = '" + Quoted(tax_name) + "'",
@@ -30,13 +31,16 @@ bool PaImpExpUpdate::SaveImpTaxPamaRefData(std::string_view sDsn, const tovan::D
     if (tax_id == 0) return w.Guard();
 
     const com::Variant zero(0);
-    auto bare = [&](const char* key) { return Bare(Dict.GetValue(key, zero), key); };
+    auto bare = [&](const char* key) { return BareOrNull(Dict.GetValue(key, zero), key); };
     const std::string id = Whole(tax_id);
     const std::string degree = bare("FDegree");
     std::string values = id + "," + degree + "," + bare("Fmindeg") + "," + bare("Fmaxdeg") + "," +
                          bare("FtaxRate") + "," + bare("Faddition");
-    w.Execute("IF NOT EXISTS (SELECT * From t_pa_TaxPamaRef WHERE FTaxID=" + id +
-              " AND FDegree=" + degree + " ) " +
+    // A bracket without a grade is found again as one: "= NULL" never matches.
+    const std::string degree_test =
+        degree == kNullLiteral ? " AND FDegree is null" : " AND FDegree=" + degree;
+    w.Execute("IF NOT EXISTS (SELECT * From t_pa_TaxPamaRef WHERE FTaxID=" + id + degree_test +
+              " ) " +
               "Insert Into t_pa_TaxPamaRef (FTaxID,FDegree,Fmindeg,Fmaxdeg,FtaxRate,Faddition) " +
               " Values (" + values + " )");
     w.result() = true;

@@ -1,10 +1,14 @@
 #include "impexp/import/tree_node.h"
 
+#include <algorithm>
+#include <charconv>
 #include <vector>
 
+#include "impexp/import/null_values.h"
 #include "impexp/import/pa_imp_exp_update.h"
 #include "impexp/import/sql_text.h"
 #include "platform/com/error.h"
+#include "platform/tovan/dictionary.h"
 
 namespace impexp::importing {
 
@@ -38,22 +42,39 @@ NumberPath SplitNumberPath(std::string_view number) {
   return {std::string(number.substr(dot + 1)), std::string(number.substr(0, dot))};
 }
 
-std::string BuildExtendSetList(std::string_view extend_field, const tovan::Dictionary& dict) {
-  if (extend_field.empty()) return {};
+std::vector<ExtendTriple> ParseExtendList(std::string_view extend_field) {
+  if (!IsValidUtf8(extend_field))
+    throw com::Error(com::kErrInvalidArgument, PaImpExpUpdate::kProgId,
+                     "extension list is not valid UTF-8");
+  std::vector<ExtendTriple> triples;
+  if (extend_field.empty()) return triples;
   if (extend_field.back() == '\t') extend_field.remove_suffix(1);
   std::vector<std::string_view> e = SplitAtTabs(extend_field);
-  std::string result;
   for (size_t i = 0; i < e.size(); i += 3) {
     if (i + 2 >= e.size())
       throw com::Error(kErrSubscriptOutOfRange, PaImpExpUpdate::kProgId,
                        "extension list ends inside a triple: '" + std::string(e[i]) + "'");
-    int32_t code = com::Variant(e[i + 2]).ToInt32();
     // The column name goes into the statement as it stands: only a plain name may.
-    std::string column = Identifier(e[i + 1]);
-    if (IsNumericTypeCode(code))
-      result += column + "=" + Bare(dict.GetValue(e[i], com::Variant(0)), e[i]) + ",";
+    ExtendTriple t{std::string(e[i]), Identifier(e[i + 1]), 0};
+    std::string_view code = TrimSpaces(e[i + 2]);
+    auto [end, ec] = std::from_chars(code.data(), code.data() + code.size(), t.type_code);
+    if (code.empty() || ec != std::errc() || end != code.data() + code.size())
+      throw com::Error(com::kErrTypeMismatch, PaImpExpUpdate::kProgId,
+                       "type code of column " + t.column +
+                           " in the extension list is not a whole number: '" + std::string(code) +
+                           "'");
+    triples.push_back(std::move(t));
+  }
+  return triples;
+}
+
+std::string BuildExtendSetList(std::string_view extend_field, const tovan::Dictionary& dict) {
+  std::string result;
+  for (const ExtendTriple& t : ParseExtendList(extend_field)) {
+    if (IsNumericTypeCode(t.type_code))
+      result += t.column + "=" + BareOrNull(dict.GetValue(t.key, com::Variant(0)), t.key) + ",";
     else
-      result += column + "='" + Quoted(dict.GetValue(e[i])) + "',";
+      result += t.column + "=" + Literal(dict.GetValue(t.key)) + ",";
   }
   if (!result.empty() && result.back() == ',') result.pop_back();
   return result;
@@ -72,10 +93,12 @@ std::optional<int32_t> TreeNode::FindExisting() {
                        "FITEMID");
 }
 
-bool TreeNode::InsertUnderParent(int32_t detail, const tovan::Dictionary& dict) {
+bool TreeNode::InsertUnderParent(const tovan::Dictionary& dict) {
+  // DETAIL converts before anything is sent, so a bad value writes nothing.
+  const std::string detail = WholeOrNull(dict.GetValue("FDetail", com::Variant(0)), "FDetail");
   NumberPath path = SplitNumberPath(number_);
   std::string parent_id = "0";
-  std::string_view sep = variant_.sep_top_level;
+  std::string_view sep = variant_.sep_top_level;  // the separator before NAME's quote
   if (!IsBlank(path.parent_path)) {
     std::optional<int32_t> parent =
         FirstRowWhole(connection_.Execute(std::string(variant_.select_parent) + Whole(item_class_) +
@@ -89,10 +112,11 @@ bool TreeNode::InsertUnderParent(int32_t detail, const tovan::Dictionary& dict) 
       std::string("Insert Into t_pa_item "
                   "(FItemclassID,FNumber,FParentID,Flevel,FDetail,FName,FIsDelete,FIsEdit) ") +
       " Values (" + Whole(item_class_) + ",'" + Quoted(number_) + "'," + parent_id + "," +
-      Bare(dict.GetValue("Flevel", com::Variant(0)), "Flevel") + "," + Whole(detail) +
-      std::string(sep) + Quoted(dict.GetValue("FName", com::Variant(""))) + "'," +
-      Bare(dict.GetValue("FIsDelete", com::Variant(0)), "FIsDelete") + "," +
-      Bare(dict.GetValue("FIsEdit", com::Variant(0)), "FIsEdit") + " )");
+      BareOrNull(dict.GetValue("Flevel", com::Variant(0)), "Flevel") + "," + detail +
+      std::string(sep.substr(0, sep.size() - 1)) +
+      Literal(dict.GetValue("FName", com::Variant(""))) + "," +
+      BareOrNull(dict.GetValue("FIsDelete", com::Variant(0)), "FIsDelete") + "," +
+      BareOrNull(dict.GetValue("FIsEdit", com::Variant(0)), "FIsEdit") + " )");
   return true;
 }
 
@@ -121,8 +145,32 @@ void TreeNode::EnsureMembership(int32_t pay_class, int32_t id) {
 
 void TreeNode::UpdateExtension(std::string_view extend_field, const tovan::Dictionary& dict,
                                int32_t id) {
-  connection_.Execute(std::string(variant_.update_detail) + BuildExtendSetList(extend_field, dict) +
+  std::string set_list = BuildExtendSetList(extend_field, dict);
+  if (set_list.empty())
+    throw com::Error(com::kErrInvalidArgument, PaImpExpUpdate::kProgId,
+                     "extension list names no column");
+  CheckExtendColumns(ParseExtendList(extend_field));
+  connection_.Execute(std::string(variant_.update_detail) + set_list +
                       " where FItemID=" + Whole(id));
+}
+
+// Only the property columns that the target describes for this item class may be set:
+// not the row's key, not a fixed column of the detail table, not another class's column.
+void TreeNode::CheckExtendColumns(const std::vector<ExtendTriple>& triples) {
+  auto described = connection_.Execute(
+      "Select FSQLColumnName From t_PA_ItemPropDesc Where FItemClassID=" + Whole(item_class_));
+  std::vector<std::string> columns;
+  if (described && described->IsOpen())
+    for (int64_t row = 0; row < described->RecordCount(); ++row)
+      columns.push_back(tovan::FoldCase(TrimSpaces(described->Value(row, 0).TextForm())));
+  for (const ExtendTriple& t : triples) {
+    std::string folded = tovan::FoldCase(t.column);
+    if (folded == "FITEMID" || std::find(columns.begin(), columns.end(), folded) == columns.end())
+      throw com::Error(com::kErrInvalidArgument, PaImpExpUpdate::kProgId,
+                       "extension list names column " + t.column +
+                           ", which is not a property column of item class " + Whole(item_class_) +
+                           " (t_PA_ItemPropDesc)");
+  }
 }
 
 TreeRowKeys ReadTreeRowKeys(const tovan::Dictionary& dict) {

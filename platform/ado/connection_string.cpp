@@ -1,65 +1,103 @@
 #include "platform/ado/connection_string.h"
 
+#include <algorithm>
+
 #include "platform/tovan/dictionary.h"
 
 namespace impexp::ado {
 
 namespace {
+
+constexpr char kHidden[] = "***";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
 }
 
-bool IsSecretKey(std::string_view key) {
-  std::string folded = tovan::FoldCase(Trim(key));
-  return folded == "PWD" || folded.find("PASSWORD") != std::string::npos ||
-         folded.find("SECRET") != std::string::npos;
+// Reads an enclosed value that opens at text[pos]; returns the index just past its
+// closing character (text.size() when it never closes) and appends the value to `value`.
+size_t ReadEnclosed(std::string_view text, size_t pos, std::string& value, bool& closed) {
+  char close = text[pos] == '{' ? '}' : text[pos];
+  for (++pos; pos < text.size(); ++pos) {
+    if (text[pos] == close) {
+      if (pos + 1 < text.size() && text[pos + 1] == close) {
+        value += close;
+        ++pos;
+        continue;
+      }
+      closed = true;
+      return pos + 1;
+    }
+    value += text[pos];
+  }
+  closed = false;
+  return text.size();
 }
+
+// "***" that stands where a value was hidden (ending the value: nothing but a
+// delimiter follows), so that a second pass leaves it and what follows it alone.
+bool IsHiddenAlready(std::string_view text, size_t start) {
+  if (text.substr(start, 3) != kHidden) return false;
+  return start + 3 == text.size() ||
+         std::string_view(";}) \t\n'\"").find(text[start + 3]) != std::string_view::npos;
+}
+
 }  // namespace
 
-std::vector<ConnectionStringPair> ParseConnectionString(std::string_view text) {
-  std::vector<ConnectionStringPair> pairs;
+std::vector<ConnectionStringPiece> TokenizeConnectionString(std::string_view text,
+                                                            ConnectionQuoting quoting) {
+  std::vector<ConnectionStringPiece> pieces;
   size_t pos = 0;
   while (pos < text.size()) {
+    ConnectionStringPiece piece;
     size_t eq = text.find('=', pos);
     size_t semi = text.find(';', pos);
     if (eq == std::string_view::npos || (semi != std::string_view::npos && semi < eq)) {
-      // A piece without "=": skip it.
-      if (semi == std::string_view::npos) break;
-      pos = semi + 1;
+      size_t end = semi == std::string_view::npos ? text.size() : semi;
+      piece.raw_key = text.substr(pos, end - pos);
+      piece.key = std::string(Trim(piece.raw_key));
+      pieces.push_back(std::move(piece));
+      pos = end + 1;
       continue;
     }
-    ConnectionStringPair pair;
-    pair.key = std::string(Trim(text.substr(pos, eq - pos)));
-    pos = eq + 1;
-    while (pos < text.size() && text[pos] == ' ') ++pos;
-    if (pos < text.size() && text[pos] == '{') {
-      ++pos;
-      std::string value;
-      while (pos < text.size()) {
-        if (text[pos] == '}') {
-          if (pos + 1 < text.size() && text[pos + 1] == '}') {
-            value += '}';
-            pos += 2;
-            continue;
-          }
-          ++pos;
-          break;
-        }
-        value += text[pos++];
-      }
-      pair.value = std::move(value);
-      size_t next = text.find(';', pos);
-      pos = next == std::string_view::npos ? text.size() : next + 1;
+    piece.has_equals = true;
+    piece.raw_key = text.substr(pos, eq - pos);
+    piece.key = std::string(Trim(piece.raw_key));
+    size_t value_begin = eq + 1;
+    size_t start = value_begin;
+    while (start < text.size() && IsBlank(text[start])) ++start;
+    char open = start < text.size() ? text[start] : '\0';
+    bool enclosed =
+        open == '{' || (quoting == ConnectionQuoting::kOleDb && (open == '"' || open == '\''));
+    size_t end;
+    if (enclosed) {
+      piece.quote = open;
+      bool closed = false;
+      size_t after = ReadEnclosed(text, start, piece.value, closed);
+      size_t next = text.find(';', after);
+      end = next == std::string_view::npos ? text.size() : next;
+      piece.readable = closed && Trim(text.substr(after, end - after)).empty();
     } else {
-      size_t next = text.find(';', pos);
-      size_t end = next == std::string_view::npos ? text.size() : next;
-      pair.value = std::string(Trim(text.substr(pos, end - pos)));
-      pos = next == std::string_view::npos ? text.size() : next + 1;
+      size_t next = text.find(';', value_begin);
+      end = next == std::string_view::npos ? text.size() : next;
+      piece.value = std::string(Trim(text.substr(value_begin, end - value_begin)));
     }
-    if (!pair.key.empty()) pairs.push_back(std::move(pair));
+    piece.raw_value = text.substr(value_begin, end - value_begin);
+    pieces.push_back(std::move(piece));
+    pos = end + 1;
   }
+  return pieces;
+}
+
+std::vector<ConnectionStringPair> ParseConnectionString(std::string_view text) {
+  std::vector<ConnectionStringPair> pairs;
+  for (ConnectionStringPiece& piece : TokenizeConnectionString(text, ConnectionQuoting::kOdbc))
+    if (piece.has_equals && !piece.key.empty())
+      pairs.push_back({std::move(piece.key), std::move(piece.value)});
   return pairs;
 }
 
@@ -76,78 +114,86 @@ bool IsEmbeddedConnectionString(std::string_view text) {
   return driver && tovan::FoldCase(*driver) == "SQLITE";
 }
 
+bool IsSecretKey(std::string_view key) {
+  std::string folded = tovan::FoldCase(key);
+  for (std::string_view part : {"PWD", "PASS", "SECRET", "TOKEN", "KEY"})
+    if (folded.find(part) != std::string::npos) return true;
+  return false;
+}
+
 std::string RedactConnectionString(std::string_view text) {
-  // Works on the raw text so that everything but the secret values stays as written.
+  // Read with both forms' quotes at once: a value that either form would read as one
+  // is hidden whole.
+  std::vector<ConnectionStringPiece> pieces =
+      TokenizeConnectionString(text, ConnectionQuoting::kOleDb);
+  bool readable = std::all_of(pieces.begin(), pieces.end(),
+                              [](const ConnectionStringPiece& p) { return p.readable; });
+  if (!readable) {
+    const ConnectionStringPiece& first = pieces.front();
+    if (!first.has_equals || IsSecretKey(first.key)) return "*** (not shown: it cannot be read)";
+    return std::string(first.raw_key) + "=*** (the rest is not shown: it cannot be read)";
+  }
   std::string out;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t eq = text.find('=', pos);
-    size_t semi = text.find(';', pos);
-    if (eq == std::string_view::npos || (semi != std::string_view::npos && semi < eq)) {
-      size_t end = semi == std::string_view::npos ? text.size() : semi + 1;
-      out.append(text.substr(pos, end - pos));
-      pos = end;
-      continue;
-    }
-    std::string_view key = text.substr(pos, eq - pos);
-    out.append(text.substr(pos, eq - pos + 1));
-    pos = eq + 1;
-    size_t value_start = pos;
-    while (pos < text.size() && text[pos] == ' ') ++pos;
-    size_t end;
-    bool braced = pos < text.size() && text[pos] == '{';
-    bool quoted = pos < text.size() && (text[pos] == '"' || text[pos] == '\'');
-    size_t close = pos;
-    if (quoted) {
-      // An OLE DB value in quotes (the quote doubled inside) may hold ";".
-      char quote = text[pos];
-      close = pos + 1;
-      while (close < text.size()) {
-        if (text[close] == quote) {
-          if (close + 1 < text.size() && text[close + 1] == quote) {
-            close += 2;
-            continue;
-          }
-          break;
-        }
-        ++close;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const ConnectionStringPiece& p = pieces[i];
+    if (i > 0) out += ';';
+    if (!p.has_equals) {
+      out += Trim(p.raw_key).empty() ? std::string(p.raw_key) : std::string(kHidden);
+    } else if (IsSecretKey(p.key)) {
+      out += std::string(p.raw_key) + "=" + kHidden;
+    } else if (p.quote != '\0' && p.value.find('=') != std::string::npos) {
+      // An enclosed value may itself be a connection string (ConnectString={...}).
+      std::string inner = RedactConnectionString(p.value);
+      if (inner == p.value) {
+        out += std::string(p.raw_key) + "=" + std::string(p.raw_value);
+      } else {
+        char close = p.quote == '{' ? '}' : p.quote;
+        out += std::string(p.raw_key) + "=" + p.quote + inner + close;
       }
-      size_t next = text.find(';', close);
-      end = next == std::string_view::npos ? text.size() : next;
-    } else if (braced) {
-      close = pos + 1;
-      while (close < text.size()) {
-        if (text[close] == '}') {
-          if (close + 1 < text.size() && text[close + 1] == '}') {
-            close += 2;
-            continue;
-          }
-          break;
-        }
-        ++close;
-      }
-      size_t next = text.find(';', close);
-      end = next == std::string_view::npos ? text.size() : next;
     } else {
-      size_t next = text.find(';', pos);
-      end = next == std::string_view::npos ? text.size() : next;
-    }
-    if (IsSecretKey(key)) {
-      out += "***";
-    } else if (braced && close < text.size()) {
-      // A braced value may itself be a connection string (ConnectString={...}).
-      out.append(text.substr(value_start, pos + 1 - value_start));
-      out += RedactConnectionString(text.substr(pos + 1, close - pos - 1));
-      out.append(text.substr(close, end - close));
-    } else {
-      out.append(text.substr(value_start, end - value_start));
-    }
-    pos = end;
-    if (pos < text.size()) {
-      out += ';';
-      ++pos;
+      out += std::string(p.raw_key) + "=" + std::string(p.raw_value);
     }
   }
+  if (!text.empty() && text.back() == ';') out += ';';
+  // Whatever still reads as "secret=..." inside a value (a missing ';') goes as well.
+  return RedactMessage(out);
+}
+
+std::string RedactMessage(std::string_view text) {
+  std::string out;
+  size_t copied = 0;
+  for (size_t eq = text.find('='); eq != std::string_view::npos; eq = text.find('=', eq + 1)) {
+    // The key: the name-like run before '=' ("PWD", "User Password").
+    size_t key_begin = eq;
+    while (key_begin > 0) {
+      char c = text[key_begin - 1];
+      bool name_char = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '_' || c == ' ' || c == '\t' || c == '-';
+      if (!name_char) break;
+      --key_begin;
+    }
+    if (key_begin < copied || !IsSecretKey(text.substr(key_begin, eq - key_begin))) continue;
+    size_t start = eq + 1;
+    while (start < text.size() && IsBlank(text[start])) ++start;
+    size_t end;
+    if (IsHiddenAlready(text, start)) {
+      end = start + 3;
+    } else if (start < text.size() &&
+               (text[start] == '{' || text[start] == '"' || text[start] == '\'')) {
+      std::string ignored;
+      bool closed = false;
+      end = ReadEnclosed(text, start, ignored, closed);
+    } else {
+      end = text.find_first_of(";\n", start);
+      if (end == std::string_view::npos) end = text.size();
+    }
+    out.append(text.substr(copied, eq + 1 - copied));
+    out += kHidden;
+    copied = end;
+    if (end == text.size()) break;
+    eq = end - 1;
+  }
+  out.append(text.substr(std::min(copied, text.size())));
   return out;
 }
 

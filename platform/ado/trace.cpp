@@ -1,27 +1,30 @@
 #include "platform/ado/trace.h"
 
+#include <memory>
+
 namespace impexp::ado {
 
 namespace {
-thread_local std::vector<TraceHook*> hooks;
+// Each hook lives on the heap so that it stays in place while a hook that runs
+// installs or removes another (the vector may move its elements then).
+thread_local std::vector<std::unique_ptr<TraceHook>> hooks;
 }  // namespace
 
 TraceScope::TraceScope(TraceHook hook) : index_(hooks.size()) {
-  hooks.push_back(new TraceHook(std::move(hook)));
+  hooks.push_back(std::make_unique<TraceHook>(std::move(hook)));
 }
 
 TraceScope::~TraceScope() {
-  delete hooks[index_];
-  hooks[index_] = nullptr;
-  while (!hooks.empty() && hooks.back() == nullptr) hooks.pop_back();
+  hooks[index_].reset();
+  while (!hooks.empty() && !hooks.back()) hooks.pop_back();
 }
 
 StatementRecorder::StatementRecorder()
     : scope_([this](std::string_view text) { statements_.emplace_back(text); }) {}
 
 void TraceStatement(std::string_view command_text) {
-  for (TraceHook* hook : hooks)
-    if (hook) (*hook)(command_text);
+  for (size_t i = 0; i < hooks.size(); ++i)
+    if (TraceHook* hook = hooks[i].get()) (*hook)(command_text);
 }
 
 }  // namespace impexp::ado

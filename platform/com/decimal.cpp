@@ -1,39 +1,48 @@
 #include "platform/com/decimal.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <string_view>
 
 namespace impexp::com {
 
 namespace {
-constexpr int64_t kPow10[] = {1,
-                              10,
-                              100,
-                              1000,
-                              10000,
-                              100000,
-                              1000000,
-                              10000000,
-                              100000000,
-                              1000000000,
-                              10000000000,
-                              100000000000,
-                              1000000000000,
-                              10000000000000,
-                              100000000000000,
-                              1000000000000000,
-                              10000000000000000,
-                              100000000000000000,
-                              1000000000000000000};
+
+__extension__ using Int128 = __int128;
+__extension__ using UInt128 = unsigned __int128;
+
+// 10^n for n in 0..38; 10^38 is the first value with 39 digits.
+constexpr Int128 Pow10(int n) {
+  Int128 value = 1;
+  for (int i = 0; i < n; ++i) value *= 10;
+  return value;
+}
+constexpr Int128 kDigitsLimit = Pow10(Decimal::kMaxDigits);
+
+UInt128 Magnitude(Int128 v) { return v < 0 ? UInt128(0) - UInt128(v) : UInt128(v); }
+
+int DigitCount(UInt128 v) {
+  int digits = 0;
+  for (; v != 0; v /= 10) ++digits;
+  return digits;
+}
+
+std::string Digits(UInt128 v) {
+  if (v == 0) return "0";
+  char buf[48];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  for (; v != 0; v /= 10) *--p = static_cast<char>('0' + static_cast<int>(v % 10));
+  return std::string(p, end);
+}
+
 }  // namespace
 
 std::optional<Decimal> Decimal::Parse(std::string_view text) {
   size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  int64_t mantissa = 0;
+  Int128 mantissa = 0;
   int digits = 0, scale = 0;
   bool seen_point = false, any_digit = false;
   for (; i < text.size(); ++i) {
@@ -45,41 +54,79 @@ std::optional<Decimal> Decimal::Parse(std::string_view text) {
     if (c < '0' || c > '9') return std::nullopt;
     any_digit = true;
     if (mantissa != 0 || c != '0') ++digits;
-    if (digits > 18) return std::nullopt;
-    mantissa = mantissa * 10 + (c - '0');
     if (seen_point) ++scale;
+    if (digits > kMaxDigits || scale > kMaxDigits) return std::nullopt;
+    mantissa = mantissa * 10 + (c - '0');
   }
   if (!any_digit) return std::nullopt;
-  return Decimal(negative ? -mantissa : mantissa, scale);
+  return Decimal(negative ? -mantissa : mantissa, scale, true);
 }
 
-Decimal Decimal::FromDouble(double value, int scale) {
-  // The shortest fixed-point text that reads back as `value`, rounded half away from
-  // zero to `scale` decimals: exact for every value a money column can hold.
-  char buf[400];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-  std::string_view text(buf, ec == std::errc() ? static_cast<size_t>(end - buf) : 0);
-  bool negative = !text.empty() && text.front() == '-';
-  if (negative) text.remove_prefix(1);
-  size_t point = text.find('.');
-  std::string_view whole = text.substr(0, point);
-  std::string_view frac = point == std::string_view::npos ? "" : text.substr(point + 1);
-  int64_t mantissa = 0;
-  for (char c : whole) mantissa = mantissa * 10 + (c - '0');
-  for (int i = 0; i < scale; ++i)
-    mantissa = mantissa * 10 + (static_cast<size_t>(i) < frac.size() ? frac[i] - '0' : 0);
-  if (frac.size() > static_cast<size_t>(scale) && frac[scale] >= '5') ++mantissa;
-  return Decimal(negative ? -mantissa : mantissa, scale);
+std::optional<Decimal> Decimal::ParseNumber(std::string_view text) {
+  size_t e = text.find_first_of("eE");
+  if (e == std::string_view::npos) return Parse(text);
+  std::optional<Decimal> base = Parse(text.substr(0, e));
+  std::string_view exponent_text = text.substr(e + 1);
+  if (!exponent_text.empty() && exponent_text.front() == '+') exponent_text.remove_prefix(1);
+  int exponent = 0;
+  auto [end, ec] =
+      std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
+  if (!base || exponent_text.empty() || ec != std::errc() ||
+      end != exponent_text.data() + exponent_text.size() || exponent > 2 * kMaxDigits ||
+      exponent < -2 * kMaxDigits)
+    return std::nullopt;
+  int scale = base->scale_ - exponent;
+  if (scale > kMaxDigits) return std::nullopt;
+  if (scale >= 0) return Decimal(base->mantissa_, scale, true);
+  // A whole number that the exponent makes larger: 1.5e3 is 1500.
+  if (base->mantissa_ == 0) return Decimal(0, 0);
+  if (DigitCount(Magnitude(base->mantissa_)) - scale > kMaxDigits) return std::nullopt;
+  return Decimal(base->mantissa_ * Pow10(-scale), 0, true);
+}
+
+std::optional<Decimal> Decimal::FromDouble(double value, int scale) {
+  // The shortest text that reads back as `value` holds exactly the digits a person (or
+  // SQL Server's float-to-money conversion) sees; rounding it to `scale` decimals
+  // therefore never rounds a digit twice.
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  if (ec != std::errc()) return std::nullopt;
+  auto parsed = ParseNumber(std::string_view(buf, static_cast<size_t>(end - buf)));
+  if (!parsed) {
+    // Smaller than 10^-38 (a number larger than 38 digits fails in Rescaled below).
+    if (value > -1 && value < 1) return Decimal(0, scale);
+    return std::nullopt;
+  }
+  return parsed->Rescaled(scale);
+}
+
+int Decimal::IntegerDigits() const { return DigitCount(Magnitude(mantissa_ / Pow10(scale_))); }
+
+std::optional<Decimal> Decimal::Rescaled(int scale) const {
+  if (scale < 0 || scale > kMaxDigits) return std::nullopt;
+  if (scale >= scale_) {
+    Int128 factor = Pow10(scale - scale_);
+    UInt128 magnitude = Magnitude(mantissa_);
+    if (magnitude != 0 && magnitude >= UInt128(kDigitsLimit) / UInt128(factor)) return std::nullopt;
+    return Decimal(mantissa_ * factor, scale, true);
+  }
+  // One division, so that no digit is rounded twice; half away from zero.
+  Int128 divisor = Pow10(scale_ - scale);
+  Int128 quotient = mantissa_ / divisor;
+  Int128 rest = mantissa_ % divisor;
+  if (rest < 0) rest = -rest;
+  if (rest >= divisor - rest) quotient += mantissa_ < 0 ? -1 : 1;
+  if (Magnitude(quotient) >= UInt128(kDigitsLimit)) return std::nullopt;
+  return Decimal(quotient, scale, true);
 }
 
 double Decimal::ToDouble() const {
-  return static_cast<double>(mantissa_) / static_cast<double>(kPow10[scale_]);
+  // strtod rounds the exact decimal text correctly, which dividing two doubles does not.
+  return std::strtod(ToString().c_str(), nullptr);
 }
 
 std::string Decimal::ToString() const {
-  uint64_t magnitude =
-      mantissa_ < 0 ? 0 - static_cast<uint64_t>(mantissa_) : static_cast<uint64_t>(mantissa_);
-  std::string digits = std::to_string(magnitude);
+  std::string digits = Digits(Magnitude(mantissa_));
   size_t scale = static_cast<size_t>(scale_);
   if (digits.size() <= scale) digits = std::string(scale + 1 - digits.size(), '0') + digits;
   std::string out = mantissa_ < 0 ? "-" : "";
@@ -100,9 +147,16 @@ Decimal Decimal::Normalized() const {
   return d;
 }
 
-bool Decimal::operator==(const Decimal& other) const {
-  Decimal a = Normalized(), b = other.Normalized();
-  return a.mantissa_ == b.mantissa_ && a.scale_ == b.scale_;
+int Decimal::Compare(const Decimal& other) const {
+  if ((mantissa_ < 0) != (other.mantissa_ < 0)) return mantissa_ < 0 ? -1 : 1;
+  // Whole parts first, then the fractions at the larger of the two scales: neither
+  // step can leave the 38-digit range, as aligning the mantissas could.
+  Int128 whole_a = mantissa_ / Pow10(scale_), whole_b = other.mantissa_ / Pow10(other.scale_);
+  if (whole_a != whole_b) return whole_a < whole_b ? -1 : 1;
+  int scale = scale_ > other.scale_ ? scale_ : other.scale_;
+  Int128 frac_a = (mantissa_ % Pow10(scale_)) * Pow10(scale - scale_);
+  Int128 frac_b = (other.mantissa_ % Pow10(other.scale_)) * Pow10(scale - other.scale_);
+  return frac_a < frac_b ? -1 : frac_a > frac_b ? 1 : 0;
 }
 
 }  // namespace impexp::com

@@ -132,7 +132,7 @@ Runtime::CallScope::CallScope(Runtime& runtime, TransactionAttribute attribute)
     : runtime_(runtime),
       enlistment_(std::make_unique<CallEnlistment>(runtime, attribute)),
       context_scope_(context_),
-      enlistment_scope_(enlistment_.get()) {}
+      enlistment_scope_(std::make_unique<ado::EnlistmentScope>(enlistment_.get())) {}
 
 Runtime::CallScope::~CallScope() {
   if (!finished_) runtime_.last_vote_ = context_.vote();

@@ -1,19 +1,16 @@
 #include "platform/suite/stand_ins.h"
 
 #include <cstdlib>
-#include <system_error>
 
 #include "platform/com/registry.h"
+#include "platform/host/install_layout.h"
 #include "platform/suite/suite_services.h"
 
 namespace impexp::suite {
 
 std::filesystem::path DefaultResourceDir() {
   if (const char* env = std::getenv("IMPEXP_RESOURCE_DIR"); env && *env) return env;
-  std::error_code ec;
-  std::filesystem::path build_dir = IMPEXP_BUILD_RESOURCE_DIR;
-  if (std::filesystem::is_directory(build_dir, ec)) return build_dir;
-  return IMPEXP_RESOURCE_DIR;
+  return host::InstalledResourceFolder();
 }
 
 void RegisterDefaultStandIns(const StandInSettings& settings) {

@@ -38,9 +38,8 @@ struct StandInSettings {
   std::vector<std::string> payroll_tables;
 };
 
-// The folder of the translation catalogs: $IMPEXP_RESOURCE_DIR when set, else the source
-// tree's resources/ when it exists (a build that is not installed), else the installed
-// share/impexp.
+// The folder of the translation catalogs: $IMPEXP_RESOURCE_DIR when set, else the
+// share/impexp installed (or built) beside the program (host/install_layout.h).
 std::filesystem::path DefaultResourceDir();
 
 com::ObjectPtr NewSystemCheckStandIn(std::vector<std::string> payroll_tables = {});

@@ -39,7 +39,7 @@ class SystemCheckStandIn : public SystemCheckService {
       connection = ado::Connection::Open(*connect_string);
     } catch (const std::exception& e) {
       // Driver messages name the database; a password must never reach a notice.
-      detail = ado::RedactConnectionString(e.what());
+      detail = ado::RedactMessage(e.what());
       return kUnreachable;
     }
     // A probe that reads no row works on an empty table and fails on a missing one,

@@ -99,6 +99,8 @@ TEST_F(ExportVerbTest, ARefusedFilterChangesNothingAndSaysWhy) {
       {"1=1; delete from t_PA_Item", "a statement separator ';' at character 4"},
       {"1=1 delete from t_PA_Item",
        "the word DELETE at character 5, which starts a statement of its own"},
+      {"load_extension('./x.so') is null",
+       "the function LOAD_EXTENSION at character 1, which is not one a filter may call"},
       {"1=1 -- rest", "a comment '--' at character 5"},
   };
   for (const auto& c : cases) {
@@ -114,6 +116,20 @@ TEST_F(ExportVerbTest, ARefusedFilterChangesNothingAndSaysWhy) {
     EXPECT_FALSE(std::filesystem::exists(Output("refused.json")));
   }
   EXPECT_EQ(Items(), before);
+}
+
+TEST_F(ExportVerbTest, ADictNumberBeyond64BitsIsRefusedNotWrapped) {
+  Result r = RunImpexp({"call", "PaImpExpUpdate.SaveImpDepData", "--db", db_.path(), "--dict",
+                        R"({"FClsID":1,"FItemClassID":2,"FNumber":"X9","FName":"x",)"
+                        R"("Flevel":18446744073709551615})"},
+                       db_.dir());
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_THAT(r.err, HasSubstr("--dict value of Flevel is outside the range of a whole number: "
+                               "18446744073709551615"));
+  r = RunImpexp({"call", "PaImpExpUpdate.SaveImpDepData", "--db", db_.path(), "--dict",
+                 R"({"FClsID":1,"FItemClassID":2,"FNumber":"X9","FName":"x","Flevel":4294967296})"},
+                db_.dir());
+  EXPECT_THAT(r.out, HasSubstr("value of Flevel is outside the range of its column: '4294967296'"));
 }
 
 TEST_F(ExportVerbTest, AFilterNeedsItsSection) {

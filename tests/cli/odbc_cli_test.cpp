@@ -62,7 +62,7 @@ TEST(OdbcCliTest, SqlVerbReachesASqliteFileThroughOdbc) {
   CliResult select = RunImpexp(
       {"sql", db, "select FTaxID, FName from t_pa_TaxPama where FName='个税表 '", "--json"});
   EXPECT_EQ(select.status, 0) << select.err;
-  EXPECT_EQ(select.out, "[\n  {\n    \"FName\": \"个税表\",\n    \"FTaxID\": 1\n  }\n]\n");
+  EXPECT_EQ(select.out, "[\n  {\n    \"FTaxID\": 1,\n    \"FName\": \"个税表\"\n  }\n]\n");
 }
 
 std::string Dump(const std::string& path) { return impexp::testing::DumpPayrollDatabase(path); }

@@ -1,13 +1,13 @@
-// The transfer verbs through the built command: a transfer killed part-way and run
-// again, and a round trip through a transfer file.
+// The transfer verbs through the built command: a round trip through a transfer file,
+// the summary and the reports, verify by sections. (Interrupted transfers:
+// interruption_test.cpp.)
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "tests/support/run_cli.h"
 
@@ -29,24 +29,11 @@ class TransferVerbsTest : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(TransferVerbsTest, KilledTransferCompletesWhenRunAgain) {
-  ASSERT_EQ(RunImpexp({"sample", Path("source.db"), "--employees", "20000", "-q"}).status, 0);
-  ASSERT_EQ(RunImpexp({"init", Path("target.db")}).status, 0);
-  const std::vector<std::string> transfer{
-      "transfer", "--from", Path("source.db"), "--to", Path("target.db"), "--class", "1", "-q"};
-  int pid = impexp::testing::StartImpexp(transfer);
-  ASSERT_GT(pid, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  ::kill(pid, SIGKILL);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-
-  auto again = RunImpexp(transfer);
-  EXPECT_EQ(again.status, 0) << again.err;
-  auto verified =
-      RunImpexp({"verify", "--from", Path("source.db"), "--to", Path("target.db"), "--class", "1"});
-  EXPECT_EQ(verified.status, 0) << verified.out;
-  EXPECT_THAT(verified.out, HasSubstr(", 0 differences"));
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 TEST_F(TransferVerbsTest, ExportThenImportVerifiesAndADryRunChangesNothing) {
@@ -70,6 +57,100 @@ TEST_F(TransferVerbsTest, ExportThenImportVerifiesAndADryRunChangesNothing) {
   auto verified = RunImpexp({"verify", "--from", Path("source.db"), "--to", Path("target.db"),
                              "--class", "2", "--to-class", "7"});
   EXPECT_EQ(verified.status, 0) << verified.out;
+}
+
+TEST_F(TransferVerbsTest, SummaryAndReportsDescribeTheRunAndEveryDifference) {
+  ASSERT_EQ(RunImpexp({"sample", Path("source.db"), "--employees", "40", "-q"}).status, 0);
+  ASSERT_EQ(RunImpexp({"init", Path("target.db")}).status, 0);
+  // The target already holds department 01.01 under another name, with no note.
+  ASSERT_EQ(RunImpexp({"transfer", "--from", Path("source.db"), "--to", Path("target.db"),
+                       "--class", "1", "--dep", "-q"})
+                .status,
+            0);
+  ASSERT_EQ(RunImpexp({"sql", Path("target.db"),
+                       "update t_PA_Item set FName='Finance' where FItemClassID=2 and "
+                       "FNumber='01.01'"})
+                .status,
+            0);
+
+  auto run =
+      RunImpexp({"transfer", "--from", Path("source.db"), "--to", Path("target.db"), "--class", "1",
+                 "--to-class", "1", "--per-call", "-q", "--report", Path("report.csv")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::istringstream summary(run.out);
+  std::string first, last;
+  std::getline(summary, first);
+  for (std::string line; std::getline(summary, line);) last = line;
+  EXPECT_EQ(first, "transfer class 1 from " + Path("source.db") + " to " + Path("target.db") +
+                       ", per call");
+  EXPECT_THAT(last, ::testing::MatchesRegex("[0-9]+ rows in [0-9.]+ s, [0-9]+ rows/s"));
+
+  std::string csv = Slurp(Path("report.csv"));
+  EXPECT_THAT(csv, HasSubstr("kind,source_id,key,target_id,result,reason,differences,warnings\n"));
+  EXPECT_THAT(csv, ::testing::ContainsRegex(
+                       "department,[0-9]+,01.01,[0-9]+,different,,\"FName: source '财务部', "
+                       "target 'Finance'\",\n"));
+  // A property already present has no target id to give: the field is empty, not 0.
+  EXPECT_THAT(csv, ::testing::ContainsRegex("\nproperty,[0-9]+,[^,]+,,present,"));
+  EXPECT_THAT(csv, ::testing::Not(HasSubstr(",0,present")));
+
+  auto dry =
+      RunImpexp({"transfer", "--from", Path("source.db"), "--to", Path("target.db"), "--class", "1",
+                 "--to-class", "1", "--dry-run", "-q", "--report", Path("report.json")});
+  ASSERT_EQ(dry.status, 0) << dry.err;
+  auto json = nlohmann::json::parse(Slurp(Path("report.json")));
+  EXPECT_EQ("impexp " + json["impexp_version"].get<std::string>() + "\n",
+            RunImpexp({"version"}).out);
+  EXPECT_EQ(json["verb"], "transfer");
+  EXPECT_EQ(json["source"], Path("source.db"));
+  EXPECT_EQ(json["target"], Path("target.db"));
+  EXPECT_EQ(json["source_class"], 1);
+  EXPECT_EQ(json["mode"], "dry run");
+  EXPECT_EQ(json["sections"].size(), 8u);
+  EXPECT_THAT(json["started_at"].get<std::string>(),
+              ::testing::MatchesRegex("20[0-9-]+T[0-9:.]+Z"));
+  EXPECT_LE(json["started_at"].get<std::string>(), json["finished_at"].get<std::string>());
+  int64_t rows = 0, different = 0;
+  for (const auto& row : json["rows"]) {
+    ++rows;
+    if (row["result"] == "different") {
+      ++different;
+      if (row["key"] == "01.01") {
+        EXPECT_EQ(row["differences"][0]["column"], "FName");
+        EXPECT_EQ(row["differences"][0]["source"], "'财务部'");
+        EXPECT_EQ(row["differences"][0]["target"], "'Finance'");
+      }
+    }
+    if (row["kind"] == "property") {
+      EXPECT_TRUE(row["target_id"].is_null());
+    }
+  }
+  const auto& total = json["counts"]["total"];
+  EXPECT_EQ(total["created"].get<int64_t>() + total["present"].get<int64_t>() +
+                total["different"].get<int64_t>() + total["skipped"].get<int64_t>() +
+                total["failed"].get<int64_t>(),
+            rows);
+  EXPECT_EQ(total["different"].get<int64_t>(), different);
+  EXPECT_EQ(json["counts"]["department"]["different"], 1);
+}
+
+TEST_F(TransferVerbsTest, VerifyComparesTheSectionsTheTransferCarried) {
+  ASSERT_EQ(RunImpexp({"sample", Path("source.db"), "--employees", "40", "-q"}).status, 0);
+  ASSERT_EQ(RunImpexp({"init", Path("target.db")}).status, 0);
+  const std::vector<std::string> from_to{"--from",          Path("source.db"), "--to",
+                                         Path("target.db"), "--class",         "2"};
+  auto with = [&](std::vector<std::string> head, std::vector<std::string> tail) {
+    head.insert(head.end(), from_to.begin(), from_to.end());
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  ASSERT_EQ(RunImpexp(with({"transfer"}, {"--dep", "--bank", "-q"})).status, 0);
+  auto same = RunImpexp(with({"verify"}, {"--dep", "--bank"}));
+  EXPECT_EQ(same.status, 0) << same.out;
+  EXPECT_THAT(same.out, HasSubstr(", 0 differences"));
+  auto all = RunImpexp(with({"verify"}, {}));
+  EXPECT_EQ(all.status, 1);
+  EXPECT_THAT(all.out, HasSubstr("employee "));
 }
 
 }  // namespace

@@ -34,5 +34,61 @@ TEST(ConnectionStringTest, RedactionHidesEveryPasswordForm) {
   for (const auto& c : cases) EXPECT_EQ(RedactConnectionString(c.in), c.out) << c.in;
 }
 
+TEST(ConnectionStringTest, RedactionFailsClosed) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      // Keys that hold a secret by their name.
+      {"Server=s;Pass=p1;x_Token=t1;ApiKey=k1;Secret Word=w1;UID=u",
+       "Server=s;Pass=***;x_Token=***;ApiKey=***;Secret Word=***;UID=u"},
+      // A string that cannot be read to its end shows its first key only.
+      {"X={a;PWD=secret", "X=*** (the rest is not shown: it cannot be read)"},
+      {"Driver=FreeTDS;Server={db1;UID=u;PWD=s3cr3tPW",
+       "Driver=*** (the rest is not shown: it cannot be read)"},
+      {"Driver=x;Password='unclosed;UID=u",
+       "Driver=*** (the rest is not shown: it cannot be read)"},
+      {"Driver=x;Server={a}b;PWD=p", "Driver=*** (the rest is not shown: it cannot be read)"},
+      {"PWD={abc", "*** (not shown: it cannot be read)"},
+      // A piece without '=' may be part of a secret written without braces.
+      {"Driver=x;PWD=a;b;c", "Driver=x;PWD=***;***;***"},
+      // "key=" inside a value that lost its ';'.
+      {"Server=s PWD=p;UID=u", "Server=s PWD=***;UID=u"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RedactConnectionString(c.in), c.out) << c.in;
+}
+
+TEST(ConnectionStringTest, MessagesLoseTheValueOfEverySecretKey) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"Cannot connect to server db1 (connection string: Driver=FreeTDS;Server=db1;PWD=p1)",
+       "Cannot connect to server db1 (connection string: Driver=FreeTDS;Server=db1;PWD=***"},
+      {"Cannot open \"X={a;PWD=secret\": no", "Cannot open \"X={a;PWD=***"},
+      {"login failed; Password={a;b};UID=u", "login failed; Password=***;UID=u"},
+      {"a.FName = 'x' and FLevel=2", "a.FName = 'x' and FLevel=2"},
+      {"PWD=***; again PWD=***", "PWD=***; again PWD=***"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RedactMessage(c.in), c.out) << c.in;
+}
+
+TEST(ConnectionStringTest, OneTokenizerForBothForms) {
+  // ODBC knows braces only; OLE DB also quotes. Both report what they cannot read.
+  auto odbc = TokenizeConnectionString("A='x;y';B={p}}q};C={open", ConnectionQuoting::kOdbc);
+  ASSERT_EQ(odbc.size(), 4u);
+  EXPECT_EQ(odbc[0].value, "'x");
+  EXPECT_FALSE(odbc[1].has_equals);
+  EXPECT_EQ(odbc[2].value, "p}q");
+  EXPECT_TRUE(odbc[2].readable);
+  EXPECT_EQ(odbc[3].value, "open");
+  EXPECT_FALSE(odbc[3].readable);
+  auto ole = TokenizeConnectionString("A='x;y';B=\"p\"\"q\"", ConnectionQuoting::kOleDb);
+  ASSERT_EQ(ole.size(), 2u);
+  EXPECT_EQ(ole[0].value, "x;y");
+  EXPECT_EQ(ole[1].value, "p\"q");
+  EXPECT_EQ(ole[1].quote, '"');
+}
+
 }  // namespace
 }  // namespace impexp::ado

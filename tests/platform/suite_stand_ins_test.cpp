@@ -177,6 +177,21 @@ TEST(SystemCheckStandInTest, AnswersForEachKindOfDatabase) {
        {},
        2,
        "PWD=***"},
+      // Every form of secret: a brace never closed, OLE DB quotes, keys named Pass or Token.
+      {"ConnectString={Driver=FreeTDS;Server={db1;UID=u;PWD=Sup3rS3cret};Language=CHS",
+       {},
+       2,
+       "Driver=***"},
+      {"ConnectString={Provider=SQLOLEDB;Data Source=127.0.0.1,1;User ID=u;"
+       "Password=\"Sup3r;S3cret\"};Language=CHS",
+       {},
+       2,
+       ""},
+      {"ConnectString={Driver=NoSuchDriver;Server=s;Pass=Sup3rS3cret;Token=Sup3rS3cret};"
+       "Language=CHS",
+       {},
+       2,
+       "Pass=***"},
       {props(empty), {}, 3, "missing table t_PA_Item"},
       {props(payroll), {"t_PA_Item", "t_pa_NoSuchTable"}, 3, "missing table t_pa_NoSuchTable"},
       {props(payroll), {}, 0, ""},
@@ -189,6 +204,7 @@ TEST(SystemCheckStandInTest, AnswersForEachKindOfDatabase) {
     EXPECT_EQ(check->SystemCheck(c.props, detail, third), c.code) << detail;
     EXPECT_NE(detail.find(c.in_detail), std::string::npos) << detail;
     EXPECT_EQ(detail.find("Sup3rS3cret"), std::string::npos) << detail;
+    EXPECT_EQ(detail.find("S3cret"), std::string::npos) << detail;
   }
   EXPECT_FALSE(fs::exists(missing.parent_path())) << "the check must create nothing";
 }

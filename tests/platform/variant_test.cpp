@@ -66,13 +66,87 @@ TEST(DateTimeTest, ParsesTheFormsDatabasesAndFilesUse) {
   EXPECT_FALSE(DateTime::Parse("2024-13-01"));
 }
 
+std::string TextOf(const std::optional<Decimal>& d) { return d ? d->ToString() : "refused"; }
+
 TEST(DecimalTest, ParsesAndPrintsExactly) {
-  EXPECT_EQ(Decimal::Parse("12.3400")->ToString(), "12.3400");
-  EXPECT_EQ(Decimal::Parse("-0.5")->ToString(), "-0.5");
-  EXPECT_EQ(Decimal::Parse(".05")->ToString(), "0.05");
-  EXPECT_EQ(Decimal::FromDouble(922337203685.4775, 4).ToString(), "922337203685.4775");
-  EXPECT_FALSE(Decimal::Parse("1e5"));
+  struct Case {
+    const char* text;
+    const char* printed;  // nullptr: refused
+  } cases[] = {
+      {"12.3400", "12.3400"},
+      {"-0.5", "-0.5"},
+      {".05", "0.05"},
+      {"+7", "7"},
+      {"922337203685477.5807", "922337203685477.5807"},
+      {"-922337203685477.5808", "-922337203685477.5808"},
+      {"99999999999999999999999999999999999999", "99999999999999999999999999999999999999"},
+      {"0.00000000000000000000000000000000000001", "0.00000000000000000000000000000000000001"},
+      {"000123.4", "123.4"},
+      {"100000000000000000000000000000000000000", nullptr},  // 39 digits
+      {"1e5", nullptr},
+      {" 1", nullptr},
+      {"1.2.3", nullptr},
+      {"", nullptr},
+      {".", nullptr},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TextOf(Decimal::Parse(c.text)), c.printed ? c.printed : "refused") << c.text;
   EXPECT_EQ(*Decimal::Parse("1.50"), *Decimal::Parse("1.5"));
+  EXPECT_EQ(Decimal::ParseNumber("1.0e+15")->ToString(), "1000000000000000");
+  EXPECT_EQ(Decimal::ParseNumber("4.9E-05")->ToString(), "0.000049");
+  EXPECT_FALSE(Decimal::ParseNumber("1e"));
+}
+
+TEST(DecimalTest, RoundsHalfAwayFromZeroOnceAndKeepsTheRange) {
+  struct Case {
+    const char* value;
+    int scale;
+    const char* rounded;  // nullptr: more than 38 digits
+  } cases[] = {
+      {"800.123456", 4, "800.1235"},
+      {"-0.00005", 4, "-0.0001"},
+      {"0.00004999", 4, "0.0000"},
+      {"2.5", 0, "3"},
+      {"-2.5", 0, "-3"},
+      {"1.44445", 4, "1.4445"},
+      {"12", 4, "12.0000"},
+      {"99999999999999.99", 4, "99999999999999.9900"},
+      {"99999999999999999999999999999999999", 4, nullptr},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TextOf(Decimal::Parse(c.value)->Rescaled(c.scale)), c.rounded ? c.rounded : "refused")
+        << c.value;
+  EXPECT_EQ(Decimal::MoneyMax().ToString(), "922337203685477.5807");
+  EXPECT_EQ(Decimal::MoneyMin().ToString(), "-922337203685477.5808");
+  // Doubles round from the digits they print as, never through a wider binary value.
+  EXPECT_EQ(Decimal::FromDouble(922337203685.4775, 4)->ToString(), "922337203685.4775");
+  EXPECT_EQ(Decimal::FromDouble(1.00005, 4)->ToString(), "1.0001");
+  EXPECT_EQ(Decimal::FromDouble(1e15, 4)->ToString(), "1000000000000000.0000");
+  EXPECT_FALSE(Decimal::FromDouble(1e40, 4));
+}
+
+TEST(DecimalTest, ComparesByValue) {
+  const char* ascending[] = {"-922337203685477.5808",
+                             "-1",
+                             "-0.5",
+                             "0",
+                             "0.00001",
+                             "0.5",
+                             "1.4999",
+                             "1.5",
+                             "10",
+                             "99999999999999.99",
+                             "922337203685477.5807",
+                             "99999999999999999999999999999999999999"};
+  for (size_t i = 0; i < std::size(ascending); ++i)
+    for (size_t j = 0; j < std::size(ascending); ++j) {
+      int expected = i < j ? -1 : i > j ? 1 : 0;
+      EXPECT_EQ(Decimal::Parse(ascending[i])->Compare(*Decimal::Parse(ascending[j])), expected)
+          << ascending[i] << " vs " << ascending[j];
+    }
+  EXPECT_EQ(Decimal::Parse("-0.0")->Compare(Decimal(0, 4)), 0);
+  EXPECT_EQ(Decimal::Parse("123.400")->IntegerDigits(), 3);
+  EXPECT_EQ(Decimal::Parse("0.5")->IntegerDigits(), 0);
 }
 
 }  // namespace

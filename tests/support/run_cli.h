@@ -13,8 +13,9 @@ struct CliResult {
 
 CliResult RunImpexp(const std::vector<std::string>& args);
 
-// Starts the command in the background, its output discarded; returns its process id
-// (-1 when it could not be started). The caller waits for it or kills it.
-int StartImpexp(const std::vector<std::string>& args);
+// Starts the command in the background, its stdout discarded and its stderr written to
+// `stderr_path` (discarded when empty); returns its process id (-1 when it could not be
+// started). The caller waits for it or kills it.
+int StartImpexp(const std::vector<std::string>& args, const std::string& stderr_path = {});
 
 }  // namespace impexp::testing

@@ -14,10 +14,10 @@
 
 #include "platform/ado/trace.h"
 #include "platform/host/runtime.h"
+#include "sample/sample_database.h"
 #include "schema/schema.h"
 #include "transfer/class_export.h"
 #include "transfer/import_plan.h"
-#include "transfer/sample_database.h"
 #include "transfer/transfer_engine.h"
 
 namespace impexp::transfer {
@@ -61,10 +61,10 @@ TEST(GoldenTrace, TransferOfASmallSampleSendsTheRecordedStatements) {
   fs::path dir = fs::temp_directory_path() / ("impexp_golden_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
-  SampleOptions options;
+  sample::SampleOptions options;
   options.employees = 30;
   options.seed = 7;
-  CreateSampleDatabase((dir / "source.db").string(), options);
+  sample::CreateSampleDatabase((dir / "source.db").string(), options);
   schema::CreatePayrollDatabase((dir / "target.db").string(), false);
   auto dsn = [&](const char* name) {
     return "ConnectString={Driver=SQLite;Database=" + (dir / name).string() + "};Language=CHS";

@@ -35,8 +35,8 @@ inline bool SameValue(const com::Variant& a, const com::Variant& b) {
       return (std::isnan(x) && std::isnan(y)) || std::memcmp(&x, &y, sizeof x) == 0;
     }
     case com::VarType::kDecimal:
-      return a.AsDecimal().mantissa() == b.AsDecimal().mantissa() &&
-             a.AsDecimal().scale() == b.AsDecimal().scale();
+      // The same digits at the same scale: 1.5 and 1.50 differ here.
+      return a.AsDecimal().ToString() == b.AsDecimal().ToString();
     default:
       return a == b;
   }

@@ -6,11 +6,11 @@
 
 #include "platform/ado/connection.h"
 #include "platform/host/runtime.h"
+#include "sample/sample_database.h"
 #include "schema/schema.h"
 #include "tests/support/database_dump.h"
 #include "transfer/class_export.h"
 #include "transfer/import_plan.h"
-#include "transfer/sample_database.h"
 #include "transfer/transfer_engine.h"
 #include "transfer/transfer_file.h"
 #include "transfer/verify.h"
@@ -28,9 +28,9 @@ class TransferTest : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    SampleOptions options;
+    sample::SampleOptions options;
     options.employees = 60;
-    CreateSampleDatabase((dir_ / "source.db").string(), options);
+    sample::CreateSampleDatabase((dir_ / "source.db").string(), options);
     schema::CreatePayrollDatabase((dir_ / "target.db").string(), false);
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -132,7 +132,9 @@ TEST_F(TransferTest, PartlyFilledTargetKeepsWhatItHad) {
     if (row.kind == RowKind::kDepartment && row.key == "01.01") {
       EXPECT_EQ(row.result, RowResult::kDifferent);
       ASSERT_FALSE(row.differences.empty());
-      EXPECT_EQ(row.differences.front(), "FName");
+      EXPECT_EQ(row.differences.front().column, "FName");
+      EXPECT_EQ(row.differences.front().source, "'财务部'");
+      EXPECT_EQ(row.differences.front().target, "'财务处'");
       saw_difference = true;
     }
   EXPECT_TRUE(saw_difference);
@@ -177,6 +179,36 @@ TEST_F(TransferTest, InterruptedTransferCompletesWhenRunAgain) {
   EXPECT_GT(counts[RowResult::kCreated], 0);
   VerifyResult verified = Verify(Dsn("source.db"), 1, Dsn("target.db"), 1);
   EXPECT_TRUE(verified.differences.empty());
+}
+
+TEST_F(TransferTest, StopRequestKeepsTheFinishedCallsOrUnderDryRunNothing) {
+  ImportPlan plan = Plan();
+  const size_t stop_after = plan.rows.size() / 2 + 3;  // between two commits of 7 calls
+  for (bool dry_run : {true, false}) {
+    SCOPED_TRACE(dry_run ? "dry run" : "batched");
+    std::string before = Dump("target.db");
+    TransferOptions options;
+    options.dry_run = dry_run;
+    options.commit_every = 7;
+    size_t asked = 0;
+    options.stop_requested = [&] { return asked++ == stop_after; };
+    TransferReport stopped = Run(plan, options);
+    EXPECT_TRUE(stopped.interrupted);
+    ASSERT_EQ(stopped.rows.size(), stop_after);
+    if (dry_run) {
+      EXPECT_EQ(Dump("target.db"), before);
+      continue;
+    }
+    // Every row the report calls created is in the target, nothing after it is.
+    int64_t created = Results(stopped)[RowResult::kCreated];
+    TransferReport rest = Run(plan);
+    EXPECT_FALSE(rest.interrupted);
+    EXPECT_EQ(rest.Failed(), 0);
+    EXPECT_EQ(Results(rest)[RowResult::kPresent], created);
+    EXPECT_EQ(Results(rest)[RowResult::kCreated] + created,
+              static_cast<int64_t>(plan.rows.size()) - Results(rest)[RowResult::kSkipped]);
+  }
+  EXPECT_TRUE(Verify(Dsn("source.db"), 1, Dsn("target.db"), 1).differences.empty());
 }
 
 TEST_F(TransferTest, ImportFromAFileGivesTheSameTargetAsADirectTransfer) {

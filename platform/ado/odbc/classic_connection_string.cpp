@@ -126,47 +126,12 @@ bool IsSqlServerProvider(std::string_view provider) {
 
 std::vector<ConnectionStringPair> ParseClassicConnectionString(std::string_view text) {
   std::vector<ConnectionStringPair> pairs;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t eq = text.find('=', pos);
-    size_t semi = text.find(';', pos);
-    if (eq == std::string_view::npos) break;
-    if (semi != std::string_view::npos && semi < eq) {  // a piece without "="
-      pos = semi + 1;
-      continue;
-    }
-    std::string key(Trim(text.substr(pos, eq - pos)));
-    pos = eq + 1;
-    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
-    std::string value;
-    char open = pos < text.size() ? text[pos] : '\0';
-    if (open == '"' || open == '\'' || open == '{') {
-      char close = open == '{' ? '}' : open;
-      for (++pos; pos < text.size(); ++pos) {
-        if (text[pos] == close) {
-          if (pos + 1 < text.size() && text[pos + 1] == close) {
-            value += close;
-            ++pos;
-            continue;
-          }
-          ++pos;
-          break;
-        }
-        value += text[pos];
-      }
-      size_t next = text.find(';', pos);
-      pos = next == std::string_view::npos ? text.size() : next + 1;
-    } else {
-      size_t next = text.find(';', pos);
-      size_t end = next == std::string_view::npos ? text.size() : next;
-      value = std::string(Trim(text.substr(pos, end - pos)));
-      pos = next == std::string_view::npos ? text.size() : next + 1;
-    }
-    if (key.empty()) continue;
-    std::string folded = tovan::FoldCase(key);
+  for (ConnectionStringPiece& piece : TokenizeConnectionString(text, ConnectionQuoting::kOleDb)) {
+    if (!piece.has_equals || piece.key.empty()) continue;
+    std::string folded = tovan::FoldCase(piece.key);
     std::erase_if(pairs,
                   [&](const ConnectionStringPair& p) { return tovan::FoldCase(p.key) == folded; });
-    pairs.push_back({std::move(key), std::move(value)});
+    pairs.push_back({std::move(piece.key), std::move(piece.value)});
   }
   return pairs;
 }
@@ -174,6 +139,10 @@ std::vector<ConnectionStringPair> ParseClassicConnectionString(std::string_view 
 std::string MapClassicConnectionString(std::string_view classic, std::string_view driver) {
   std::optional<std::string> provider, server, database, user, password, app, wsid;
   bool trusted = false;
+  for (const ConnectionStringPiece& piece :
+       TokenizeConnectionString(classic, ConnectionQuoting::kOleDb))
+    if (!piece.readable)
+      Refuse("the value of the key \"" + piece.key + "\" is not closed where its piece ends");
   for (const ConnectionStringPair& pair : ParseClassicConnectionString(classic)) {
     std::optional<Meaning> meaning = MeaningOf(pair.key);
     if (!meaning) Refuse("the key \"" + pair.key + "\" has no ODBC counterpart");

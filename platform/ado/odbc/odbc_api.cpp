@@ -93,7 +93,7 @@ std::vector<Diagnostic> TextApi::Diagnostics(SQLSMALLINT handle_type, SQLHANDLE 
     }
     d.native = native;
     // A driver may quote the connection string it was given: never its password.
-    d.message = OneLine(RedactConnectionString(d.message));
+    d.message = OneLine(RedactMessage(d.message));
     bool repeated = false;
     for (const Diagnostic& seen : records)
       repeated |= seen.state == d.state && seen.native == d.native && seen.message == d.message;

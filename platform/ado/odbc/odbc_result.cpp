@@ -1,8 +1,6 @@
 #include "platform/ado/odbc/odbc_result.h"
 
 #include <charconv>
-#include <cmath>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +35,8 @@ struct Column {
 };
 
 constexpr size_t kChunkChars = 2048;
+// Column::scale of a decimal column whose scale the driver does not report.
+constexpr int kScaleAsStored = -1;
 
 bool IsIntegerType(SQLSMALLINT t) {
   return t == SQL_INTEGER || t == SQL_BIGINT || t == SQL_SMALLINT || t == SQL_TINYINT ||
@@ -48,7 +48,9 @@ bool IsFloatingType(SQLSMALLINT t) {
 
 void PlanSqlServer(Column& c, SQLSMALLINT sql_type, SQLSMALLINT digits,
                    const std::string& type_name) {
-  std::string folded = tovan::FoldCase(type_name);
+  // The type's first word: "money" on SQL Server ("MONEY TEXT" where tests stand a
+  // SQLite file in for one).
+  std::string folded = tovan::FoldCase(type_name.substr(0, type_name.find(' ')));
   if (folded == "MONEY" || folded == "SMALLMONEY") {
     c.reader = Reader::kDecimal;
     c.scale = 4;
@@ -140,7 +142,11 @@ void PlanSqlite(Column& c, SQLSMALLINT sql_type, SQLSMALLINT digits, const std::
       return;
     case ColumnKind::kDecimal:
       c.reader = Reader::kDecimal;
-      c.scale = std::max<int>(declared.scale, digits);
+      // The SQLite3 driver names the type without its "(p,s)": then the stored text,
+      // which has the column's scale, keeps its own.
+      c.scale = type_name.find('(') != std::string::npos ? declared.scale
+                : digits > 0                             ? digits
+                                                         : kScaleAsStored;
       c.field.type = DataType::kNumeric;
       return;
     case ColumnKind::kDateTime:
@@ -200,29 +206,6 @@ std::optional<std::string> ReadBinary(const TextApi& api, SQLHSTMT stmt, SQLUSMA
   return bytes;
 }
 
-// `value` with exactly `scale` decimals, rounded half away from zero when it has more.
-com::Decimal Rescale(const com::Decimal& value, int scale) {
-  int64_t mantissa = value.mantissa();
-  int from = value.scale();
-  for (; from < scale; ++from) {
-    if (mantissa > std::numeric_limits<int64_t>::max() / 10 ||
-        mantissa < std::numeric_limits<int64_t>::min() / 10)
-      return com::Decimal::FromDouble(value.ToDouble(), scale);
-    mantissa *= 10;
-  }
-  if (from > scale) {
-    if (from - scale > 18) return com::Decimal::FromDouble(value.ToDouble(), scale);
-    int64_t divisor = 1;
-    for (int i = scale; i < from; ++i) divisor *= 10;
-    // One division, so that no digit is rounded twice.
-    int64_t rest = mantissa % divisor;
-    mantissa /= divisor;
-    if (rest >= divisor - rest) ++mantissa;
-    if (-rest >= divisor + rest) --mantissa;
-  }
-  return com::Decimal(mantissa, scale);
-}
-
 std::optional<double> ParseDouble(std::string_view text) {
   double value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -265,15 +248,15 @@ com::Variant ReadValue(const TextApi& api, SQLHSTMT stmt, SQLUSMALLINT index, co
     case Reader::kDecimal: {
       auto text = ReadText(api, stmt, index, statement);
       if (!text) return com::Variant::Null();
-      // Money and decimals come as text so that no digit goes through a double.
-      if (auto exact = com::Decimal::Parse(*text)) return com::Variant(Rescale(*exact, c.scale));
-      // "4.9e-05" from a driver that writes small or large numbers so; or more than 18
-      // digits, which stay a floating number.
-      if (auto approximate = ParseDouble(*text)) {
-        if (std::abs(*approximate) < 1e14)
-          return com::Variant(com::Decimal::FromDouble(*approximate, c.scale));
-        return com::Variant(*approximate);
+      // Money and decimals come as text so that no digit goes through a double; exactly
+      // also when a driver writes them in exponent form ("4.9e-05"), rounded once to the
+      // column's scale (half away from zero).
+      if (auto exact = com::Decimal::ParseNumber(*text)) {
+        if (c.scale == kScaleAsStored) return com::Variant(*exact);
+        if (auto scaled = exact->Rescaled(c.scale)) return com::Variant(*scaled);
       }
+      // More than 38 digits: a floating number is the nearest there is.
+      if (auto approximate = ParseDouble(*text)) return com::Variant(*approximate);
       return com::Variant(std::move(*text));
     }
     case Reader::kLoose: {

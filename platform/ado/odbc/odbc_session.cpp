@@ -12,18 +12,20 @@
 // - anything else is refused when the connection opens.
 // Transactions are the connection's autocommit switch and SQLEndTran. A session is used
 // by one thread at a time.
+#include <algorithm>
 #include <memory>
 #include <optional>
 
 #include "platform/ado/connection_string.h"
 #include "platform/ado/odbc/odbc_api.h"
-#include "platform/ado/odbc/odbc_fake_server.h"
 #include "platform/ado/odbc/odbc_result.h"
+#include "platform/ado/odbc/odbc_statement_hook.h"
 #include "platform/ado/odbc/odbc_target.h"
 #include "platform/ado/session.h"
 #include "platform/ado/sqlite/column_rules.h"
 #include "platform/ado/sqlite/tsql_batch.h"
 #include "platform/ado/sqlite/tsql_rewrite.h"
+#include "platform/ado/tsql_lexer.h"
 #include "platform/com/error.h"
 
 namespace impexp::ado {
@@ -67,20 +69,19 @@ void CheckSavepointName(std::string_view name, size_t max_length) {
 
 class OdbcSession final : public Session, private sqlite::SqliteStatements {
  public:
-  OdbcSession(const OdbcTarget& target, std::shared_ptr<const FakeServer> fake)
-      : fake_(std::move(fake)), api_(!target.sqlite_file), environment_(SQL_NULL_HANDLE) {
+  OdbcSession(const OdbcTarget& target, std::shared_ptr<const StatementHook> hook)
+      : hook_(std::move(hook)), api_(!target.sqlite_file), environment_(SQL_NULL_HANDLE) {
     api_.Check(SQLSetEnvAttr(environment_.get(), SQL_ATTR_ODBC_VERSION,
                              reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
                environment_, "Cannot set up ODBC");
     connection_ = DbcHandle(environment_.get());
-    if (!SQL_SUCCEEDED(api_.DriverConnect(connection_.get(), target.connection_string)))
-      odbc::Fail("Cannot connect to " + target.description + ": " +
-                 DescribeDiagnostics(api_.Diagnostics(SQL_HANDLE_DBC, connection_.get())) +
-                 " (connection string: " + RedactConnectionString(target.connection_string) + ")");
+    api_.Check(api_.DriverConnect(connection_.get(), target.connection_string), connection_,
+               "Cannot connect to " + target.description + " (connection string: " +
+                   RedactConnectionString(target.connection_string) + ")");
     link_.dbc = connection_.get();
 
-    server_name_ = fake_ && !fake_->server_name.empty()
-                       ? fake_->server_name
+    server_name_ = hook_ && !hook_->server_name.empty()
+                       ? hook_->server_name
                        : api_.InfoText(connection_.get(), SQL_DBMS_NAME);
     if (server_name_ == kSqlServerName) {
       dialect_ = ResultDialect::kSqlServer;
@@ -94,10 +95,8 @@ class OdbcSession final : public Session, private sqlite::SqliteStatements {
     }
   }
 
-  ~OdbcSession() override {
-    // An open transaction goes back; a driver refuses to disconnect inside one.
-    if (in_transaction_) SQLEndTran(SQL_HANDLE_DBC, connection_.get(), SQL_ROLLBACK);
-  }
+  // An open transaction goes back; a driver refuses to disconnect inside one.
+  ~OdbcSession() override { RollbackOwnTransaction(); }
 
   std::shared_ptr<Recordset> Execute(std::string_view command_text) override {
     if (dialect_ == ResultDialect::kSqlServer) {
@@ -198,7 +197,7 @@ class OdbcSession final : public Session, private sqlite::SqliteStatements {
   std::shared_ptr<Recordset> RunDirect(std::string_view text, std::string_view shown,
                                        int64_t& changed) {
     auto result = std::make_shared<Recordset>();
-    if (fake_ && fake_->exec && fake_->exec(text)) return result;
+    if (hook_ && hook_->exec && hook_->exec(text)) return result;
     StmtHandle statement(connection_.get());
     api_.Check(
         SQLSetStmtAttr(statement.get(), SQL_ATTR_QUERY_TIMEOUT,
@@ -230,12 +229,32 @@ class OdbcSession final : public Session, private sqlite::SqliteStatements {
   std::shared_ptr<Recordset> Run(std::string_view statement, std::string_view shown,
                                  int64_t& changed) override {
     // The SQLite ODBC driver gets plain SQLite: N'...' strings become '...'.
+    RefuseSecondStatement(statement, shown);
     return RunDirect(sqlite::Parameterize(statement, false).text, shown, changed);
   }
 
   bool HasRow(std::string_view query, std::string_view shown) override {
     int64_t changed = 0;
+    RefuseSecondStatement(query, shown);
     return RunDirect(sqlite::Parameterize(query, false).text, shown, changed)->RecordCount() > 0;
+  }
+
+  // The SQLite ODBC driver runs the first statement of a text and drops the rest; a
+  // text that still holds more than one once the batch is split is refused, not cut.
+  // Only CREATE TRIGGER holds a ';' of its own in SQLite.
+  void RefuseSecondStatement(std::string_view statement, std::string_view shown) {
+    std::vector<Token> tokens = SignificantTokens(statement);
+    auto separator =
+        std::find_if(tokens.begin(), tokens.end(), [](const Token& t) { return IsPunct(t, ';'); });
+    if (separator == tokens.end() || separator + 1 == tokens.end()) return;
+    bool trigger =
+        !tokens.empty() && IsWord(tokens[0], "CREATE") &&
+        std::any_of(tokens.begin(), separator, [](const Token& t) { return IsWord(t, "TRIGGER"); });
+    if (!trigger)
+      odbc::Fail(
+          "The command text holds a second statement after the first one; only one "
+          "statement is run per text",
+          shown);
   }
 
   bool HasColumn(const std::string& table, const std::string& column,
@@ -263,12 +282,15 @@ class OdbcSession final : public Session, private sqlite::SqliteStatements {
     return true;
   }
   void CommitOwnTransaction() override { Commit(); }
+  // Where no error may escape (an earlier failure is on its way, or the session goes):
+  // the rollback is checked like every call, and its own failure is dropped.
   void RollbackOwnTransaction() noexcept override {
     if (!in_transaction_) return;
-    SQLEndTran(SQL_HANDLE_DBC, connection_.get(), SQL_ROLLBACK);
-    in_transaction_ = false;
-    SQLSetConnectAttr(connection_.get(), SQL_ATTR_AUTOCOMMIT,
-                      reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
+    try {
+      EndTransaction(SQL_ROLLBACK);
+    } catch (const std::exception&) {
+      in_transaction_ = false;
+    }
   }
 
   void InstallColumnRules(const std::string& table) override {
@@ -305,7 +327,7 @@ class OdbcSession final : public Session, private sqlite::SqliteStatements {
     }
   };
 
-  std::shared_ptr<const FakeServer> fake_;
+  std::shared_ptr<const StatementHook> hook_;
   TextApi api_;
   EnvHandle environment_;
   DbcHandle connection_;
@@ -320,7 +342,8 @@ class OdbcSession final : public Session, private sqlite::SqliteStatements {
 }  // namespace
 
 std::unique_ptr<Session> OpenOdbcSession(std::string_view connection_string) {
-  return std::make_unique<OdbcSession>(PrepareOdbcTarget(connection_string), CurrentFakeServer());
+  return std::make_unique<OdbcSession>(PrepareOdbcTarget(connection_string),
+                                       CurrentStatementHook());
 }
 
 }  // namespace impexp::ado

@@ -6,6 +6,7 @@
 #include "platform/ado/connection_string.h"
 #include "platform/ado/odbc/classic_connection_string.h"
 #include "platform/com/error.h"
+#include "platform/host/install_layout.h"
 #include "platform/tovan/dictionary.h"
 
 namespace impexp::ado::odbc {
@@ -33,7 +34,7 @@ std::string Describe(const std::vector<ConnectionStringPair>& pairs) {
     text += (text.empty() ? "database " : ", database ") + database;
   if (text.empty()) text = "the database";
   if (std::string driver = value("Driver"); !driver.empty()) text += " (driver " + driver + ")";
-  return text;
+  return RedactMessage(text);
 }
 
 // Appends key=value unless the string sets the key already.
@@ -51,11 +52,20 @@ bool IsSqliteOdbcDriver(std::string_view driver) {
   return folded == "SQLITE3" || folded.find("SQLITE3ODBC") != std::string::npos;
 }
 
-std::string SqliteExtensionPath() { return IMPEXP_SQLITE_EXTENSION; }
+std::string SqliteExtensionPath() { return host::SqliteExtensionFile().string(); }
 
 OdbcTarget PrepareOdbcTarget(std::string_view connection_string) {
   OdbcTarget target;
   target.connection_string = std::string(connection_string);
+  // A string that cannot be read to its end is refused before any part of it is used
+  // or shown: an unclosed brace would carry the rest, a password too, into the server's
+  // name.
+  for (const ConnectionStringPiece& piece :
+       TokenizeConnectionString(connection_string, ConnectionQuoting::kOdbc))
+    if (!piece.readable)
+      Refuse("Cannot open \"" + RedactConnectionString(connection_string) +
+             "\": the value of the key \"" + piece.key +
+             "\" is not closed where its piece ends (a '{' needs its '}')");
   auto pairs = ParseConnectionString(connection_string);
   if (auto provider = FindConnectionValue(pairs, "Provider")) {
     if (!IsSqlServerProvider(*provider))

@@ -27,7 +27,8 @@ OdbcTarget PrepareOdbcTarget(std::string_view connection_string);
 bool IsSqliteOdbcDriver(std::string_view driver);
 
 // The loadable extension that gives an SQLite connection the T-SQL collations and
-// functions (platform/ado/sqlite/tsql_functions.h), as built.
+// functions (platform/ado/sqlite/tsql_functions.h), as installed or built beside the
+// program (host/install_layout.h).
 std::string SqliteExtensionPath();
 
 }  // namespace impexp::ado::odbc

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <memory>
 #include <vector>
 
@@ -17,12 +18,32 @@ namespace {
 // tsql_check takes at most SQLite's 127 function arguments: the rules and the values.
 constexpr size_t kValuesPerCheck = 100;
 
-StatementPtr Prepare(sqlite3* db, const std::string& sql) {
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-    ThrowSqliteError(db, sql);
-  return StatementPtr(stmt);
-}
+// A query of its own with its text kept for messages; every call is checked.
+class Query {
+ public:
+  Query(sqlite3* db, std::string sql) : db_(db), sql_(std::move(sql)) {
+    sqlite3_stmt* stmt = nullptr;
+    CheckSqlite(db_, sqlite3_prepare_v2(db_, sql_.c_str(), -1, &stmt, nullptr), sql_);
+    stmt_.reset(stmt);
+  }
+  void Bind(int index, std::string_view text) {
+    CheckSqlite(db_,
+                sqlite3_bind_text(stmt_.get(), index, text.data(), static_cast<int>(text.size()),
+                                  SQLITE_TRANSIENT),
+                sql_);
+  }
+  // True for a row, false when done; a failed step throws.
+  bool Step() {
+    return CheckSqlite(db_, sqlite3_step(stmt_.get()), sql_, {SQLITE_ROW, SQLITE_DONE}) ==
+           SQLITE_ROW;
+  }
+  sqlite3_stmt* get() const { return stmt_.get(); }
+
+ private:
+  sqlite3* db_;
+  std::string sql_;
+  StatementPtr stmt_;
+};
 
 std::string Quote(std::string_view name) {
   std::string out = "\"";
@@ -38,8 +59,27 @@ std::string ColumnText(sqlite3_stmt* stmt, int column) {
   return text ? reinterpret_cast<const char*>(text) : "";
 }
 
-// The rule word of a declared type, or "" for a column without a rule.
-std::string RuleFor(const ColumnType& type) {
+// "=name" for a rule whose errors name the column: bytes outside [A-Za-z0-9_] as %XX,
+// so that the rule stays one word inside a quoted SQL text.
+std::string NameSuffix(std::string_view column) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "=";
+  for (char c : column) {
+    auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || c == '_') {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    }
+  }
+  return out;
+}
+
+// The rule word of a declared type, or "" for a column without a rule
+// (tsql_functions.h lists them).
+std::string RuleFor(const ColumnType& type, std::string_view column) {
   switch (type.kind) {
     case ColumnKind::kDateTime:
       return "d";
@@ -52,9 +92,12 @@ std::string RuleFor(const ColumnType& type) {
     case ColumnKind::kFloat:
       return "f";
     case ColumnKind::kMoney:
-      return "m";
+      if (!type.exact_text) return "m" + NameSuffix(column);
+      return (type.precision == 10 ? "N" : "M") + NameSuffix(column);
     case ColumnKind::kDecimal:
-      return "r" + std::to_string(type.scale);
+      if (!type.exact_text) return "r" + std::to_string(type.scale) + NameSuffix(column);
+      return "R" + std::to_string(type.precision) + "," + std::to_string(type.scale) +
+             NameSuffix(column);
     case ColumnKind::kText:
       return type.length > 0 ? "t" + std::to_string(type.length) : "";
     default:
@@ -78,7 +121,7 @@ std::vector<std::string> ColumnRuleStatements(std::string_view table,
   for (const DeclaredColumn& column : declared) {
     bool rowid_alias = column.primary_key && EqualsIgnoringCase(column.type, "INTEGER");
     if (rowid_alias && primary_key_columns == 1) continue;  // SQLite checks it itself
-    std::string rule = RuleFor(ClassifyDeclaredType(column.type));
+    std::string rule = RuleFor(ClassifyDeclaredType(column.type), column.name);
     if (!rule.empty()) columns.push_back({column.name, std::move(rule)});
   }
 
@@ -118,23 +161,19 @@ void InstallColumnRules(sqlite3* db, std::string_view table) {
   std::string name;
   {
     // The table's own spelling names the triggers, whatever spelling the caller used.
-    StatementPtr stmt = Prepare(db,
-                                "SELECT name FROM sqlite_master WHERE type='table' AND "
-                                "name=?1 COLLATE NOCASE");
-    sqlite3_bind_text(stmt.get(), 1, table.data(), static_cast<int>(table.size()),
-                      SQLITE_TRANSIENT);
-    if (sqlite3_step(stmt.get()) != SQLITE_ROW)
-      ThrowError("no such table: " + std::string(table), "");
-    name = ColumnText(stmt.get(), 0);
+    Query query(db, "SELECT name FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE");
+    query.Bind(1, table);
+    if (!query.Step()) ThrowError("no such table: " + std::string(table), "");
+    name = ColumnText(query.get(), 0);
   }
 
   std::vector<DeclaredColumn> columns;
   {
-    StatementPtr stmt = Prepare(db, "SELECT name, type, pk FROM pragma_table_info(?1)");
-    sqlite3_bind_text(stmt.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
-    while (sqlite3_step(stmt.get()) == SQLITE_ROW)
-      columns.push_back({ColumnText(stmt.get(), 0), ColumnText(stmt.get(), 1),
-                         sqlite3_column_int(stmt.get(), 2) > 0});
+    Query query(db, "SELECT name, type, pk FROM pragma_table_info(?1)");
+    query.Bind(1, name);
+    while (query.Step())
+      columns.push_back({ColumnText(query.get(), 0), ColumnText(query.get(), 1),
+                         sqlite3_column_int(query.get(), 2) > 0});
   }
 
   std::string sql;
@@ -145,10 +184,10 @@ void InstallColumnRules(sqlite3* db, std::string_view table) {
 void InstallAllColumnRules(sqlite3* db) {
   std::vector<std::string> tables;
   {
-    StatementPtr stmt = Prepare(db,
-                                "SELECT name FROM sqlite_master WHERE type='table' AND "
-                                "substr(name, 1, 7) <> 'sqlite_' ORDER BY name");
-    while (sqlite3_step(stmt.get()) == SQLITE_ROW) tables.push_back(ColumnText(stmt.get(), 0));
+    Query query(db,
+                "SELECT name FROM sqlite_master WHERE type='table' AND "
+                "substr(name, 1, 7) <> 'sqlite_' ORDER BY name");
+    while (query.Step()) tables.push_back(ColumnText(query.get(), 0));
   }
   for (const std::string& table : tables) InstallColumnRules(db, table);
 }

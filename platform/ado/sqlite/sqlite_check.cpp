@@ -6,6 +6,13 @@
 
 namespace impexp::ado::sqlite {
 
+int CheckSqlite(sqlite3* db, int rc, std::string_view statement,
+                std::initializer_list<int> accepted) {
+  for (int ok : accepted)
+    if (rc == ok) return rc;
+  ThrowSqliteError(db, statement);
+}
+
 void ThrowSqliteError(sqlite3* db, std::string_view statement) {
   ThrowError(db ? sqlite3_errmsg(db) : "out of memory", statement);
 }
@@ -15,12 +22,7 @@ void ThrowError(std::string_view message, std::string_view statement) {
 }
 
 void ExecSqlite(sqlite3* db, const std::string& sql) {
-  char* message = nullptr;
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-    std::string text = message ? message : sqlite3_errmsg(db);
-    sqlite3_free(message);
-    ThrowError(text, sql);
-  }
+  CheckSqlite(db, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), sql);
 }
 
 }  // namespace impexp::ado::sqlite

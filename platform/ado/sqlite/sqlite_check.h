@@ -2,6 +2,7 @@
 // The one place where SQLite failures become com::Error: number kErrDatabase, source
 // "impexp.SQLite", the database's message followed by the statement it concerns.
 // Internal to the SQLite driver.
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,12 @@ struct sqlite3;
 namespace impexp::ado::sqlite {
 
 inline constexpr char kSqliteSource[] = "impexp.SQLite";
+
+// The check of every SQLite return code: returns `rc` when it is one of `accepted`
+// (SQLITE_OK unless said otherwise; a step passes {SQLITE_ROW, SQLITE_DONE}), else
+// throws the error that `db` reports for `statement`.
+int CheckSqlite(sqlite3* db, int rc, std::string_view statement,
+                std::initializer_list<int> accepted = {0});
 
 // Throws the error that `db` reports for `statement`.
 [[noreturn]] void ThrowSqliteError(sqlite3* db, std::string_view statement);

@@ -42,6 +42,9 @@ void CheckFolder(const std::string& verb, const std::string& path) {
 void Configure(sqlite3* db, const std::string& verb, const std::string& path) {
   sqlite3_extended_result_codes(db, 1);
   if (RegisterTsqlFunctions(db) != SQLITE_OK) Fail(verb, path, Reason(db));
+  // No statement may load a shared library (load_extension() in a filter would run it).
+  if (sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr) != SQLITE_OK)
+    Fail(verb, path, Reason(db));
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   // The first statement reads the file: a file that is no database fails here.
   for (const char* pragma :

@@ -15,6 +15,9 @@ IMPEXP_EXPORT int sqlite3_extension_init(sqlite3* db, char** error,
   if (rc != SQLITE_OK && error)
     *error = sqlite3_mprintf("impexp: cannot register the T-SQL collations and functions: %s",
                              sqlite3_errstr(rc));
+  /* Once this extension is in, no statement on the connection may load another shared
+   * library: a loader (the SQLite ODBC driver's LoadExt=) leaves load_extension() on. */
+  if (rc == SQLITE_OK) rc = sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, 0);
   return rc;
 }
 

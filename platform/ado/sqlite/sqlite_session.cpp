@@ -190,21 +190,21 @@ std::string_view ColumnText(sqlite3_stmt* stmt, int column) {
           static_cast<size_t>(sqlite3_column_bytes(stmt, column))};
 }
 
-// A decimal with exactly `scale` places, from what a money or decimal column stores.
-com::Decimal ScaledDecimal(sqlite3_stmt* stmt, int column, int scale) {
-  static constexpr int64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-  if (sqlite3_column_type(stmt, column) == SQLITE_INTEGER && scale <= 6) {
-    int64_t v = sqlite3_column_int64(stmt, column);
-    int64_t limit = std::numeric_limits<int64_t>::max() / kPow10[scale];
-    if (v <= limit && v >= -limit) return com::Decimal(v * kPow10[scale], scale);
+// A decimal with exactly `scale` places, from what a money or decimal column stores:
+// exact decimal text, or in files made before, an integer or a double (rounded to
+// `scale` from the shortest text that reads back as it). nullopt for anything else.
+std::optional<com::Decimal> ScaledDecimal(sqlite3_stmt* stmt, int column, int scale) {
+  switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+      return com::Decimal(sqlite3_column_int64(stmt, column), 0).Rescaled(scale);
+    case SQLITE_FLOAT:
+      return com::Decimal::FromDouble(sqlite3_column_double(stmt, column), scale);
+    case SQLITE_TEXT:
+      if (auto parsed = com::Decimal::ParseNumber(ColumnText(stmt, column)))
+        return parsed->Rescaled(scale);
+      break;
   }
-  if (sqlite3_column_type(stmt, column) == SQLITE_TEXT) {
-    if (auto parsed = com::Decimal::Parse(ColumnText(stmt, column))) {
-      if (parsed->scale() == scale) return *parsed;
-      return com::Decimal::FromDouble(parsed->ToDouble(), scale);
-    }
-  }
-  return com::Decimal::FromDouble(sqlite3_column_double(stmt, column), scale);
+  return std::nullopt;
 }
 
 com::Variant ByStorage(sqlite3_stmt* stmt, int column) {
@@ -238,8 +238,7 @@ com::Variant ReadValue(sqlite3_stmt* stmt, int column, const ColumnType& type) {
       break;
     case ColumnKind::kMoney:
     case ColumnKind::kDecimal:
-      if (number || com::Decimal::Parse(ColumnText(stmt, column)))
-        return com::Variant(ScaledDecimal(stmt, column, type.scale));
+      if (auto decimal = ScaledDecimal(stmt, column, type.scale)) return com::Variant(*decimal);
       break;
     case ColumnKind::kDateTime:
       if (storage == SQLITE_TEXT)
@@ -325,12 +324,13 @@ class SqliteSession final : public Session, private SqliteStatements {
     Parameterized probe{
         "SELECT 1 FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE", {table, column}, false};
     Lease lease = Prepare(probe.text, probe, shown);
-    return sqlite3_step(lease.get()) == SQLITE_ROW;
+    return CheckSqlite(db_.get(), sqlite3_step(lease.get()), shown, {SQLITE_ROW, SQLITE_DONE}) ==
+           SQLITE_ROW;
   }
 
   void Exec(const std::string& sql, std::string_view shown) override {
-    if (sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-      ThrowSqliteError(db_.get(), shown.empty() ? std::string_view(sql) : shown);
+    CheckSqlite(db_.get(), sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, nullptr),
+                shown.empty() ? std::string_view(sql) : shown);
   }
   void Exec(const std::string& sql) { Exec(sql, {}); }
 
@@ -370,15 +370,17 @@ class SqliteSession final : public Session, private SqliteStatements {
       return Lease(cached);
     }
     sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
     int rc = sqlite3_prepare_v3(db_.get(), p.text.data(), static_cast<int>(p.text.size()),
-                                SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+                                SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
     if (rc != SQLITE_OK && !p.values.empty()) {
       p = Parameterize(original, false);
       if (sqlite3_stmt* cached = cache_->Find(p.text)) return Lease(cached);
       rc = sqlite3_prepare_v3(db_.get(), p.text.data(), static_cast<int>(p.text.size()),
-                              SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+                              SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
     }
     if (rc != SQLITE_OK) ThrowSqliteError(db_.get(), shown);
+    RefuseRemainder(stmt, p.text, tail, shown);
     if (!stmt) return Lease(StatementPtr());  // nothing but comments
     cache_->Insert(p.text, StatementPtr(stmt));
     Bind(stmt, p);
@@ -387,24 +389,45 @@ class SqliteSession final : public Session, private SqliteStatements {
 
   StatementPtr PrepareNew(const std::string& text, unsigned flags, std::string_view shown) {
     sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
     if (sqlite3_prepare_v3(db_.get(), text.data(), static_cast<int>(text.size()), flags, &stmt,
-                           nullptr) != SQLITE_OK)
+                           &tail) != SQLITE_OK)
       ThrowSqliteError(db_.get(), shown);
+    RefuseRemainder(stmt, text, tail, shown);
     return StatementPtr(stmt);
+  }
+
+  // SQLite prepares the first statement of a text and leaves the rest unread; a text
+  // that holds more than blanks and comments after it is refused rather than cut, so that
+  // nothing the caller sent is silently dropped (the batch splitter has split at every
+  // ';' it saw already). Finalizes `stmt` before throwing.
+  void RefuseRemainder(sqlite3_stmt* stmt, const std::string& text, const char* tail,
+                       std::string_view shown) {
+    if (!tail) return;
+    std::string_view rest(tail, static_cast<size_t>(text.data() + text.size() - tail));
+    if (SkipBlanksAndComments(rest) == std::string_view::npos) return;
+    sqlite3_finalize(stmt);
+    size_t offset = text.size() - rest.size() + SkipBlanksAndComments(rest);
+    ThrowError("The command text holds a second statement after the first one (at byte " +
+                   std::to_string(offset + 1) + "); only one statement is run per text",
+               shown);
   }
 
   void Bind(sqlite3_stmt* stmt, const Parameterized& p) {
     for (size_t i = 0; i < p.values.size(); ++i) {
       int index = static_cast<int>(i) + 1;
       const Literal& v = p.values[i];
+      int rc;
       if (auto* integer = std::get_if<int64_t>(&v)) {
-        sqlite3_bind_int64(stmt, index, *integer);
+        rc = sqlite3_bind_int64(stmt, index, *integer);
       } else if (auto* real = std::get_if<double>(&v)) {
-        sqlite3_bind_double(stmt, index, *real);
+        rc = sqlite3_bind_double(stmt, index, *real);
       } else {
         const std::string& text = std::get<std::string>(v);
-        sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+        rc = sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()),
+                               SQLITE_STATIC);
       }
+      CheckSqlite(db_.get(), rc, p.text);
     }
   }
 

@@ -1,5 +1,6 @@
 #include "platform/ado/sqlite/tsql_functions.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "platform/ado/sqlite/sqlite_api.h"
 #include "platform/ado/sqlite/tsql_semantics.h"
+#include "platform/com/decimal.h"
 
 namespace impexp::ado::sqlite {
 
@@ -18,6 +20,14 @@ namespace {
 constexpr char kDateError[] =
     "Conversion failed when converting date and/or time from character string.";
 constexpr char kTruncationError[] = "String or binary data would be truncated.";
+// The whole part of the largest money amount, 922,337,203,685,477.5807.
+constexpr int64_t kMoneyWholeLimit = 922'337'203'685'477;
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
 
 std::string_view TextOf(sqlite3_value* value) {
   const unsigned char* text = sqlite3_value_text(value);
@@ -28,6 +38,11 @@ std::string_view TextOf(sqlite3_value* value) {
 int CompareText(void*, int na, const void* a, int nb, const void* b) {
   return CompareTsqlText({static_cast<const char*>(a), static_cast<size_t>(na)},
                          {static_cast<const char*>(b), static_cast<size_t>(nb)});
+}
+
+int CompareNumber(void*, int na, const void* a, int nb, const void* b) {
+  return CompareTsqlNumber({static_cast<const char*>(a), static_cast<size_t>(na)},
+                           {static_cast<const char*>(b), static_cast<size_t>(nb)});
 }
 
 int CompareDate(void*, int na, const void* a, int nb, const void* b) {
@@ -62,14 +77,36 @@ void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 struct Rule {
   char kind = 0;
   int arg = 0;
+  int arg2 = 0;      // R: the scale (arg is the precision)
+  std::string name;  // the column, for the messages that name it
 };
 
+// "<kind><digits>[,<digits>][=<name>]"; the name has every byte outside [A-Za-z0-9_]
+// written as %XX, so that it holds no blank and no quote.
 std::optional<Rule> ParseRule(std::string_view word) {
-  if (word.empty() || !std::strchr("dilbfmrt", word[0])) return std::nullopt;
-  Rule rule{word[0], 0};
-  for (char c : word.substr(1)) {
-    if (c < '0' || c > '9') return std::nullopt;
-    rule.arg = rule.arg * 10 + (c - '0');
+  if (word.empty() || !std::strchr("dilbfmrtMNR", word[0])) return std::nullopt;
+  Rule rule{word[0], 0, 0, {}};
+  size_t i = 1;
+  for (int* arg : {&rule.arg, &rule.arg2}) {
+    if (arg == &rule.arg2) {
+      if (i >= word.size() || word[i] != ',') break;
+      ++i;
+    }
+    for (; i < word.size() && word[i] >= '0' && word[i] <= '9'; ++i)
+      *arg = *arg * 10 + (word[i] - '0');
+  }
+  if (i < word.size()) {
+    if (word[i] != '=') return std::nullopt;
+    for (++i; i < word.size(); ++i) {
+      if (word[i] == '%' && i + 2 < word.size()) {
+        int byte = 0;
+        std::from_chars(word.data() + i + 1, word.data() + i + 3, byte, 16);
+        rule.name += static_cast<char>(byte);
+        i += 2;
+      } else {
+        rule.name += word[i];
+      }
+    }
   }
   if (rule.kind == 'm') rule.arg = 4;
   return rule;
@@ -95,7 +132,10 @@ const char* TypeName(const Rule& rule) {
     case 'f':
       return "float";
     case 'm':
+    case 'M':
       return "money";
+    case 'N':
+      return "smallmoney";
     default:
       return "numeric";
   }
@@ -107,9 +147,10 @@ Stored ConversionError(const Rule& rule, sqlite3_value* value) {
     s.error = std::string("Operand type clash: varbinary is incompatible with ") + TypeName(rule);
   } else if (rule.kind == 'f') {
     s.error = "Error converting data type varchar to float.";
-  } else if (rule.kind == 'm') {
-    s.error = "Cannot convert a char value to money. The char value has incorrect syntax.";
-  } else if (rule.kind == 'r') {
+  } else if (rule.kind == 'm' || rule.kind == 'M' || rule.kind == 'N') {
+    s.error = std::string("Cannot convert a char value to ") + TypeName(rule) +
+              ". The char value has incorrect syntax.";
+  } else if (rule.kind == 'r' || rule.kind == 'R') {
     s.error = "Error converting data type varchar to numeric.";
   } else {
     s.error = "Conversion failed when converting the varchar value '" + std::string(TextOf(value)) +
@@ -118,10 +159,13 @@ Stored ConversionError(const Rule& rule, sqlite3_value* value) {
   return s;
 }
 
+// SQL Server's message names no column; the rule's name says which one overflowed.
 Stored Overflow(const Rule& rule) {
   Stored s;
-  s.error = std::string("Arithmetic overflow error converting expression to data type ") +
-            TypeName(rule) + ".";
+  s.error =
+      std::string("Arithmetic overflow error converting expression to data type ") + TypeName(rule);
+  if (!rule.name.empty()) s.error += ", column '" + rule.name + "'";
+  s.error += ".";
   return s;
 }
 
@@ -189,11 +233,18 @@ Stored Bit(const Rule& rule, sqlite3_value* value) {
   }
 }
 
+// Legacy rules f, m and rN: the stored value is a number (money and decimal columns of
+// files made before their values were kept as exact text).
 Stored Fraction(const Rule& rule, sqlite3_value* value) {
   double v = 0;
   switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
-      if (rule.kind != 'f') return Integer(sqlite3_value_int64(value));
+      if (rule.kind != 'f') {
+        int64_t whole = sqlite3_value_int64(value);
+        if (rule.kind == 'm' && (whole > kMoneyWholeLimit || whole < -kMoneyWholeLimit))
+          return Overflow(rule);
+        return Integer(whole);
+      }
       return Real(static_cast<double>(sqlite3_value_int64(value)));
     case SQLITE_FLOAT:
       v = sqlite3_value_double(value);
@@ -210,6 +261,8 @@ Stored Fraction(const Rule& rule, sqlite3_value* value) {
       return ConversionError(rule, value);
   }
   if (!std::isfinite(v)) return Overflow(rule);
+  if (rule.kind == 'm' && std::fabs(v) >= static_cast<double>(kMoneyWholeLimit) + 1)
+    return Overflow(rule);
   if (rule.kind != 'f') {
     double scale = std::pow(10.0, rule.arg);
     v = std::round(v * scale) / scale;
@@ -217,6 +270,67 @@ Stored Fraction(const Rule& rule, sqlite3_value* value) {
     if (v == std::trunc(v) && std::fabs(v) < 9e15) return Integer(static_cast<int64_t>(v));
   }
   return Real(v);
+}
+
+// Rules M (money), N (smallmoney) and Rp,s (decimal): the stored value is the exact
+// decimal text with at most the column's scale ("12.3400", or "12.34" as it came),
+// rounded half away from zero, in range or refused with an overflow error that names
+// the column.
+Stored ExactDecimal(const Rule& rule, sqlite3_value* value) {
+  const int scale = rule.kind == 'R' ? rule.arg2 : 4;
+  std::optional<com::Decimal> number;
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+      number = com::Decimal(sqlite3_value_int64(value), 0);
+      break;
+    case SQLITE_FLOAT:
+      number = com::Decimal::FromDouble(sqlite3_value_double(value), scale);
+      if (!number) return Overflow(rule);
+      break;
+    case SQLITE_TEXT: {
+      std::string_view text = TrimBlanks(TextOf(value));
+      if (text.empty()) {
+        if (rule.kind == 'R') return ConversionError(rule, value);
+        number = com::Decimal(0, 0);
+        break;
+      }
+      number = com::Decimal::ParseNumber(text);
+      if (!number) {
+        // A number of more than 38 digits, or no number at all.
+        auto approximate = ParseTsqlFloat(text);
+        if (!approximate) return ConversionError(rule, value);
+        number = com::Decimal::FromDouble(*approximate, scale);
+        if (!number) return Overflow(rule);
+      }
+      break;
+    }
+    default:
+      return ConversionError(rule, value);
+  }
+  std::optional<com::Decimal> stored = number->Rescaled(scale);
+  if (!stored) return Overflow(rule);
+  bool in_range = true;
+  if (rule.kind == 'M') {
+    in_range = stored->Compare(com::Decimal::MoneyMin()) >= 0 &&
+               stored->Compare(com::Decimal::MoneyMax()) <= 0;
+  } else if (rule.kind == 'N') {
+    in_range = stored->Compare(com::Decimal(INT32_MIN, 4)) >= 0 &&
+               stored->Compare(com::Decimal(INT32_MAX, 4)) <= 0;
+  } else {
+    in_range = stored->IntegerDigits() <= rule.arg - scale;
+  }
+  if (!in_range) return Overflow(rule);
+  Stored s;
+  s.type = SQLITE_TEXT;
+  s.text = stored->ToString();
+  // A plain text with no more places than the column's ("1234.5" for money, as a
+  // double arrives) is the same amount: kept as it came, so that the column rule
+  // rewrites the row only when the value really changes.
+  if (sqlite3_value_type(value) == SQLITE_TEXT && number->scale() <= scale) {
+    std::string_view text = TextOf(value);
+    if (number->ToString() == text) s.text = text;
+  }
+  return s;
 }
 
 Stored Date(sqlite3_value* value) {
@@ -259,6 +373,10 @@ Stored Convert(const Rule& rule, sqlite3_value* value) {
     case 'm':
     case 'r':
       return Fraction(rule, value);
+    case 'M':
+    case 'N':
+    case 'R':
+      return ExactDecimal(rule, value);
     case 't': {
       Stored s;
       if (rule.arg > 0 && sqlite3_value_type(value) == SQLITE_TEXT &&
@@ -328,6 +446,9 @@ int RegisterTsqlFunctions(sqlite3* db) {
   constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
   int rc =
       sqlite3_create_collation_v2(db, kTextCollation, SQLITE_UTF8, nullptr, CompareText, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_create_collation_v2(db, kNumberCollation, SQLITE_UTF8, nullptr, CompareNumber,
+                                     nullptr);
   if (rc == SQLITE_OK)
     rc =
         sqlite3_create_collation_v2(db, kDateCollation, SQLITE_UTF8, nullptr, CompareDate, nullptr);

@@ -3,7 +3,9 @@
 // changing what the caller sent: batches, IF [NOT] EXISTS (...) guards, SET TRANSACTION
 // ISOLATION LEVEL, ALTER TABLE ... ADD with SQL Server types, N'...' strings; and
 // simple parameterization (literals lifted out so that one prepared statement serves
-// every text that differs only in its values). Internal to the SQLite driver.
+// every text that differs only in its values). Internal to the SQLite driver; one source
+// file per form (tsql_split_batch, tsql_statement_forms, tsql_alter_table,
+// tsql_parameterize).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,41 +13,22 @@
 #include <variant>
 #include <vector>
 
+#include "platform/ado/tsql_lexer.h"
+
 namespace impexp::ado::sqlite {
 
-enum class TokenKind {
-  kSpace,       // blanks, tabs, line ends
-  kComment,     // -- to the end of the line, or /* ... */
-  kWord,        // keyword or plain identifier
-  kQuotedName,  // "name" or [name]
-  kString,      // 'text' ('' inside stands for '), N'text'
-  kNumber,      // 12, 1.5, .5, 1e3, 0x1F
-  kBlob,        // X'00FF'
-  kOther,       // operators, punctuation, parameters
-};
-
-struct Token {
-  TokenKind kind;
-  std::string_view text;
-};
-
-// Splits `sql` into tokens; every character belongs to exactly one token. An
-// unterminated quote or comment runs to the end of the text.
-std::vector<Token> Tokenize(std::string_view sql);
-
-// True when `token` is the word `word`, without regard to letter case.
-bool IsWord(const Token& token, std::string_view word);
-
-// The value of a string token: quotes removed, '' turned into '.
-std::string StringValue(const Token& token);
-
-// Offset of the first character outside blanks and comments; npos when there is none.
-size_t SkipBlanksAndComments(std::string_view sql);
-// The statement's first word (its verb: SELECT, IF, ALTER, ...), or "" when it does
-// not begin with a word.
-std::string_view FirstWord(std::string_view sql);
-// ASCII comparison without regard to letter case.
-bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+// The lexer is shared with the export filter guard (platform/ado/tsql_lexer.h).
+using ado::EqualsIgnoringCase;
+using ado::FirstWord;
+using ado::IsPunct;
+using ado::IsSignificant;
+using ado::IsWord;
+using ado::SignificantTokens;
+using ado::SkipBlanksAndComments;
+using ado::StringValue;
+using ado::Token;
+using ado::Tokenize;
+using ado::TokenKind;
 
 // The statements of a batch, split at every ';' outside quotes and comments; pieces
 // holding nothing but blanks and comments are dropped.

@@ -15,14 +15,6 @@ namespace {
 
 constexpr std::string_view kZeroDate = "1900-01-01 00:00:00.000";
 
-unsigned char FoldByte(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
-char32_t FoldCodePoint(char32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
-
-std::string_view TrimTrailingBlanks(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
@@ -52,21 +44,23 @@ char32_t NextCodePoint(std::string_view s, size_t& pos) {
   return cp;
 }
 
+// One item of a compiled LIKE pattern; characters are held as their collation keys
+// (TsqlCharacterKey), so that they match as the text order compares them.
 struct LikeItem {
   enum Type { kLiteral, kOne, kAny, kSet } type = kLiteral;
-  char32_t ch = 0;
+  std::string key;
   bool negate = false;
-  std::vector<std::pair<char32_t, char32_t>> ranges;
+  std::vector<std::pair<std::string, std::string>> ranges;  // first <= key <= second
 
-  bool Matches(char32_t c) const {
+  bool Matches(const std::string& c) const {
     switch (type) {
       case kLiteral:
-        return c == ch;
+        return c == key;
       case kOne:
         return true;
       case kSet: {
         bool in = std::any_of(ranges.begin(), ranges.end(),
-                              [c](const auto& r) { return c >= r.first && c <= r.second; });
+                              [&c](const auto& r) { return r.first <= c && c <= r.second; });
         return in != negate;
       }
       case kAny:
@@ -87,29 +81,29 @@ bool ReadLikeSet(std::string_view pattern, size_t& pos, std::optional<char32_t> 
     item.negate = true;
     ++p;
   }
-  std::vector<char32_t> chars;
-  std::vector<bool> literal;
+  std::vector<std::string> keys;
+  std::vector<bool> dash;  // an unescaped '-', which may join a range
   while (p < pattern.size()) {
     char32_t c = NextCodePoint(pattern, p);
     if (escape && c == *escape && p < pattern.size()) {
-      chars.push_back(FoldCodePoint(NextCodePoint(pattern, p)));
-      literal.push_back(true);
+      keys.push_back(TsqlCharacterKey(NextCodePoint(pattern, p)));
+      dash.push_back(false);
       continue;
     }
     if (c == ']') {
-      for (size_t i = 0; i < chars.size(); ++i) {
-        if (i + 2 < chars.size() && chars[i + 1] == '-' && !literal[i + 1]) {
-          item.ranges.emplace_back(chars[i], chars[i + 2]);
+      for (size_t i = 0; i < keys.size(); ++i) {
+        if (i + 2 < keys.size() && dash[i + 1]) {
+          item.ranges.emplace_back(keys[i], keys[i + 2]);
           i += 2;
         } else {
-          item.ranges.emplace_back(chars[i], chars[i]);
+          item.ranges.emplace_back(keys[i], keys[i]);
         }
       }
       pos = p;
       return true;
     }
-    chars.push_back(FoldCodePoint(c));
-    literal.push_back(false);
+    keys.push_back(TsqlCharacterKey(c));
+    dash.push_back(c == '-');
   }
   return false;
 }
@@ -121,7 +115,7 @@ std::vector<LikeItem> CompileLike(std::string_view pattern, std::optional<char32
     char32_t c = NextCodePoint(pattern, pos);
     LikeItem item, set;
     if (escape && c == *escape && pos < pattern.size()) {
-      item.ch = FoldCodePoint(NextCodePoint(pattern, pos));
+      item.key = TsqlCharacterKey(NextCodePoint(pattern, pos));
     } else if (c == '%') {
       if (!items.empty() && items.back().type == LikeItem::kAny) continue;
       item.type = LikeItem::kAny;
@@ -130,11 +124,67 @@ std::vector<LikeItem> CompileLike(std::string_view pattern, std::optional<char32
     } else if (c == '[' && ReadLikeSet(pattern, pos, escape, set)) {
       item = std::move(set);
     } else {
-      item.ch = FoldCodePoint(c);
+      item.key = TsqlCharacterKey(c);
     }
     items.push_back(std::move(item));
   }
   return items;
+}
+
+// A number in decimal text as sign, significant digits and magnitude: the value is
+// 0.<digits> * 10^exponent, the digits without leading or trailing zeros ("0.05" is
+// "5" at -1, "120" is "12" at 3; zero has no digits).
+struct DecimalText {
+  bool negative = false;
+  std::string digits;
+  int64_t exponent = 0;
+};
+
+std::optional<DecimalText> ReadDecimalText(std::string_view s) {
+  s = TrimBlanks(s);
+  DecimalText d;
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) d.negative = s[i++] == '-';
+  bool point = false, any = false;
+  for (; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      any = true;
+      if (!point) ++d.exponent;
+      if (d.digits.empty() && c == '0') {
+        --d.exponent;  // a leading zero moves the first significant digit down
+        continue;
+      }
+      d.digits += c;
+    } else {
+      break;
+    }
+  }
+  if (!any) return std::nullopt;
+  if (i < s.size()) {
+    if (s[i] != 'e' && s[i] != 'E') return std::nullopt;
+    std::string_view e = s.substr(i + 1);
+    if (!e.empty() && e.front() == '+') e.remove_prefix(1);
+    int64_t shift = 0;
+    auto [end, ec] = std::from_chars(e.data(), e.data() + e.size(), shift);
+    if (e.empty() || ec != std::errc() || end != e.data() + e.size() || shift > 1'000'000'000 ||
+        shift < -1'000'000'000)
+      return std::nullopt;
+    d.exponent += shift;
+  }
+  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+  if (d.digits.empty()) return DecimalText{};
+  return d;
+}
+
+int CompareMagnitude(const DecimalText& a, const DecimalText& b) {
+  if (a.digits.empty() || b.digits.empty())
+    return a.digits.empty() == b.digits.empty() ? 0 : a.digits.empty() ? -1 : 1;
+  if (a.exponent != b.exponent) return a.exponent < b.exponent ? -1 : 1;
+  int c = a.digits.compare(b.digits);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
 bool LooksCanonicalDate(std::string_view s) {
@@ -149,25 +199,26 @@ bool LooksCanonicalDate(std::string_view s) {
 
 }  // namespace
 
-int CompareTsqlText(std::string_view a, std::string_view b) {
-  a = TrimTrailingBlanks(a);
-  b = TrimTrailingBlanks(b);
-  size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char x = FoldByte(static_cast<unsigned char>(a[i]));
-    unsigned char y = FoldByte(static_cast<unsigned char>(b[i]));
-    if (x != y) return x < y ? -1 : 1;
+int CompareTsqlNumber(std::string_view a, std::string_view b) {
+  std::optional<DecimalText> x = ReadDecimalText(a), y = ReadDecimalText(b);
+  if (!x || !y) {
+    if (x || y) return x ? -1 : 1;
+    int c = a.compare(b);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
   }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
+  bool x_negative = x->negative && !x->digits.empty();
+  bool y_negative = y->negative && !y->digits.empty();
+  if (x_negative != y_negative) return x_negative ? -1 : 1;
+  int c = CompareMagnitude(*x, *y);
+  return x_negative ? -c : c;
 }
 
 bool TsqlLike(std::string_view pattern, std::string_view value, std::optional<char32_t> escape) {
   std::vector<LikeItem> items = CompileLike(pattern, escape);
-  std::vector<char32_t> chars;
+  std::vector<std::string> chars;
   chars.reserve(value.size());
   for (size_t pos = 0; pos < value.size();)
-    chars.push_back(FoldCodePoint(NextCodePoint(value, pos)));
+    chars.push_back(TsqlCharacterKey(NextCodePoint(value, pos)));
 
   // Every item but % takes exactly one character, so remembering the last % is enough.
   size_t p = 0, v = 0, star = SIZE_MAX, star_v = 0;
@@ -252,9 +303,13 @@ ColumnType ClassifyDeclaredType(std::string_view declared_type) {
   } else if (has("MONEY")) {
     type.kind = ColumnKind::kMoney;
     type.scale = 4;
+    type.precision = has("SMALLMONEY") ? 10 : 19;
+    type.exact_text = has("TEXT");
   } else if (has("DECIMAL") || has("NUMERIC")) {
     type.kind = ColumnKind::kDecimal;
     type.scale = std::max(0, argument(1));
+    type.precision = argument(0) > 0 ? argument(0) : 18;
+    type.exact_text = has("TEXT");
   } else if (has("FLOA") || has("REAL") || has("DOUB")) {
     type.kind = ColumnKind::kFloat;
   } else if (has("CHAR") || has("TEXT") || has("CLOB")) {

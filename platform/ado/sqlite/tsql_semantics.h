@@ -9,14 +9,27 @@
 
 namespace impexp::ado::sqlite {
 
-// Text order of a case-insensitive SQL Server collation: ASCII letter case and
-// trailing blanks do not count; every other byte compares as it is (so Chinese text
-// compares by its UTF-8 bytes). Returns <0, 0 or >0.
+// Text order of SQL Server's case-insensitive, accent-sensitive collations (_CI_AS),
+// for all of Unicode: letter case, full-width against half-width and hiragana against
+// katakana do not count, accents do ('Café' = 'CAFÉ', 'Ａbc' = 'abc', 'e' < 'é'), and
+// neither do trailing blanks. A consistent total order (texts that compare 0 are equal
+// for UNIQUE indexes and lookups alike). Returns <0, 0 or >0. (tsql_collation.cpp)
 int CompareTsqlText(std::string_view a, std::string_view b);
+// The same order without the shortcut that ASCII-only texts take (for tests).
+int CompareTsqlTextByIcu(std::string_view a, std::string_view b);
+// A key per character under that order: two characters are equal when their keys
+// are, and keys order (as byte strings) as the characters do.
+std::string TsqlCharacterKey(char32_t c);
+
+// Order of money and decimal columns, which store exact decimal text: both sides as
+// numbers ("1.5" = "1.5000" < "10", exponent forms too), exactly however many digits
+// they have; a text that is no number sorts after every number, by its bytes.
+int CompareTsqlNumber(std::string_view a, std::string_view b);
 
 // T-SQL LIKE: % (any run), _ (one character), [abc], [a-f], [^...] (one character in or
-// not in the set; [_] is a literal underscore), `escape` (when given) makes the next
-// character literal. ASCII letter case does not count; trailing blanks do.
+// not in the set, ranges in the text order; [_] is a literal underscore), `escape`
+// (when given) makes the next character literal. Characters match as CompareTsqlText
+// compares them (letter case and width do not count, accents do); trailing blanks count.
 bool TsqlLike(std::string_view pattern, std::string_view value,
               std::optional<char32_t> escape = std::nullopt);
 
@@ -39,7 +52,7 @@ enum class ColumnKind {
   kBit,       // bit: 0 or 1, read as a Boolean
   kFloat,     // float, real, double
   kMoney,     // money, smallmoney: four decimals
-  kDecimal,   // decimal(p,s), numeric(p,s): `scale` decimals
+  kDecimal,   // decimal(p,s), numeric(p,s): `precision` digits, `scale` of them decimals
   kDateTime,  // datetime, smalldatetime, date, stored as text
   kText,      // char, varchar, nchar, nvarchar, text, ntext; `length` 0 when unlimited
   kOther,     // anything else: read by storage class
@@ -47,8 +60,12 @@ enum class ColumnKind {
 
 struct ColumnType {
   ColumnKind kind = ColumnKind::kNone;
-  int length = 0;  // kText: the declared length, 0 for max/text/ntext
-  int scale = 0;   // kDecimal: decimals; kMoney: 4
+  int length = 0;     // kText: the declared length, 0 for max/text/ntext
+  int scale = 0;      // kDecimal: decimals; kMoney: 4
+  int precision = 0;  // kDecimal: digits (18 when not declared); kMoney: 19, smallmoney 10
+  // kMoney, kDecimal: declared "MONEY TEXT", "DECIMAL TEXT(p,s)": the value is stored as
+  // its exact decimal text. Without it (files made before) it is stored as a number.
+  bool exact_text = false;
 };
 
 // Classifies a declared type as SQLite reports it ("NVARCHAR(80) COLLATE ..." is not

@@ -150,10 +150,11 @@ TEST_F(GetListTest, SendsTheStatementsOfTheRequestedSectionsAndFillsTheirKeysInO
                    {"ItemPropDesc", "DepItem", "Dep", "EmpItem", "Emp", "BankItem", "Bank",
                     "PaItem", "Formula", "Zero", "TaxInit", "TaxPama", "TaxPamaRef", "TaxPaItem",
                     "TaxPaItemRef", "ItemRef", "ItemRefType"}});
-  cases.push_back({"a filter is appended as read, blanks included",
-                   Request({{"ClsID", 1}, {"Dep", yes}, {"DepFilter", "  a.FNumber like '01%' "}}),
-                   {kS0, S1("1 AND   a.FNumber like '01%' "), S2("1 AND   a.FNumber like '01%' ")},
-                   {"ItemPropDesc", "DepItem", "Dep"}});
+  cases.push_back(
+      {"a filter is appended as read, blanks included",
+       Request({{"ClsID", 1}, {"Dep", yes}, {"DepFilter", "  a.FNumber like '01%' "}}),
+       {kS0, S1("1 AND (  a.FNumber like '01%' )"), S2("1 AND (  a.FNumber like '01%' )")},
+       {"ItemPropDesc", "DepItem", "Dep"}});
   cases.push_back({"an empty filter is not used",
                    Request({{"ClsID", 1}, {"Dep", yes}, {"DepFilter", ""}}),
                    {kS0, S1("1"), S2("1")},
@@ -231,6 +232,21 @@ TEST_F(GetListTest, ExportsTheRowsOfTheClass) {
   EXPECT_EQ(Column(*list, "ItemPropDesc", "FPropID").size(), 7u);
 }
 
+// The filter goes in parentheses: "0 or 1=1" cannot lift the class, item class and
+// delete-flag conditions of the statement around it.
+TEST_F(GetListTest, AFilterCannotWidenTheStatementsOwnConditions) {
+  const com::Variant yes(true);
+  auto list = Call(Request({{"ClsID", 1},
+                            {"Dep", yes},
+                            {"Emp", yes},
+                            {"DepFilter", "0 or 1=1"},
+                            {"EmpFilter", "1=0 or a.FItemID > 0"}}));
+  EXPECT_THAT(Column(*list, "DepItem", "FNumber"), ElementsAre("01", "01.01"));
+  EXPECT_THAT(Column(*list, "Dep", "FItemID"), ElementsAre("1", "2"));
+  EXPECT_THAT(Column(*list, "EmpItem", "FNumber"), ElementsAre("E001", "E002"));
+  EXPECT_THAT(Column(*list, "Emp", "FItemID"), ElementsAre("10", "11"));
+}
+
 TEST_F(GetListTest, BanksAndPayrollItemsIgnoreTheClass) {
   auto request = [](int cls) {
     return Request({{"ClsID", cls}, {"Bank", true}, {"PaItem", true}});
@@ -256,12 +272,12 @@ TEST_F(GetListTest, AnErrorEndsTheCallWithoutADictionary) {
                    Request({{"ClsID", 1}, {"Dep", yes}, {"DepFilter", "d.FNote = 'x'"}}),
                    com::kErrDatabase,
                    "",
-                   {kS0, S1("1 AND d.FNote = 'x'")}});
+                   {kS0, S1("1 AND (d.FNote = 'x')")}});
   cases.push_back({"an employee filter naming alias b fails in S3",
                    Request({{"ClsID", 1}, {"Emp", yes}, {"EmpFilter", "b.FGender = '男'"}}),
                    com::kErrDatabase,
                    "",
-                   {kS0, S3("1 AND b.FGender = '男'")}});
+                   {kS0, S3("1 AND (b.FGender = '男')")}});
   cases.push_back({"a class that is no number",
                    Request({{"ClsID", "abc"}, {"Dep", yes}}),
                    com::kErrTypeMismatch,

@@ -65,7 +65,6 @@ TEST_F(BankImportTest, UnusableValuesFailTheCall) {
   } cases[] = {
       {"FClsID", "abc"},                         // converted although never used
       {"FLong", "20 ); delete from t_PA_Item"},  // written bare
-      {"FLong", com::Variant::Null()},           // a present Null leaves nothing
   };
   for (const auto& c : cases) {
     tovan::Dictionary row = Bank("B1", "First Bank", 20);

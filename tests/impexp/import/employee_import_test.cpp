@@ -97,14 +97,14 @@ TEST_P(EmployeeImportTest, ExistingCodesAreReusedAndBlankOnesSkipped) {
   ASSERT_TRUE(Import(Employee("E001")));
   tovan::Dictionary second = Employee("E002");
   second.SetValue("FGroupNumber", "another number");  // same name: the code is reused
-  second.SetValue("FDegree", com::Variant::Null());   // blank: no code, empty text
+  second.SetValue("FDegree", com::Variant::Null());   // blank: no code, stays NULL
   second.SetValue("FDepNumber", "nowhere");           // unknown: 0
   second.SetValue("FBankNumber", "");                 // blank: 0
   second.SetValue("FGender", "");                     // empty stays empty
   ASSERT_TRUE(Import(second));
   auto p = Personal(update_.last_outcome().target_id);
   EXPECT_EQ(p->Field("FEmpGroupID").AsInt(), 41);
-  EXPECT_EQ(p->Field("FDegree").ToText(), "");
+  EXPECT_TRUE(p->Field("FDegree").IsNull());
   EXPECT_EQ(p->Field("FItemDepID").AsInt(), 0);
   EXPECT_EQ(p->Field("FBankID").AsInt(), 0);
   EXPECT_EQ(p->Field("FGender").ToText(), "");

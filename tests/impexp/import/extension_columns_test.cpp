@@ -74,21 +74,42 @@ TEST_P(ExtensionColumnsTest, ValuesLandInThePropertyColumns) {
   }
 }
 
+// A property column of one item class is not a column of another, even where the detail
+// table has it.
+TEST_P(ExtensionColumnsTest, AnotherClassPropertyIsRefused) {
+  DescribeProperties(2);
+  Exec("alter table t_pa_Personal add F_101 nvarchar(10)");
+  EXPECT_FALSE(Import(kKinds[2], Node(kKinds[2]), "F_7\tF_101\t200"));
+  EXPECT_NE(update_.last_outcome().message.find("not a property column of item class 3"),
+            std::string::npos)
+      << update_.last_outcome().message;
+}
+
 TEST_P(ExtensionColumnsTest, UnusableListFailsTheCallWithNothingCommitted) {
-  const char* lists[] = {
-      "F_7\tF_101",                    // a missing element
-      "F_7\tF_101\ttext",              // a type code that is not a number
-      "F_7\tF_101\t200\tF_9\tF_102",   // a triple cut short
-      "F_7\tF_101 = 1, FItemID\t200",  // a column name that is not plain
-      "\t",                            // nothing to set: the update itself fails
-      "F_7\tF_102\t3",                 // a text written bare
-      "F_7\tF_999\t200",               // a column the table does not have
+  const struct {
+    const char* list;
+    const char* message;  // a part of the failed outcome's message
+  } lists[] = {
+      {"F_7\tF_101", "ends inside a triple"},
+      {"F_7\tF_101\ttext",
+       "type code of column F_101 in the extension list is not a whole "
+       "number: 'text'"},
+      {"F_7\tF_101\t200\tF_9\tF_102", "ends inside a triple"},
+      {"F_7\tF_101 = 1, FItemID\t200", "not a plain identifier"},
+      {"\t", "extension list names no column"},
+      {"F_7\tF_102\t3", "value of F_7 is not a number: 'it's text'"},
+      {"F_7\tF_999\t200", "column F_999, which is not a property column"},
+      {"F_9\tFItemID\t3", "column FItemID, which is not a property column"},
+      {"F_9\tfitemid\t3\tF_7\tF_101\t200", "column fitemid"},
+      {"F_7\xff\tF_101\t200", "extension list is not valid UTF-8"},
   };
   for (const Kind& kind : kKinds) {
     DescribeProperties(kind.item_class);
-    for (const char* list : lists) {
-      EXPECT_FALSE(Import(kind, Node(kind), list)) << kind.detail_table << " " << list;
-      EXPECT_EQ(update_.last_outcome().kind, OutcomeKind::kFailed) << list;
+    for (const auto& c : lists) {
+      EXPECT_FALSE(Import(kind, Node(kind), c.list)) << kind.detail_table << " " << c.list;
+      EXPECT_EQ(update_.last_outcome().kind, OutcomeKind::kFailed) << c.list;
+      EXPECT_NE(update_.last_outcome().message.find(c.message), std::string::npos)
+          << update_.last_outcome().message;
       EXPECT_EQ(runtime_.last_vote(), com::Vote::kAbort);
     }
     EXPECT_TRUE(Scalar("select FItemID from t_PA_Item").IsEmpty()) << kind.detail_table;

@@ -72,6 +72,9 @@ TEST_F(ImportStatementsTest, SaveImpTableStruct) {
 TEST_F(ImportStatementsTest, SaveImpDepData) {
   Exec("alter table t_pa_department add F_101 nvarchar(20)");
   Exec("alter table t_pa_department add F_102 int");
+  Exec(
+      "insert into t_PA_ItemPropDesc (FItemClassID, FPropID, FSQLColumnName) values (2, 101, "
+      "'F_101'), (2, 102, 'F_102')");
   Call([&] {
     return update_.SaveImpDepData(Dsn(),
                                   Row({{"FItemClassID", 2}, {"FNumber", "01"}, {"FName", "Top"}}));
@@ -101,6 +104,7 @@ TEST_F(ImportStatementsTest, SaveImpDepData) {
                           parent + ",2,-1,'O''Brien Ltd.',0,-1 )",
                       "Select FitemID From t_PA_Item Where FItemClassID=2 AND Fnumber='01.02'",
                       "Insert Into t_pa_Department (FItemID,FNote)  Values (" + id + ",'n' )",
+                      "Select FSQLColumnName From t_PA_ItemPropDesc Where FItemClassID=2",
                       "update t_pa_department set F_101='g',F_102=3 where FItemID=" + id,
                       " INSERT INTO t_PA_ItemClsV (FClsID,FItemClassID,FitemID)  VALUES (4, 2 ," +
                           id + ")",
@@ -161,6 +165,9 @@ TEST_F(ImportStatementsTest, SaveImpEmpData) {
   });
   std::string parent = Id();
   Exec("alter table t_pa_personal add F_101 money");
+  Exec(
+      "insert into t_PA_ItemPropDesc (FItemClassID, FPropID, FSQLColumnName) values (3, 101, "
+      "'F_101')");
   tovan::Dictionary row = Row({{"FClsID", 1},
                                {"FItemClassID", 3},
                                {"FNumber", "E.001"},
@@ -216,7 +223,7 @@ TEST_F(ImportStatementsTest, SaveImpEmpData) {
           "FLeaveDate,FEmpGroupID,FItemDepID,FBankID,FBankAccount,FNote,FPositionName,"
           "FPositionIndex)  Values (" +
               id +
-              ",'女','19900102','w@x','Rd. 1','123','ID9','Clerk','Bachelor','','',1,0,0,'622',"
+              ",'女','19900102','w@x','Rd. 1','123','ID9','Clerk','Bachelor',NULL,'',1,0,0,'622',"
               "'note','Lead',5 )",
           "update  t_pa_personal set Fbirthday=null Where FitemID=" + id +
               " AND Fbirthday='1900-01-01'",
@@ -224,6 +231,7 @@ TEST_F(ImportStatementsTest, SaveImpEmpData) {
               " AND FHireDate='1900-01-01'",
           "update  t_pa_personal set FLeaveDate=null Where FitemID=" + id +
               " AND FLeaveDate='1900-01-01'",
+          "Select FSQLColumnName From t_PA_ItemPropDesc Where FItemClassID=3",
           "update t_pa_personal set F_101=12.5 where FItemID=" + id,
           " INSERT INTO t_PA_ItemClsV (FClsID,FItemClassID,FitemID)  VALUES (1, 3 ," + id + ")",
       }));

@@ -33,7 +33,7 @@ TEST_P(PaItemImportTest, NewItemOwnsADataColumnOfTheTypeOfItsCode) {
       {2, 8, " nvarchar( 8)  ", "NVARCHAR(8)"},
       {3, {}, " int  ", "INT"},
       {5, {}, " float  ", "FLOAT"},
-      {6, {}, " money ", "MONEY"},
+      {6, {}, " money ", "MONEY TEXT"},
       {7, {}, " datetime  ", "DATETIME TEXT"},
       {135, {}, " datetime  ", "DATETIME TEXT"},
       {11, {}, " bit  ", "BIT"},

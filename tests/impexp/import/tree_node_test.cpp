@@ -50,7 +50,7 @@ TEST_F(BuildExtendSetListTest, BuildsAssignmentsPerTypeCode) {
     const char* expected;
   } cases[] = {
       {"", ""},
-      {"\t", ""},  // the closing Tab dropped leaves no element
+      {"\t", ""},  // the closing Tab dropped leaves no element (UpdateExtension refuses it)
       {"A\tB\t200\tC\tD\t3", "B='xy',D=0"},
       {"A\tB\t200\tC\tD\t3\t", "B='xy',D=0"},  // one closing Tab changes nothing
       {"Missing\tCol\t200", "Col=''"},
@@ -60,7 +60,9 @@ TEST_F(BuildExtendSetListTest, BuildsAssignmentsPerTypeCode) {
       {"NumText\tF_1\t3", "F_1=42"},
       {"N\tF_1\t200\tN\tF_2\t2\tN\tF_3\t135\tN\tF_4\t7", "F_1='12',F_2='12',F_3='12',F_4='12'"},
       {"Quote\tF_1\t200", "F_1='O''Brien'"},
-      {"Nul\tF_1\t200", "F_1=''"},
+      {"Nul\tF_1\t200", "F_1=NULL"},  // a present Null stays NULL, whatever the code
+      {"Nul\tF_1\t3", "F_1=NULL"},
+      {"Nul\tF_1\t135", "F_1=NULL"},
       {"Day\tF_1\t135", "F_1='20240102'"},
       {"a\tF_1\t200", "F_1='xy'"},    // keys are found whatever their case
       {"A\tF_1\t 200 ", "F_1='xy'"},  // the code converts with blanks around it
@@ -79,9 +81,10 @@ TEST_F(BuildExtendSetListTest, RefusesWhatWouldBreakTheStatement) {
       "A\tB C\t200",   // or holds a blank
       "A\t\t200",      // or is empty
       "A\tB\t3",       // a text written bare
-      "Word\tB\t3",
-      "Nul\tB\t3",  // a present Null leaves nothing after "="
-      "Day\tB\t3",
+      "Word\tB\t3",    "Day\tB\t3",
+      "A\tB\t+3",  // a type code is digits, with blanks around at most
+      "A\tB\t3x",
+      "A\xc3\tB\t200",  // not UTF-8
   };
   for (const char* list : cases)
     EXPECT_THROW(BuildExtendSetList(list, dict_), com::Error) << "list: " << list;

@@ -13,7 +13,6 @@
 
 #include "impexp/import/pa_imp_exp_update.h"
 #include "platform/ado/connection.h"
-#include "platform/ado/odbc/odbc_fake_server.h"
 #include "platform/ado/session.h"
 #include "platform/ado/trace.h"
 #include "platform/com/error.h"
@@ -21,6 +20,7 @@
 #include "platform/tovan/dictionary.h"
 #include "schema/schema.h"
 #include "tests/platform/sqlite/sqlite_test_support.h"
+#include "tests/support/odbc_fake_server.h"
 
 namespace impexp::ado::odbc {
 namespace {

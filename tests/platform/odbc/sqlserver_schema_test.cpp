@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/ado/odbc/odbc_fake_server.h"
 #include "platform/ado/session.h"
 #include "platform/com/error.h"
 #include "schema/schema.h"
 #include "tests/platform/sqlite/sqlite_test_support.h"
+#include "tests/support/odbc_fake_server.h"
 
 namespace impexp::schema {
 namespace {
@@ -64,9 +64,10 @@ std::string SqlServerDefinition(const std::string& table, const Column& c) {
     return "int NOT NULL PRIMARY KEY";  // a detail row takes its node's id
   }
   std::string d = c.definition;
-  d = std::regex_replace(d, std::regex(" COLLATE TSQL(DATE)?"), "");
+  d = std::regex_replace(d, std::regex(" COLLATE TSQL(DATE|NUM)?"), "");
   d = std::regex_replace(d, std::regex("^NVARCHAR"), "nvarchar");
   d = std::regex_replace(d, std::regex("^DATETIME TEXT"), "datetime");
+  d = std::regex_replace(d, std::regex("^MONEY TEXT"), "money");
   d = std::regex_replace(d, std::regex("^NTEXT"), "nvarchar(max)");
   for (const char* type : {"INT", "MONEY", "FLOAT"})
     if (d.rfind(type, 0) == 0) {

@@ -85,11 +85,11 @@ TEST(TsqlRewriteTest, AlterTableAddTranslatesSqlServerTypes) {
       {"alter table t_PANewData add FPA57 float  ",
        "ALTER TABLE \"t_PANewData\" ADD COLUMN \"FPA57\" FLOAT"},
       {"alter table t_PANewData add FPA57 money ",
-       "ALTER TABLE \"t_PANewData\" ADD COLUMN \"FPA57\" MONEY"},
+       "ALTER TABLE \"t_PANewData\" ADD COLUMN \"FPA57\" MONEY TEXT COLLATE TSQLNUM"},
       {"ALTER TABLE dbo.[t x] ADD [c 1] varchar(max) NULL",
        "ALTER TABLE \"t x\" ADD COLUMN \"c 1\" VARCHAR(MAX) COLLATE TSQL NULL"},
       {"alter table t add d decimal(18, 2) default 0",
-       "ALTER TABLE \"t\" ADD COLUMN \"d\" DECIMAL(18,2) default 0"},
+       "ALTER TABLE \"t\" ADD COLUMN \"d\" DECIMAL TEXT(18,2) COLLATE TSQLNUM default 0"},
   };
   for (const auto& c : cases) {
     auto alter = ParseAlterTableAdd(c.text);
@@ -144,9 +144,13 @@ TEST(TsqlRewriteTest, ParameterizationLiftsValuesWhereBindingMeansTheSame) {
       {"select (select count(*) from u where c = 1), 2 from t where b = 3",
        "select (select count(*) from u where c = 1), 2 from t where b = ?",
        {int64_t{3}}},
+      // More digits than a double holds: bound as their exact text, sign included.
       {"select * from t where a = 0.1 and b = 1.23456789012345678 and c = 1e3",
-       "select * from t where a = ? and b = 1.23456789012345678 and c = 1e3",
-       {0.1}},
+       "select * from t where a = ? and b = ? and c = 1e3",
+       {0.1, "1.23456789012345678"}},
+      {"Insert Into t (a,b)  Values (-922337203685477.5808,5-1234567890123.4567 )",
+       "Insert Into t (a,b)  Values (?,?-? )",
+       {"-922337203685477.5808", int64_t{5}, "1234567890123.4567"}},
       {"select a from t where b in (select c from u where d = 5) group by 2",
        "select a from t where b in (select c from u where d = ?) group by 2",
        {int64_t{5}}},
@@ -180,6 +184,9 @@ TEST(TsqlRewriteTest, DefinitionsAndPragmasAreNotParameterized) {
   Parameterized off = Parameterize("select * from t where a = N'x' and b = 1", false);
   EXPECT_EQ(off.text, "select * from t where a = 'x' and b = 1");
   EXPECT_TRUE(off.values.empty());
+  // Unlifted, a fraction longer than a double goes to SQLite as text all the same.
+  off = Parameterize("update t set m = -99999999999999.99 where a = 1", false);
+  EXPECT_EQ(off.text, "update t set m = '-99999999999999.99' where a = 1");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ namespace {
 
 int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
-TEST(TsqlSemanticsTest, TextOrderIgnoresAsciiCaseAndTrailingBlanksOnly) {
+TEST(TsqlSemanticsTest, TextOrderIgnoresCaseAndTrailingBlanks) {
   struct Case {
     const char* a;
     const char* b;
@@ -119,7 +119,9 @@ TEST(TsqlSemanticsTest, DeclaredTypesClassify) {
       {"BIT", ColumnKind::kBit, 0, 0},
       {"FLOAT", ColumnKind::kFloat, 0, 0},
       {"MONEY", ColumnKind::kMoney, 0, 4},
+      {"MONEY TEXT", ColumnKind::kMoney, 0, 4},
       {"DECIMAL(18,2)", ColumnKind::kDecimal, 0, 2},
+      {"DECIMAL TEXT(38,10)", ColumnKind::kDecimal, 0, 10},
       {"DATETIME TEXT", ColumnKind::kDateTime, 0, 0},
       {"NVARCHAR(80)", ColumnKind::kText, 80, 0},
       {"nvarchar( 20)", ColumnKind::kText, 20, 0},
@@ -134,6 +136,12 @@ TEST(TsqlSemanticsTest, DeclaredTypesClassify) {
     EXPECT_EQ(type.length, c.length) << c.declared;
     EXPECT_EQ(type.scale, c.scale) << c.declared;
   }
+  // Money and decimals of files made before hold numbers; "TEXT" marks exact text.
+  EXPECT_FALSE(ClassifyDeclaredType("MONEY").exact_text);
+  EXPECT_TRUE(ClassifyDeclaredType("MONEY TEXT").exact_text);
+  EXPECT_EQ(ClassifyDeclaredType("SMALLMONEY TEXT").precision, 10);
+  EXPECT_EQ(ClassifyDeclaredType("DECIMAL TEXT(38,10)").precision, 38);
+  EXPECT_EQ(ClassifyDeclaredType("NUMERIC").precision, 18);
 }
 
 TEST(TsqlSemanticsTest, NumbersFromTextAsSqlServerConvertsThem) {

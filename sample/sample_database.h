@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-namespace impexp::transfer {
+namespace impexp::sample {
 
 struct SampleOptions {
   int employees = 200;
@@ -32,4 +32,4 @@ struct SampleSummary {
 // and fills it. The same options always give the same contents.
 SampleSummary CreateSampleDatabase(const std::string& path, const SampleOptions& options);
 
-}  // namespace impexp::transfer
+}  // namespace impexp::sample

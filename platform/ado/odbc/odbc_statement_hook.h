@@ -1,7 +1,8 @@
 #pragma once
-// A swap point for tests of the ODBC driver: a server name other than the one the
+// A swap point of the ODBC driver for its tests: a server name other than the one the
 // database reports, and a look at (or a stand-in for) every command text before it
-// reaches SQLExecDirect. Internal to the ODBC driver and its tests.
+// reaches SQLExecDirect. The recording fake server of the tests
+// (tests/support/odbc_fake_server.h) plugs in here; nothing in the library sets it.
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,7 +10,7 @@
 
 namespace impexp::ado::odbc {
 
-struct FakeServer {
+struct StatementHook {
   // Reported instead of the database's SQL_DBMS_NAME when not empty: it chooses how
   // the session treats its statements ("Microsoft SQL Server": every text unchanged).
   std::string server_name;
@@ -19,20 +20,11 @@ struct FakeServer {
   std::function<bool(std::string_view text)> exec;
 };
 
-// While the scope lives, ODBC sessions opened on this thread use `fake` (for their
-// whole life).
-class ScopedFakeServer {
- public:
-  explicit ScopedFakeServer(FakeServer fake);
-  ~ScopedFakeServer();
-  ScopedFakeServer(const ScopedFakeServer&) = delete;
-  ScopedFakeServer& operator=(const ScopedFakeServer&) = delete;
+// ODBC sessions opened from now on on this thread use `hook` (for their whole life);
+// null for none. Returns the hook it replaces.
+std::shared_ptr<const StatementHook> SwapStatementHook(std::shared_ptr<const StatementHook> hook);
 
- private:
-  std::shared_ptr<const FakeServer> previous_;
-};
-
-// The fake that sessions opened now on this thread use, or null.
-std::shared_ptr<const FakeServer> CurrentFakeServer();
+// The hook that sessions opened now on this thread use, or null.
+std::shared_ptr<const StatementHook> CurrentStatementHook();
 
 }  // namespace impexp::ado::odbc

@@ -1,4 +1,4 @@
-#include "transfer/sample_database.h"
+#include "sample/sample_database.h"
 
 #include <fmt/format.h>
 
@@ -12,7 +12,7 @@
 #include "platform/com/error.h"
 #include "schema/schema.h"
 
-namespace impexp::transfer {
+namespace impexp::sample {
 
 namespace {
 
@@ -362,4 +362,4 @@ SampleSummary CreateSampleDatabase(const std::string& path, const SampleOptions&
   return s;
 }
 
-}  // namespace impexp::transfer
+}  // namespace impexp::sample

@@ -1,0 +1,39 @@
+#pragma once
+// The keyed value container that requests, exported lists and import rows travel in.
+// Keys are compared without regard to letter case; insertion order is kept so that
+// a dictionary enumerates (and serialises) its keys in the order they were filled.
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "impexp/object.h"
+#include "impexp/variant.h"
+
+namespace impexp::tovan {
+
+class Dictionary : public com::Object {
+ public:
+  // The value stored under `key`, unchanged; `fallback` when the key is absent.
+  const com::Variant& GetValue(std::string_view key, const com::Variant& fallback) const;
+  // The value stored under `key`; Empty when absent (converts to 0 and to "").
+  const com::Variant& GetValue(std::string_view key) const;
+  // Stores (or replaces) the value under `key`.
+  void SetValue(std::string_view key, com::Variant value);
+  bool Exists(std::string_view key) const;
+  size_t Count() const { return entries_.size(); }
+  // Keys in insertion order, spelled as first stored.
+  const std::vector<std::pair<std::string, com::Variant>>& Entries() const { return entries_; }
+
+ private:
+  std::vector<std::pair<std::string, com::Variant>> entries_;
+  std::unordered_map<std::string, size_t> index_;  // folded key -> position
+};
+
+// `fallback` when `value` is Null or Empty, otherwise `value` unchanged.
+com::Variant Nz(const com::Variant& value, const com::Variant& fallback);
+
+// ASCII case folding used for keys, field names and ProgIDs.
+std::string FoldCase(std::string_view text);
+
+}  // namespace impexp::tovan

@@ -1,0 +1,39 @@
+#pragma once
+// What the three service objects share: the parse object, the data source and the
+// language of the current call, replaced by PrepareCall on every call.
+//
+// Every method takes the property string sDsn: "ConnectString={<connection string>};
+// Language=<CHS|CHT|EN>" (the braces keep the connection string's own ';'). Methods that
+// vote run inside host::Runtime::Call (runtime.h): PaImpExpInfo with
+// TransactionAttribute::kSupported, PaImpExpUpdate with kRequired; called outside the
+// host, their first vote fails with Error 91. ClientBase needs no host.
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace impexp::frame {
+
+class CParse;       // impexp/frame/c_parse.h
+class CDataSource;  // impexp/frame/c_data_source.h
+
+class ServiceObject {
+ public:
+  virtual ~ServiceObject() = default;
+
+  const std::shared_ptr<CParse>& parse_object() const { return parse_; }
+  const std::shared_ptr<CDataSource>& data_source() const { return data_source_; }
+  const std::string& language() const { return language_; }
+
+ protected:
+  // The per-call initialisation: a new CParse parses sDsn, a new CDataSource is bound
+  // to it (dirty reads when `dirty_read`), and, when `keep_language`, the value of
+  // "Language" is kept. Errors (duplicate key, absent "Language") pass unchanged.
+  void PrepareCall(std::string_view sDsn, bool dirty_read, bool keep_language);
+
+ private:
+  std::shared_ptr<CParse> parse_;
+  std::shared_ptr<CDataSource> data_source_;
+  std::string language_;
+};
+
+}  // namespace impexp::frame

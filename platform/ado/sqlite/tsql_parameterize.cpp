@@ -1,0 +1,173 @@
+// Simple parameterization: literals lifted out of a statement so that one prepared
+// statement serves every text that differs only in its values.
+#include <algorithm>
+#include <charconv>
+#include <optional>
+
+#include "platform/ado/sqlite/tsql_rewrite.h"
+
+namespace impexp::ado::sqlite {
+
+namespace {
+
+// SQLite's limit on the number of bound values of one statement is 32766.
+constexpr size_t kMaxLiftedValues = 30000;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+char FoldUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+namespace {
+
+// The words that move Parameterize from one clause to another.
+enum class Keyword { kNone, kSelect, kOrderOrGroup, kEndsList, kAs, kCast, kRaise };
+
+Keyword KeywordOf(std::string_view word) {
+  if (word.size() < 2 || word.size() > 9) return Keyword::kNone;
+  char upper[10];
+  for (size_t i = 0; i < word.size(); ++i) upper[i] = FoldUpper(word[i]);
+  std::string_view w(upper, word.size());
+  if (w == "SELECT") return Keyword::kSelect;
+  if (w == "ORDER" || w == "GROUP") return Keyword::kOrderOrGroup;
+  if (w == "AS") return Keyword::kAs;
+  if (w == "CAST") return Keyword::kCast;
+  if (w == "RAISE") return Keyword::kRaise;
+  static constexpr std::string_view kEndsList[] = {"FROM",      "WHERE",  "LIMIT", "OFFSET",
+                                                   "HAVING",    "WINDOW", "UNION", "EXCEPT",
+                                                   "INTERSECT", "VALUES", "SET",   "ON"};
+  for (std::string_view end : kEndsList)
+    if (w == end) return Keyword::kEndsList;
+  return Keyword::kNone;
+}
+
+// The value of a number token when binding it means the same: a decimal integer that
+// fits 64 bits, or a decimal fraction. Hexadecimal and oversized numbers stay literal.
+std::optional<Literal> NumberValue(std::string_view text) {
+  if (text.find_first_of("xX") != std::string_view::npos) return std::nullopt;
+  const char* b = text.data();
+  const char* e = b + text.size();
+  if (text.find_first_of(".eE") == std::string_view::npos) {
+    int64_t v = 0;
+    auto [end, ec] = std::from_chars(b, e, v);
+    if (ec == std::errc() && end == e) return Literal(v);
+  } else if (text.find_first_of("eE") == std::string_view::npos &&
+             std::count_if(b, e, [](char c) { return IsDigit(c); }) <= 15) {
+    // Up to 15 digits every parser reads the same double; longer fractions travel as
+    // text (IsLongDecimal).
+    double v = 0;
+    auto [end, ec] = std::from_chars(b, e, v);
+    if (ec == std::errc() && end == e) return Literal(v);
+  }
+  return std::nullopt;
+}
+
+// A fraction in plain notation with more digits than a double holds (money and decimals
+// at their full size): SQLite would parse it into a double and lose its last digits, so
+// it goes to SQLite as text, which a money or decimal column stores exactly and which
+// compares, computes and converts as the number it spells.
+bool IsLongDecimal(std::string_view text) {
+  return text.find('.') != std::string_view::npos &&
+         text.find_first_not_of("0123456789.") == std::string_view::npos &&
+         std::count_if(text.begin(), text.end(), [](char c) { return IsDigit(c); }) > 15;
+}
+
+// True when a '-' that follows `previous` (the last significant token) is a sign, not
+// a subtraction: after an operator, an opening parenthesis, a comma or a keyword.
+bool IsSignPosition(const Token* previous) {
+  if (!previous) return true;
+  if (previous->kind == TokenKind::kOther) return !IsPunct(*previous, ')');
+  if (previous->kind != TokenKind::kWord) return false;
+  static constexpr std::string_view kBeforeOperand[] = {
+      "SELECT", "VALUES", "WHERE", "AND", "OR",   "NOT",     "WHEN", "THEN",
+      "ELSE",   "CASE",   "IN",    "IS",  "LIKE", "BETWEEN", "SET",  "RETURN"};
+  for (std::string_view word : kBeforeOperand)
+    if (EqualsIgnoringCase(previous->text, word)) return true;
+  return false;
+}
+
+}  // namespace
+
+Parameterized Parameterize(std::string_view statement, bool lift) {
+  // kInSelectList: inside parentheses of a select list, where a literal is part of the
+  // text that names the column, whatever clause a subquery there is in.
+  enum class Clause { kOther, kSelectList, kInSelectList, kOrderBy };
+  Parameterized out;
+  std::string_view verb = FirstWord(statement);
+  for (std::string_view v : {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "REPLACE"})
+    if (EqualsIgnoringCase(verb, v)) out.cacheable = true;
+  lift = lift && out.cacheable;
+
+  std::vector<Clause> clauses{Clause::kOther};
+  bool after_as = false;
+  out.text.reserve(statement.size());
+  std::vector<Token> tokens = Tokenize(statement);
+  const Token* previous = nullptr;     // the last significant token
+  size_t sign_at = std::string::npos;  // where out.text holds a '-' that is a sign
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
+    Keyword keyword = t.kind == TokenKind::kWord ? KeywordOf(t.text) : Keyword::kNone;
+    // A type inside CAST, a message inside RAISE: literals that must stay as written.
+    if (lift && (keyword == Keyword::kCast || keyword == Keyword::kRaise))
+      return Parameterize(statement, false);
+    bool value_place = !after_as && clauses.back() == Clause::kOther;
+    bool lifted = false;
+    // A long fraction travels as text (IsLongDecimal), its sign with it: the negation
+    // of a text would turn it into a double again.
+    bool long_decimal =
+        out.cacheable && value_place && t.kind == TokenKind::kNumber && IsLongDecimal(t.text);
+    std::string signed_text;
+    if (long_decimal) {
+      bool negative = sign_at != std::string::npos && i > 0 && IsPunct(tokens[i - 1], '-');
+      if (negative) out.text.resize(sign_at);
+      signed_text = (negative ? "-" : "") + std::string(t.text);
+    }
+    if (lift && value_place) {
+      if (t.kind == TokenKind::kString) {
+        out.values.emplace_back(StringValue(t));
+        lifted = true;
+      } else if (long_decimal) {
+        out.values.emplace_back(signed_text);
+        lifted = true;
+      } else if (t.kind == TokenKind::kNumber) {
+        if (auto value = NumberValue(t.text)) {
+          out.values.push_back(std::move(*value));
+          lifted = true;
+        }
+      }
+    }
+    sign_at = IsPunct(t, '-') && IsSignPosition(previous) ? out.text.size() : std::string::npos;
+    if (IsSignificant(t)) previous = &t;
+    if (lifted) {
+      out.text += '?';
+    } else if (long_decimal) {
+      out.text += "'" + signed_text + "'";
+    } else if (t.kind == TokenKind::kString && t.text.front() != '\'') {
+      out.text += t.text.substr(1);  // N'...' is '...'
+    } else {
+      out.text += t.text;
+    }
+
+    if (!IsSignificant(t)) continue;
+    after_as = keyword == Keyword::kAs;
+    bool in_select_list =
+        clauses.back() == Clause::kSelectList || clauses.back() == Clause::kInSelectList;
+    if (IsPunct(t, '(')) {
+      clauses.push_back(in_select_list ? Clause::kInSelectList : Clause::kOther);
+    } else if (IsPunct(t, ')')) {
+      if (clauses.size() > 1) clauses.pop_back();
+    } else if (clauses.back() == Clause::kInSelectList) {
+      // stays until its parenthesis closes
+    } else if (keyword == Keyword::kSelect) {
+      clauses.back() = Clause::kSelectList;
+    } else if (keyword == Keyword::kOrderOrGroup) {
+      clauses.back() = Clause::kOrderBy;
+    } else if (keyword == Keyword::kEndsList) {
+      clauses.back() = Clause::kOther;
+    }
+  }
+  if (out.values.size() > kMaxLiftedValues) return Parameterize(statement, false);
+  return out;
+}
+
+}  // namespace impexp::ado::sqlite

@@ -1,0 +1,209 @@
+#include "platform/ado/tsql_lexer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace impexp::ado {
+
+namespace {
+
+// Character classes of the lexer, by table: the command texts of a large import pass
+// through it once each, so it must cost little next to SQLite's own parser.
+enum : uint8_t { kSpaceChar = 1, kWordStartChar = 2, kWordChar = 4, kHexChar = 8 };
+constexpr std::array<uint8_t, 256> kCharClass = [] {
+  std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    bool digit = c >= '0' && c <= '9';
+    bool start = alpha || c == '_' || c == '@' || c == '#' || c >= 0x80;
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')
+      table[c] |= kSpaceChar;
+    if (start) table[c] |= kWordStartChar | kWordChar;
+    if (digit || c == '$') table[c] |= kWordChar;
+    if (digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) table[c] |= kHexChar;
+  }
+  return table;
+}();
+
+bool IsSpace(unsigned char c) { return kCharClass[c] & kSpaceChar; }
+bool IsWordStart(unsigned char c) { return kCharClass[c] & kWordStartChar; }
+bool IsWordChar(unsigned char c) { return kCharClass[c] & kWordChar; }
+bool IsHex(unsigned char c) { return kCharClass[c] & kHexChar; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+char FoldUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Index just past a quoted run that opens at `begin` and closes with `close`; a doubled
+// closing character stands for itself when `doubling` holds. `closed` tells whether
+// the closing character was found.
+size_t SkipQuoted(std::string_view s, size_t begin, char close, bool doubling, bool& closed) {
+  size_t i = begin + 1;
+  while (i < s.size()) {
+    if (s[i] == close) {
+      if (doubling && i + 1 < s.size() && s[i + 1] == close) {
+        i += 2;
+        continue;
+      }
+      closed = true;
+      return i + 1;
+    }
+    ++i;
+  }
+  closed = false;
+  return s.size();
+}
+
+size_t SkipNumber(std::string_view s, size_t i) {
+  if (s[i] == '0' && i + 1 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    i += 2;
+    while (i < s.size() && IsHex(static_cast<unsigned char>(s[i]))) ++i;
+    return i;
+  }
+  while (i < s.size() && IsDigit(s[i])) ++i;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && IsDigit(s[i])) ++i;
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    size_t j = i + 1;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+    if (j < s.size() && IsDigit(s[j])) {
+      i = j;
+      while (i < s.size() && IsDigit(s[i])) ++i;
+    }
+  }
+  return i;
+}
+
+// Length of the operator at `i`: the two-character ones as one token.
+size_t OperatorLength(std::string_view s, size_t i) {
+  if (i + 1 >= s.size()) return 1;
+  static constexpr std::string_view kTwo[] = {"<>", "<=", ">=", "!=", "!<",
+                                              "!>", "==", "||", "<<", ">>"};
+  std::string_view two = s.substr(i, 2);
+  for (std::string_view op : kTwo)
+    if (two == op) return 2;
+  return 1;
+}
+
+}  // namespace
+
+std::vector<Token> Tokenize(std::string_view s) {
+  std::vector<Token> tokens;
+  tokens.reserve(s.size() / 3 + 4);
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t begin = i;
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    char next = i + 1 < s.size() ? s[i + 1] : '\0';
+    TokenKind kind = TokenKind::kOther;
+    bool closed = true;
+    if (IsSpace(c)) {
+      kind = TokenKind::kSpace;
+      while (i < s.size() && IsSpace(static_cast<unsigned char>(s[i]))) ++i;
+    } else if (c == '-' && next == '-') {
+      kind = TokenKind::kComment;
+      size_t end = s.find('\n', i);
+      i = end == std::string_view::npos ? s.size() : end;
+    } else if (c == '/' && next == '*') {
+      kind = TokenKind::kComment;
+      size_t end = s.find("*/", i + 2);
+      closed = end != std::string_view::npos;
+      i = closed ? end + 2 : s.size();
+    } else if (c == '\'') {
+      kind = TokenKind::kString;
+      i = SkipQuoted(s, i, '\'', true, closed);
+    } else if ((c == 'N' || c == 'n') && next == '\'') {
+      kind = TokenKind::kString;
+      i = SkipQuoted(s, i + 1, '\'', true, closed);
+    } else if ((c == 'X' || c == 'x') && next == '\'') {
+      kind = TokenKind::kBlob;
+      i = SkipQuoted(s, i + 1, '\'', true, closed);
+    } else if (c == '"' || c == '`') {
+      kind = TokenKind::kQuotedName;
+      i = SkipQuoted(s, i, static_cast<char>(c), true, closed);
+    } else if (c == '[') {
+      kind = TokenKind::kQuotedName;
+      i = SkipQuoted(s, i, ']', false, closed);
+    } else if (IsDigit(static_cast<char>(c)) || (c == '.' && IsDigit(next))) {
+      kind = TokenKind::kNumber;
+      i = SkipNumber(s, i);
+    } else if (IsWordStart(c)) {
+      kind = TokenKind::kWord;
+      while (i < s.size() && IsWordChar(static_cast<unsigned char>(s[i]))) ++i;
+    } else {
+      i += OperatorLength(s, i);
+    }
+    tokens.push_back({kind, s.substr(begin, i - begin), closed});
+  }
+  return tokens;
+}
+
+bool IsSignificant(const Token& t) {
+  return t.kind != TokenKind::kSpace && t.kind != TokenKind::kComment;
+}
+
+std::vector<Token> SignificantTokens(std::string_view sql) {
+  std::vector<Token> tokens = Tokenize(sql);
+  tokens.erase(std::remove_if(tokens.begin(), tokens.end(),
+                              [](const Token& t) { return !IsSignificant(t); }),
+               tokens.end());
+  return tokens;
+}
+
+bool IsWord(const Token& token, std::string_view word) {
+  return token.kind == TokenKind::kWord && EqualsIgnoringCase(token.text, word);
+}
+
+bool IsPunct(const Token& t, char c) {
+  return t.kind == TokenKind::kOther && t.text.size() == 1 && t.text[0] == c;
+}
+
+std::string StringValue(const Token& token) {
+  std::string_view t = token.text;
+  if (!t.empty() && t.front() != '\'') t.remove_prefix(1);  // N'...'
+  std::string value;
+  std::string_view inner = t.substr(1);
+  if (token.closed && !inner.empty()) inner.remove_suffix(1);
+  for (size_t i = 0; i < inner.size(); ++i) {
+    value += inner[i];
+    if (inner[i] == '\'' && i + 1 < inner.size() && inner[i + 1] == '\'') ++i;
+  }
+  return value;
+}
+
+size_t SkipBlanksAndComments(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    char next = i + 1 < s.size() ? s[i + 1] : '\0';
+    if (IsSpace(static_cast<unsigned char>(s[i]))) {
+      ++i;
+    } else if (s[i] == '-' && next == '-') {
+      i = s.find('\n', i);
+    } else if (s[i] == '/' && next == '*') {
+      i = s.find("*/", i + 2);
+      if (i != std::string_view::npos) i += 2;
+    } else {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+std::string_view FirstWord(std::string_view s) {
+  size_t begin = SkipBlanksAndComments(s);
+  if (begin == std::string_view::npos || !IsWordStart(static_cast<unsigned char>(s[begin])))
+    return {};
+  size_t end = begin;
+  while (end < s.size() && IsWordChar(static_cast<unsigned char>(s[end]))) ++end;
+  return s.substr(begin, end - begin);
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldUpper(a[i]) != FoldUpper(b[i])) return false;
+  return true;
+}
+
+}  // namespace impexp::ado

@@ -1,0 +1,57 @@
+#pragma once
+// The one lexer for statement texts: the SQLite driver's rewrite and the export filter
+// guard read a text with it, so both agree with each other (and with SQLite) on where a
+// literal, a quoted name or a comment ends. Quoted names end as SQLite ends them: "..."
+// and `...` with the closing quote doubled inside, [...] at the first ']'.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace impexp::ado {
+
+enum class TokenKind {
+  kSpace,       // blanks, tabs, line ends
+  kComment,     // -- to the end of the line, or /* ... */
+  kWord,        // keyword or plain identifier
+  kQuotedName,  // "name", [name] or `name`
+  kString,      // 'text' ('' inside stands for '), N'text'
+  kNumber,      // 12, 1.5, .5, 1e3, 0x1F
+  kBlob,        // X'00FF'
+  kOther,       // operators (<>, <=, ||, ...), punctuation, parameters, stray characters
+};
+
+struct Token {
+  TokenKind kind;
+  std::string_view text;
+  // False for a quote, quoted name or /* comment that runs to the end of the text
+  // without being closed.
+  bool closed = true;
+};
+
+// Splits `sql` into tokens; every character belongs to exactly one token, so the texts
+// of the tokens joined give `sql` back. An unterminated quote or comment runs to the end.
+std::vector<Token> Tokenize(std::string_view sql);
+
+// True for tokens other than blanks and comments.
+bool IsSignificant(const Token& token);
+// The tokens of `sql` without blanks and comments.
+std::vector<Token> SignificantTokens(std::string_view sql);
+
+// True when `token` is the word `word`, without regard to letter case.
+bool IsWord(const Token& token, std::string_view word);
+// True when `token` is the one-character punctuation `c`.
+bool IsPunct(const Token& token, char c);
+
+// The value of a string token: quotes removed, '' turned into '.
+std::string StringValue(const Token& token);
+
+// Offset of the first character outside blanks and comments; npos when there is none.
+size_t SkipBlanksAndComments(std::string_view sql);
+// The statement's first word (its verb: SELECT, IF, ALTER, ...), or "" when it does
+// not begin with a word.
+std::string_view FirstWord(std::string_view sql);
+// ASCII comparison without regard to letter case.
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace impexp::ado

@@ -1,0 +1,126 @@
+// What the command tells about itself and about a database: help, version, the classes
+// a database holds, and JSON that keeps the statement's column order.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "tests/support/run_cli.h"
+
+namespace impexp::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using impexp::testing::RunImpexp;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class CommandHelpTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = fs::temp_directory_path() / ("impexp_help_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    ASSERT_EQ(RunImpexp({"sample", Path("source.db"), "--employees", "60", "-q"}).status, 0);
+  }
+  static void TearDownTestSuite() { fs::remove_all(dir_); }
+  static std::string Path(const char* name) { return (dir_ / name).string(); }
+  static fs::path dir_;
+};
+
+fs::path CommandHelpTest::dir_;
+
+// Every verb's help: usage naming `impexp`, never the binary's path; a purpose; one
+// example of the verb itself; and the meaning of the internal names it uses.
+TEST_F(CommandHelpTest, EveryVerbsHelpHasAPurposeAnExampleAndItsNames) {
+  struct Verb {
+    const char* name;
+    std::vector<const char*> explains;
+  };
+  const Verb verbs[] = {
+      {"init", {}},
+      {"sample", {"payroll class"}},
+      {"classes", {"payroll class", "property string"}},
+      {"sql", {"property string"}},
+      {"call", {"extension list", "property string"}},
+      {"export", {"payroll class", "property string", "transfer file"}},
+      {"import", {"payroll class", "property string", "Ctrl-C", "target_id"}},
+      {"transfer", {"payroll class", "property string", "Ctrl-C", "differences"}},
+      {"verify", {"payroll class", "property string"}},
+      {"check", {"property string"}},
+      {"rights", {"property string"}},
+      {"version", {}},
+  };
+  auto all = RunImpexp({"--help"});
+  EXPECT_EQ(all.status, 0);
+  EXPECT_THAT(all.out, HasSubstr("Usage: impexp "));
+  for (const Verb& verb : verbs) {
+    SCOPED_TRACE(verb.name);
+    EXPECT_THAT(all.out, HasSubstr(std::string("  ") + verb.name + " "));
+    auto help = RunImpexp({verb.name, "--help"});
+    EXPECT_EQ(help.status, 0) << help.err;
+    EXPECT_THAT(help.out, HasSubstr(std::string("Usage: impexp ") + verb.name));
+    EXPECT_THAT(help.out, Not(HasSubstr(IMPEXP_CLI)));
+    EXPECT_THAT(help.out, HasSubstr(std::string("Example:\n  impexp ") + verb.name));
+    for (const char* name : verb.explains) EXPECT_THAT(help.out, HasSubstr(name));
+  }
+}
+
+TEST_F(CommandHelpTest, VersionByOptionAndByVerb) {
+  auto by_option = RunImpexp({"--version"});
+  auto by_verb = RunImpexp({"version"});
+  EXPECT_EQ(by_option.status, 0);
+  EXPECT_EQ(by_verb.status, 0);
+  EXPECT_TRUE(std::regex_match(by_verb.out, std::regex("impexp [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+      << by_verb.out;
+  EXPECT_EQ(by_option.out, by_verb.out);
+}
+
+TEST_F(CommandHelpTest, ClassesListsWhatEachClassHoldsAsTextAndJson) {
+  auto json = RunImpexp({"classes", Path("source.db"), "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  auto census = nlohmann::json::parse(json.out);
+  ASSERT_EQ(census["classes"].size(), 2u);
+  // Each class's employees, counted by the database itself.
+  int64_t all_employees = 0;
+  for (const auto& c : census["classes"]) {
+    std::string cls = std::to_string(c["class"].get<int>());
+    auto counted = nlohmann::json::parse(
+        RunImpexp({"sql", Path("source.db"),
+                   "select count(*) n from t_PA_ItemClsV where FItemClassID=3 and FIsDelete=0 "
+                   "and FClsID=" +
+                       cls,
+                   "--json"})
+            .out);
+    EXPECT_EQ(c["employees"], counted[0]["n"]) << cls;
+    EXPECT_GT(c["departments"].get<int>(), 0);
+    all_employees += c["employees"].get<int64_t>();
+  }
+  EXPECT_GE(all_employees, 60);
+  EXPECT_GT(census["shared"]["banks"].get<int>(), 0);
+  EXPECT_GT(census["shared"]["properties"].get<int>(), 0);
+
+  auto text = RunImpexp({"classes", Path("source.db")});
+  ASSERT_EQ(text.status, 0);
+  EXPECT_THAT(text.out, HasSubstr(": 2 payroll classes\n"));
+  EXPECT_THAT(text.out, ::testing::ContainsRegex("\n +1 +[0-9]+ +" +
+                                                 census["classes"][0]["employees"].dump() + " "));
+  EXPECT_THAT(text.out, HasSubstr("shared by all classes: "));
+}
+
+TEST_F(CommandHelpTest, SqlJsonKeepsTheColumnsInTheStatementsOrder) {
+  auto r = RunImpexp({"sql", Path("source.db"),
+                      "select FNumber zeta, FName alpha, FItemID middle from t_PA_Item where "
+                      "FItemClassID=2 and FNumber='01'",
+                      "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  size_t zeta = r.out.find("\"zeta\""), alpha = r.out.find("\"alpha\""),
+         middle = r.out.find("\"middle\"");
+  ASSERT_NE(middle, std::string::npos) << r.out;
+  EXPECT_LT(zeta, alpha);
+  EXPECT_LT(alpha, middle);
+}
+
+}  // namespace
+}  // namespace impexp::cli

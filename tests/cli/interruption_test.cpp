@@ -1,0 +1,188 @@
+// Ctrl-C and SIGTERM: real signals to real processes. The handler on its own in a
+// forked child, and the built command stopped mid-transfer, then run again to finish.
+#include "cli/interruption.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "platform/ado/connection.h"
+#include "tests/support/database_dump.h"
+#include "tests/support/run_cli.h"
+
+namespace impexp::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using impexp::testing::RunImpexp;
+using ::testing::HasSubstr;
+
+// In a child: the first signal only asks to stop, the second ends the process by that
+// signal; the exit status names the signal as a shell does.
+TEST(InterruptionGuardTest, FirstSignalAsksToStopSecondEndsTheProcess) {
+  for (int number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(number == SIGINT ? "SIGINT" : "SIGTERM");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      InterruptionGuard guard;
+      if (InterruptionGuard::Requested()) ::_exit(10);
+      ::raise(number);
+      if (!InterruptionGuard::Requested()) ::_exit(11);
+      if (InterruptionGuard::ExitStatus() != 128 + number) ::_exit(12);
+      ::raise(number);
+      ::_exit(13);  // not reached: the second signal ends the process
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), number);
+  }
+}
+
+TEST(InterruptionGuardTest, TheFormerHandlingComesBackAfterTheGuard) {
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    { InterruptionGuard guard; }
+    ::raise(SIGINT);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class InterruptedTransferTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = fs::temp_directory_path() / ("impexp_interrupted_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    // Big enough that the import phase lasts well beyond the moment the test sees it start.
+    ASSERT_EQ(RunImpexp({"sample", Path("source.db"), "--employees", "20000", "-q"}).status, 0);
+  }
+  static void TearDownTestSuite() { fs::remove_all(dir_); }
+  void SetUp() override {
+    fs::remove(Path("target.db"));
+    ASSERT_EQ(RunImpexp({"init", Path("target.db")}).status, 0);
+  }
+  static std::string Path(const char* name) { return (dir_ / name).string(); }
+
+  std::vector<std::string> Transfer(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args{
+        "transfer", "--from", Path("source.db"), "--to", Path("target.db"), "--class", "1"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  }
+
+  // Starts `args`, waits until its progress lines show the import a fifth done (past its
+  // first commit, after 2,000 calls), sends `number`, and returns the wait status.
+  int SignalMidImport(const std::vector<std::string>& args, int number) {
+    const std::string err = Path("stderr.txt");
+    int pid = impexp::testing::StartImpexp(args, err);
+    EXPECT_GT(pid, 0);
+    if (pid <= 0) return -1;
+    const std::regex line(R"(progress: [a-z -]+ ([0-9]+)/([0-9]+))");
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    bool seen = false;
+    while (!seen && std::chrono::steady_clock::now() < deadline) {
+      std::string text = Slurp(err);
+      for (std::sregex_iterator m(text.begin(), text.end(), line), end; m != end; ++m)
+        if (std::stoll((*m)[1]) * 5 >= std::stoll((*m)[2])) seen = true;
+      if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(seen) << Slurp(err);
+    ::kill(pid, number);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    stderr_ = Slurp(err);
+    return status;
+  }
+
+  int64_t TargetCount(const std::string& sql) {
+    return ado::Connection::Open("Driver=SQLite;Database=" + Path("target.db"))
+        ->Execute(sql)
+        ->Value(0, 0)
+        .ToInt32();
+  }
+
+  static fs::path dir_;
+  std::string stderr_;
+};
+
+fs::path InterruptedTransferTest::dir_;
+
+TEST_F(InterruptedTransferTest, CtrlCKeepsTheFinishedCallsAndTheSameCommandFinishes) {
+  int status = SignalMidImport(Transfer({"--report", Path("report.csv")}), SIGINT);
+  ASSERT_TRUE(WIFEXITED(status)) << stderr_;
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  std::smatch said;
+  ASSERT_TRUE(std::regex_search(
+      stderr_, said,
+      std::regex("interrupted: ([0-9]+) rows done, run the same command again to finish")))
+      << stderr_;
+  const int64_t done = std::stoll(said[1]);
+
+  // The report holds the rows done; every tree row it calls created is in the target, and
+  // nothing else is.
+  std::istringstream report(Slurp(Path("report.csv")));
+  std::string line;
+  std::getline(report, line);
+  int64_t rows = 0, created_nodes = 0;
+  while (std::getline(report, line)) {
+    ++rows;
+    for (const char* kind : {"bank,", "department,", "employee,"})
+      if (line.rfind(kind, 0) == 0 && line.find(",created,") != std::string::npos) ++created_nodes;
+  }
+  EXPECT_EQ(rows, done);
+  EXPECT_GT(created_nodes, 1000);
+  EXPECT_EQ(TargetCount("select count(*) from t_PA_Item"), created_nodes);
+
+  auto again = RunImpexp(Transfer({"-q"}));
+  EXPECT_EQ(again.status, 0) << again.err;
+  auto verified =
+      RunImpexp({"verify", "--from", Path("source.db"), "--to", Path("target.db"), "--class", "1"});
+  EXPECT_EQ(verified.status, 0) << verified.out;
+  EXPECT_THAT(verified.out, HasSubstr(", 0 differences"));
+}
+
+TEST_F(InterruptedTransferTest, SigtermUnderDryRunLeavesTheTargetAsItWas) {
+  const std::string before = impexp::testing::DumpPayrollDatabase(Path("target.db"));
+  int status = SignalMidImport(Transfer({"--dry-run"}), SIGTERM);
+  ASSERT_TRUE(WIFEXITED(status)) << stderr_;
+  EXPECT_EQ(WEXITSTATUS(status), 143);
+  EXPECT_THAT(stderr_, HasSubstr("interrupted: "));
+  EXPECT_EQ(impexp::testing::DumpPayrollDatabase(Path("target.db")), before);
+}
+
+TEST_F(InterruptedTransferTest, KilledTransferCompletesWhenRunAgain) {
+  // No chance to stop cleanly: whatever was committed stays whole.
+  int status = SignalMidImport(Transfer(), SIGKILL);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_GT(TargetCount("select count(*) from t_PA_Item"), 0) << stderr_;
+  auto again = RunImpexp(Transfer({"-q"}));
+  EXPECT_EQ(again.status, 0) << again.err;
+  auto verified =
+      RunImpexp({"verify", "--from", Path("source.db"), "--to", Path("target.db"), "--class", "1"});
+  EXPECT_EQ(verified.status, 0) << verified.out;
+}
+
+}  // namespace
+}  // namespace impexp::cli

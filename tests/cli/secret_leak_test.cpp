@@ -1,0 +1,123 @@
+// A secret in a connection string, in every form it can be written, through every verb
+// of the command on paths that succeed and paths that fail, with statement tracing on:
+// it appears in no output, no error, no report, no transfer file and no notice (the
+// check verb prints the notices that would go to the system log).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_cli.h"
+
+namespace impexp::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using impexp::testing::CliResult;
+using impexp::testing::RunImpexp;
+
+constexpr char kSecret[] = "Zq7SecretX9";
+
+class SecretLeakTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new fs::path(fs::temp_directory_path() /
+                        ("impexp_secret_leak_" + std::to_string(::getpid())));
+    fs::create_directories(*dir_);
+    ASSERT_EQ(RunImpexp({"sample", Path("source.db"), "--employees", "3", "-q"}).status, 0);
+    ASSERT_EQ(RunImpexp({"init", Path("target.db")}).status, 0);
+    ASSERT_EQ(RunImpexp({"export", "--from", Path("source.db"), "--class", "1", "--dep", "-o",
+                         Path("good.json")})
+                  .status,
+              0);
+  }
+  static void TearDownTestSuite() {
+    fs::remove_all(*dir_);
+    delete dir_;
+  }
+  static std::string Path(const char* name) { return (*dir_ / name).string(); }
+
+  // Where `text` shows the secret, or "" when it does not.
+  static bool Shows(const std::string& text) {
+    return text.find(kSecret) != std::string::npos || text.find("SecretX9") != std::string::npos;
+  }
+
+  // Fails the test naming the place when a run or a file it left shows the secret.
+  void ExpectNoSecret(const std::vector<std::string>& args, const CliResult& run) {
+    std::string call;
+    for (const std::string& a : args) call += a + " ";
+    EXPECT_FALSE(Shows(run.out)) << call << "\nstdout: " << run.out;
+    EXPECT_FALSE(Shows(run.err)) << call << "\nstderr: " << run.err;
+    for (const auto& entry : fs::directory_iterator(*dir_)) {
+      std::string name = entry.path().filename().string();
+      if (name.find(".db") != std::string::npos) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_FALSE(Shows(bytes)) << call << "\nfile " << name;
+    }
+  }
+
+  static fs::path* dir_;
+};
+
+fs::path* SecretLeakTest::dir_ = nullptr;
+
+TEST_F(SecretLeakTest, NoVerbShowsTheSecretInAnyForm) {
+  const std::string secret = kSecret;
+  // `db` names the database file to reach: ${DB} stands for it.
+  const std::vector<std::string> forms = {
+      "Driver=SQLite;Database=${DB};PWD=" + secret,              // plain, embedded (works)
+      "Driver=SQLite3;Database=${DB};PWD=" + secret,             // plain, through ODBC
+      "Driver=SQLite;Database=${DB};Password='" + secret + "'",  // quoted
+      "Driver=SQLite;Database=${DB};PWD={a;" + secret + "}",     // braced
+      "Driver=SQLite;Database=${DB};PWD={" + secret,             // a brace never closed
+      "Driver=FreeTDS;Server={db1;UID=u;PWD=" + secret,          // the same at the server
+      "Driver=FreeTDS;Server=127.0.0.1;Port=1;UID=u;Pass=" + secret,
+      "Provider=SQLOLEDB;Data Source=127.0.0.1,1;Initial Catalog=x;User ID=u;Password=\"x;" +
+          secret + "\"",  // classic OLE DB
+  };
+  auto with = [](std::string form, const std::string& db) {
+    size_t at = form.find("${DB}");
+    if (at != std::string::npos) form.replace(at, 5, db);
+    return form;
+  };
+  int runs = 0;
+  for (const std::string& form : forms) {
+    for (bool as_property_string : {false, true}) {
+      auto db = [&](const char* file) {
+        std::string c = with(form, Path(file));
+        if (!as_property_string) return c;
+        std::string doubled;
+        for (char ch : c) doubled += ch == '}' ? std::string("}}") : std::string(1, ch);
+        return "ConnectString={" + doubled + "};Language=CHS;UserID=u";
+      };
+      const std::vector<std::vector<std::string>> calls = {
+          {"sql", db("source.db"), "select count(*) from t_PA_Item", "--trace"},
+          {"call", "PaImpExpInfo.GetList", "--db", db("source.db"), "--dict",
+           R"({"ClsID":1,"Dep":true})", "--trace"},
+          {"export", "--from", db("source.db"), "--class", "1", "--dep", "-o", Path("out.json"),
+           "--trace"},
+          {"import", Path("good.json"), "--to", db("target.db"), "--report", Path("r.json"),
+           "--trace"},
+          {"transfer", "--from", db("source.db"), "--to", db("target.db"), "--class", "1", "--dep",
+           "--report", Path("t.csv"), "--trace"},
+          {"verify", "--from", db("source.db"), "--to", db("target.db"), "--class", "1"},
+          {"check", "--db", db("source.db"), "--lang", "EN"},
+          {"rights", "export", "--dsn", db("source.db")},
+          {"init", "--sqlserver", "--apply", db("target.db")},
+      };
+      for (const auto& args : calls) {
+        CliResult run = RunImpexp(args);
+        ExpectNoSecret(args, run);
+        ++runs;
+      }
+    }
+  }
+  EXPECT_EQ(runs, 8 * 2 * 9);
+}
+
+}  // namespace
+}  // namespace impexp::cli

@@ -1,0 +1,44 @@
+// The T-SQL lexer and the SQLite driver's rewrite on any text. Oracles: the tokens
+// rebuild the input exactly; the batch pieces lie inside it; a parameterized statement
+// has one '?' more than the text it came from for each lifted value.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/ado/sqlite/tsql_rewrite.h"
+#include "platform/ado/tsql_lexer.h"
+#include "platform/com/error.h"
+#include "tests/fuzz/fuzz_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace impexp::ado;
+  std::string_view sql(reinterpret_cast<const char*>(data), size);
+  std::string rebuilt;
+  for (const Token& t : Tokenize(sql)) {
+    if (t.text.empty()) impexp::fuzz::Finding("an empty token", sql);
+    rebuilt += t.text;
+  }
+  if (rebuilt != sql) impexp::fuzz::Finding("the tokens do not rebuild the input", sql);
+
+  for (std::string_view piece : sqlite::SplitBatch(sql))
+    if (piece.data() < sql.data() || piece.data() + piece.size() > sql.data() + sql.size())
+      impexp::fuzz::Finding("a batch piece outside the input", sql);
+
+  sqlite::Parameterized p = sqlite::Parameterize(sql);
+  sqlite::Parameterized plain = sqlite::Parameterize(sql, false);
+  if (!plain.values.empty()) impexp::fuzz::Finding("values lifted without lifting", sql);
+  size_t marks = 0, plain_marks = 0;
+  for (const Token& t : Tokenize(p.text)) marks += t.text == "?";
+  for (const Token& t : Tokenize(plain.text)) plain_marks += t.text == "?";
+  if (marks != plain_marks + p.values.size())
+    impexp::fuzz::Finding("a lifted value without its '?'", sql);
+
+  sqlite::ParseExistsGuard(sql);
+  sqlite::ParseSetIsolation(sql);
+  try {
+    sqlite::ParseAlterTableAdd(sql);
+  } catch (const impexp::com::Error&) {
+    // a type SQL Server rejects: a sound answer
+  }
+  return 0;
+}

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The installed package on its own. Installs the build into a temporary prefix and copies
+# that prefix to a new place (the install path is removed, and the build tree is never on
+# a path the programs are given), then:
+# - checks that nothing compiled into the command names the build tree;
+# - builds a small program against the copy with find_package(impexp), only the
+#   installed headers on its include path, and runs it on a sample database;
+# - carries a payroll class with the installed command into an embedded database and,
+#   through the SQLite3 ODBC driver (which loads the installed extension), into a second.
+# Usage: install_test.sh <build dir> <source dir>
+set -euo pipefail
+build_dir=$(cd "$1" && pwd)
+source_dir=$(cd "$2" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/impexp-install.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+fail() { echo "install test: $*" >&2; exit 1; }
+
+cmake --install "$build_dir" --prefix "$work/installed" >/dev/null
+cp -a "$work/installed" "$work/moved"
+rm -rf "$work/installed"
+prefix=$work/moved
+
+if readelf -p .rodata "$prefix/bin/impexp" | grep -F "$build_dir"; then
+  fail "the installed command names the build tree"
+fi
+
+# The consumer is copied out of the source tree, so that nothing of the tree is near it.
+cp -r "$source_dir/tests/install/consumer" "$work/consumer"
+cmake -S "$work/consumer" -B "$work/consumer/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+if grep -F -e "$source_dir" -e "$build_dir" "$work/consumer/build/compile_commands.json"; then
+  fail "the consumer compiles with paths of the source or build tree"
+fi
+cmake --build "$work/consumer/build" >/dev/null
+
+# From here on the programs run in the work folder with a bare environment.
+cd "$work"
+run() { env -i PATH=/usr/bin:/bin HOME="$work" LANG=C.UTF-8 "$@"; }
+
+run "$prefix/bin/impexp" sample -q --employees 20 source.db
+departments=$(run "$work/consumer/build/departments" "$work/source.db")
+[[ "$departments" =~ ^[1-9][0-9]*\ departments$ ]] || fail "consumer printed: $departments"
+
+run "$prefix/bin/impexp" init embedded.db >/dev/null
+run "$prefix/bin/impexp" transfer -q --from source.db --class 1 --to embedded.db >/dev/null
+run "$prefix/bin/impexp" init odbc.db >/dev/null
+run "$prefix/bin/impexp" transfer -q --from source.db --class 1 \
+  --to "Driver=SQLite3;Database=$work/odbc.db" >/dev/null
+run "$prefix/bin/impexp" verify --from source.db --class 1 --to odbc.db >/dev/null \
+  || fail "the class carried through ODBC differs from the source"
+
+# The notices come from the installed catalogs.
+notice=$(run "$prefix/bin/impexp" check --db "$work/missing.db" --lang EN 2>&1 || true)
+grep -q "cannot connect to the database" <<<"$notice" || fail "no English notice: $notice"
+echo "installed package works: $departments"

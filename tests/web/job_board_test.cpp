@@ -1,0 +1,153 @@
+// Jobs on real database files: a preview leaves the target as it was, a cancelled job
+// reports what it did, and a target takes one job at a time.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <future>
+
+#include "platform/host/runtime.h"
+#include "sample/sample_database.h"
+#include "schema/schema.h"
+#include "tests/support/database_dump.h"
+#include "transfer/class_export.h"
+#include "web/job.h"
+#include "web/web_error.h"
+
+namespace impexp::web {
+namespace {
+
+namespace fs = std::filesystem;
+
+class JobBoardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("impexp_jobs_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    sample::SampleOptions options;
+    options.employees = 40;
+    sample::CreateSampleDatabase((dir_ / "source.db").string(), options);
+    schema::CreatePayrollDatabase((dir_ / "target.db").string(), false);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Dsn(const char* name) const {
+    return "ConnectString={Driver=SQLite;Database=" + (dir_ / name).string() + "};Language=CHS";
+  }
+
+  // A request whose rows are read only once `go` is set, so that a test can act while
+  // the job has started and not yet sent anything.
+  JobRequest Request(bool dry_run, std::shared_future<void> go) const {
+    JobRequest request;
+    request.dry_run = dry_run;
+    request.source_kind = request.target_kind = "file";
+    request.source_label = "source.db";
+    request.target_label = "target.db";
+    request.target_key = "file:" + (dir_ / "target.db").string();
+    request.target_dsn = Dsn("target.db");
+    request.source_class = request.target_class = 1;
+    request.make_plan = [source = Dsn("source.db"), go](transfer::RunDescription&) {
+      go.wait();
+      host::Runtime runtime;
+      transfer::ClassExport exported =
+          transfer::ExportClass(runtime, source, 1, transfer::Sections::All());
+      return transfer::BuildImportPlan(*exported.list, exported.references, 1);
+    };
+    return request;
+  }
+
+  static nlohmann::json WaitForEnd(const Job& job) {
+    while (!job.Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return job.Status();
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(JobBoardTest, PreviewReportsEveryRowAndLeavesTheTargetAsItWas) {
+  std::string before = impexp::testing::DumpPayrollDatabase((dir_ / "target.db").string());
+  std::promise<void> go;
+  JobBoard board;
+  auto job = board.Start(Request(/*dry_run=*/true, go.get_future().share()));
+  EXPECT_EQ(job->Status()["phase"], "reading");
+  go.set_value();
+  nlohmann::json status = WaitForEnd(*job);
+  ASSERT_EQ(status["phase"], "done") << status.dump();
+  EXPECT_EQ(status["mode"], "preview");
+  EXPECT_TRUE(status["summary"]["dry_run"].get<bool>());
+  auto report = job->Report();
+  ASSERT_TRUE(report);
+  EXPECT_EQ(status["summary"]["total"]["created"].get<int64_t>(),
+            static_cast<int64_t>(report->rows.size()));
+  EXPECT_EQ(status["done"], status["total"]);
+  EXPECT_EQ(impexp::testing::DumpPayrollDatabase((dir_ / "target.db").string()), before);
+  // Employees are found by name as well as number.
+  bool named = false;
+  for (const auto& row : report->rows)
+    if (row.kind == transfer::RowKind::kEmployee)
+      named = named || !job->NameOf(row.kind, row.key).empty();
+  EXPECT_TRUE(named);
+  // The status never holds the target's connection string.
+  EXPECT_EQ(status.dump().find(dir_.string()), std::string::npos);
+}
+
+TEST_F(JobBoardTest, ASecondJobOnTheSameTargetIsRefusedNamingTheFirst) {
+  std::promise<void> go;
+  JobBoard board;
+  auto first = board.Start(Request(/*dry_run=*/false, go.get_future().share()));
+  std::promise<void> go_too;
+  go_too.set_value();
+  std::shared_future<void> ready = go_too.get_future().share();
+  try {
+    board.Start(Request(/*dry_run=*/true, ready));
+    ADD_FAILURE() << "a second job started on a busy target";
+  } catch (const WebError& e) {
+    EXPECT_EQ(e.status(), 409);
+    EXPECT_STREQ(e.what(),
+                 "\"target.db\" is busy with run job1 (class 1 from \"source.db\"); wait for it "
+                 "to end");
+  }
+  go.set_value();
+  EXPECT_EQ(WaitForEnd(*first)["phase"], "done");
+  auto second = board.Start(Request(/*dry_run=*/true, ready));
+  EXPECT_EQ(second->id(), "job2");
+  EXPECT_EQ(WaitForEnd(*second)["phase"], "done");
+  EXPECT_EQ(board.Find("job1"), first);
+  EXPECT_THROW(board.Find("job9"), WebError);
+}
+
+TEST_F(JobBoardTest, CancelStopsBeforeTheNextCallAndReportsTheRowsDone) {
+  std::string before = impexp::testing::DumpPayrollDatabase((dir_ / "target.db").string());
+  std::promise<void> go;
+  JobBoard board;
+  auto job = board.Start(Request(/*dry_run=*/false, go.get_future().share()));
+  job->Cancel();
+  go.set_value();
+  nlohmann::json status = WaitForEnd(*job);
+  ASSERT_EQ(status["phase"], "done") << status.dump();
+  EXPECT_TRUE(status["cancel_requested"].get<bool>());
+  EXPECT_TRUE(status["summary"]["interrupted"].get<bool>());
+  EXPECT_EQ(status["summary"]["total"]["rows"], 0);
+  EXPECT_EQ(impexp::testing::DumpPayrollDatabase((dir_ / "target.db").string()), before);
+}
+
+TEST_F(JobBoardTest, AFailureIsReportedWithoutTheConnectionString) {
+  std::promise<void> go;
+  go.set_value();
+  JobRequest request = Request(/*dry_run=*/true, go.get_future().share());
+  request.target_dsn =
+      "ConnectString={Driver=SQLite;Database=" + (dir_ / "none" / "x.db").string() +
+      "};Language=CHS";
+  request.target_key = "other";
+  JobBoard board;
+  nlohmann::json status = WaitForEnd(*board.Start(std::move(request)));
+  EXPECT_EQ(status["phase"], "failed");
+  EXPECT_FALSE(status["error"].get<std::string>().empty());
+  EXPECT_FALSE(status.contains("summary"));
+}
+
+}  // namespace
+}  // namespace impexp::web

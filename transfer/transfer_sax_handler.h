@@ -1,0 +1,127 @@
+#pragma once
+// The SAX handler of the transfer file reader: a stack of the containers the parser is
+// inside, each with the member whose value comes next. Rows become recordsets as they
+// arrive. The first problem stops the parse and is kept, with its place. Internal to
+// transfer/ (transfer_reader.cpp drives it).
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "platform/ado/recordset.h"
+#include "transfer/transfer_file.h"
+#include "transfer/transfer_read_head.h"
+#include "transfer/transfer_scalar.h"
+
+namespace impexp::transfer::detail {
+
+class TransferSaxHandler : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  TransferSaxHandler(const std::string& name, const ReadHead& head, std::streambuf& input);
+
+  bool null() override;
+  bool boolean(bool b) override;
+  bool number_integer(number_integer_t i) override;
+  bool number_unsigned(number_unsigned_t u) override;
+  bool number_float(number_float_t d, const string_t&) override;
+  bool string(string_t& text) override;
+  bool binary(binary_t&) override;
+  bool key(string_t& name) override;
+  bool start_object(std::size_t) override { return Start(true); }
+  bool start_array(std::size_t) override { return Start(false); }
+  bool end_object() override { return End(); }
+  bool end_array() override { return End(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override;
+
+  // True once the top-level object has closed.
+  bool done() const { return stack_.back().ctx == Ctx::kDone; }
+  const std::optional<TransferFileError>& error() const { return error_; }
+  TransferFile TakeResult() { return std::move(result_); }
+
+ private:
+  enum class Ctx {
+    kRoot,
+    kTop,
+    kOrigin,
+    kSections,
+    kFilters,
+    kRecordsets,
+    kRecordset,
+    kColumns,
+    kColumn,
+    kRows,
+    kRow,
+    kTagged,
+    kSkip,
+    kDone
+  };
+  struct Frame {
+    Ctx ctx;
+    std::string member;  // the member whose value comes next (objects)
+    int depth = 0;       // kSkip: containers still open
+  };
+
+  // Keeps the first problem with its place; returns false to stop the parser.
+  bool Fail(const std::string& reason);
+  Frame& top() { return stack_.back(); }
+  void Push(Ctx ctx) { stack_.push_back({ctx, {}}); }
+  void Skip() { stack_.push_back({Ctx::kSkip, {}, 1}); }
+  // A value or container inside an object is complete: its member is consumed.
+  void Consumed() { top().member.clear(); }
+  std::string ColumnText() const;
+
+  // A scalar, by the container it is in (transfer_sax_values.cpp).
+  bool Value(const Scalar& s);
+  bool TopValue(const std::string& m, const Scalar& s);
+  bool VersionValue(const Scalar& s);
+  bool OriginValue(const std::string& m, const Scalar& s);
+  bool RecordsetValue(const std::string& m, const Scalar& s);
+  bool ColumnValue(const std::string& m, const Scalar& s);
+  bool TaggedScalar(const Scalar& s);
+  bool RowValue(const Scalar& s);
+  bool AppendRowValue(com::Variant value);
+
+  // An object or array opening, by the container it is in (transfer_sax_containers.cpp).
+  bool Start(bool object);
+  bool TopStart(const std::string& m, bool object);
+  bool OriginStart(const std::string& m, bool object);
+  bool RecordsetStart();
+  bool RecordsetMemberStart(const std::string& m, bool object);
+  bool RowStart(bool object);
+  bool TaggedStart();
+  // A container closing.
+  bool End();
+  bool EndTop();
+  bool EndRecordset();
+  bool EndColumn();
+  bool EndRow();
+  bool EndTagged();
+
+  const std::string& name_;
+  const ReadHead& head_;
+  std::streambuf& input_;  // asked whether the input ended when the parser fails
+  std::vector<Frame> stack_;
+  std::optional<TransferFileError> error_;
+  TransferFile result_;
+
+  int top_members_ = 0;
+  bool seen_origin_ = false, seen_recordsets_ = false, seen_references_ = false;
+  // The dictionary that the recordsets being read go into: the list, or the references.
+  tovan::Dictionary* into_ = nullptr;
+
+  bool in_recordset_ = false, in_row_ = false;
+  std::string recordset_key_;
+  bool has_key_ = false, has_columns_ = false, has_rows_ = false;
+  std::vector<ado::FieldInfo> columns_;
+  std::vector<com::Variant> values_;
+  int64_t row_count_ = 0;
+  size_t row_values_ = 0;  // values of the current row so far
+
+  std::optional<std::string> column_name_;
+  std::optional<int> column_type_;
+  std::string tag_;
+  std::optional<com::Variant> tagged_;
+};
+
+}  // namespace impexp::transfer::detail

@@ -1,0 +1,440 @@
+#include "web/api.h"
+
+#include <httplib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/ado/connection_string.h"
+#include "platform/ado/recordset.h"
+#include "platform/com/error.h"
+#include "platform/host/runtime.h"
+#include "schema/schema.h"
+#include "transfer/class_census.h"
+#include "transfer/class_export.h"
+#include "transfer/transfer_file.h"
+#include "transfer/verify.h"
+#include "web/web_error.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace impexp::web {
+
+namespace {
+
+// Runs `handle` and answers with its JSON, or with {"error": ...} and the status the
+// failure calls for. Messages pass through the redaction of connection strings, so a
+// password inside a driver's message never reaches the page.
+// JSON text; bytes that are not UTF-8 (a file's name or a parser's quote of a binary
+// upload) become U+FFFD instead of failing the answer.
+std::string JsonText(const json& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+template <typename Handler>
+void Answer(httplib::Response& res, Handler&& handle) {
+  try {
+    json body = handle();
+    res.status = 200;
+    res.set_content(JsonText(body), "application/json; charset=utf-8");
+    return;
+  } catch (const WebError& e) {
+    res.status = e.status();
+    res.set_content(JsonText({{"error", ado::RedactMessage(e.what())}}),
+                    "application/json; charset=utf-8");
+  } catch (const com::Error& e) {
+    res.status = 422;
+    res.set_content(JsonText({{"error", ado::RedactMessage(e.description())}}),
+                    "application/json; charset=utf-8");
+  } catch (const std::exception& e) {
+    res.status = 500;
+    res.set_content(JsonText({{"error", ado::RedactMessage(e.what())}}),
+                    "application/json; charset=utf-8");
+  }
+}
+
+json BodyOf(const httplib::Request& req) {
+  json body = json::parse(req.body, nullptr, false);
+  if (!body.is_object()) throw WebError(400, "the request body must be a JSON object");
+  return body;
+}
+
+std::string StringAt(const json& body, const char* key) {
+  auto found = body.find(key);
+  if (found == body.end() || !found->is_string())
+    throw WebError(400, std::string("\"") + key + "\" must be a text");
+  return found->get<std::string>();
+}
+
+int32_t ClassAt(const json& body, const char* key, int32_t fallback) {
+  auto found = body.find(key);
+  if (found == body.end() || found->is_null()) return fallback;
+  if (!found->is_number_integer() || found->get<int64_t>() <= 0 ||
+      found->get<int64_t>() > INT32_MAX)
+    throw WebError(400, std::string("\"") + key + "\" must be a positive payroll class number");
+  return found->get<int32_t>();
+}
+
+PlaceName PlaceAt(const json& body, const char* key) {
+  auto found = body.find(key);
+  if (found == body.end() || !found->is_object())
+    throw WebError(400, std::string("\"") + key + "\" must name a database");
+  return {StringAt(*found, "kind"), StringAt(*found, "name")};
+}
+
+transfer::Sections SectionsAt(const json& body) {
+  auto found = body.find("sections");
+  if (found == body.end() || found->is_null() || found->empty()) return transfer::Sections::All();
+  if (!found->is_array()) throw WebError(400, "\"sections\" must be a list");
+  transfer::Sections s;
+  for (const auto& item : *found) {
+    std::string name = item.is_string() ? item.get<std::string>() : "";
+    if (name == "dep")
+      s.dep = true;
+    else if (name == "emp")
+      s.emp = true;
+    else if (name == "bank")
+      s.bank = true;
+    else if (name == "pa-item")
+      s.pa_item = true;
+    else if (name == "formula")
+      s.formula = true;
+    else if (name == "zero")
+      s.zero = true;
+    else if (name == "tax")
+      s.tax = true;
+    else if (name == "ref")
+      s.ref = true;
+    else
+      throw WebError(400, "unknown section \"" + name + "\"");
+  }
+  return s;
+}
+
+// The page's names of the sections chosen ("dep", "pa-item", ...).
+std::vector<std::string> SectionNames(const transfer::Sections& s) {
+  std::vector<std::string> names;
+  const std::pair<bool, const char*> all[] = {
+      {s.dep, "dep"},         {s.emp, "emp"},   {s.bank, "bank"}, {s.pa_item, "pa-item"},
+      {s.formula, "formula"}, {s.zero, "zero"}, {s.tax, "tax"},   {s.ref, "ref"}};
+  for (const auto& [set, name] : all)
+    if (set) names.push_back(name);
+  return names;
+}
+
+// Refuses, before anything is read or written, a database without the payroll tables
+// (the census says so, and how to create one) and a source without the class.
+void RequireClass(const Database& source, int32_t payroll_class) {
+  transfer::Census census = transfer::TakeCensus(source.dsn);
+  std::string held;
+  for (const auto& c : census.classes) {
+    if (c.payroll_class == payroll_class) return;
+    held += (held.empty() ? "" : ", ") + std::to_string(c.payroll_class);
+  }
+  throw WebError(
+      422, "\"" + source.label + "\" holds no payroll class " + std::to_string(payroll_class) +
+               (held.empty() ? std::string(" (it holds none)") : " (it holds " + held + ")"));
+}
+
+int64_t RecordCount(const tovan::Dictionary& list, std::string_view key) {
+  if (!list.Exists(key)) return 0;
+  return list.GetValue(key).AsObjectOf<ado::Recordset>()->RecordCount();
+}
+
+json CensusJson(const transfer::Census& census) {
+  json classes = json::array();
+  for (const auto& c : census.classes)
+    classes.push_back({{"payroll_class", c.payroll_class},
+                       {"departments", c.departments},
+                       {"employees", c.employees},
+                       {"formulas", c.formulas},
+                       {"zero_set_rules", c.zero_set_rules},
+                       {"tax_tables", c.tax_tables},
+                       {"tax_items", c.tax_items},
+                       {"tax_inits", c.tax_inits}});
+  const auto& s = census.shared;
+  return {{"classes", classes},
+          {"shared",
+           {{"banks", s.banks},
+            {"payroll_items", s.payroll_items},
+            {"properties", s.properties},
+            {"reference_types", s.reference_types},
+            {"reference_codes", s.reference_codes}}}};
+}
+
+// The one class a transfer file holds, counted from its recordsets.
+json TransferFileClasses(const transfer::TransferFile& file) {
+  const tovan::Dictionary& list = *file.list;
+  json one = {
+      {"payroll_class", file.origin.payroll_class},  {"departments", RecordCount(list, "Dep")},
+      {"employees", RecordCount(list, "Emp")},       {"formulas", RecordCount(list, "Formula")},
+      {"zero_set_rules", RecordCount(list, "Zero")}, {"tax_tables", RecordCount(list, "TaxPama")},
+      {"tax_items", RecordCount(list, "TaxPaItem")}, {"tax_inits", RecordCount(list, "TaxInit")}};
+  return {{"classes", json::array({one})},
+          {"transfer_file",
+           {{"exported_at", file.origin.exported_at}, {"sections", file.origin.sections}}}};
+}
+
+transfer::TransferFile ReadTransferIn(const Places& places, const std::string& name) {
+  fs::path path = places.folder().Existing(name);
+  try {
+    return transfer::ReadTransferFile(path.string());
+  } catch (const transfer::TransferFileError& e) {
+    throw WebError(422, e.what());
+  }
+}
+
+// The worker's recipe for the rows of a job: export the class from a source database,
+// or read a transfer file from the data folder.
+std::function<transfer::ImportPlan(transfer::RunDescription&)> PlanMaker(
+    const ApiContext& context, const PlaceName& source, int32_t source_class, int32_t target_class,
+    const transfer::Sections& sections, std::string& source_label) {
+  if (source.kind == "transfer") {
+    fs::path path = context.places.folder().Existing(source.name);
+    source_label = source.name;
+    return [path, target_class](transfer::RunDescription& run) {
+      transfer::TransferFile file = transfer::ReadTransferFile(path.string());
+      run.sections = file.origin.sections;
+      return transfer::BuildImportPlan(*file.list, transfer::ReferencesFromList(*file.references),
+                                       target_class);
+    };
+  }
+  Database db = context.places.Resolve(source);
+  RequireClass(db, source_class);
+  source_label = db.label;
+  return [dsn = db.dsn, source_class, target_class, sections](transfer::RunDescription&) {
+    transfer::ClassExport exported = [&] {
+      host::Runtime runtime;
+      return transfer::ExportClass(runtime, dsn, source_class, sections);
+    }();
+    return transfer::BuildImportPlan(*exported.list, exported.references, target_class);
+  };
+}
+
+size_t CountParam(const httplib::Request& req, const char* key, size_t fallback) {
+  std::string text = req.get_param_value(key);
+  if (text.empty()) return fallback;
+  if (text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    throw WebError(400, std::string("\"") + key + "\" must be a whole number");
+  return std::stoul(text);
+}
+
+bool Contains(const std::string& text, const std::string& needle) {
+  if (needle.empty()) return true;
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  return lower(text).find(lower(needle)) != std::string::npos;
+}
+
+// The report through the writer the command's --report uses, read back for a download.
+std::string ReportText(const transfer::TransferReport& report, const std::string& extension) {
+  std::random_device random;
+  fs::path path = fs::temp_directory_path() / ("impexp-report-" + std::to_string(random()) +
+                                               std::to_string(random()) + extension);
+  transfer::WriteReportFile(report, path.string());
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::error_code ec;
+  fs::remove(path, ec);
+  return text.str();
+}
+
+}  // namespace
+
+void AddApiRoutes(httplib::Server& server, ApiContext& context) {
+  server.Get("/api/places", [&](const httplib::Request&, httplib::Response& res) {
+    Answer(res, [&] {
+      json files = json::array();
+      for (const auto& entry : context.places.folder().List())
+        files.push_back({{"name", entry.name},
+                         {"kind", entry.kind == FileKind::kDatabase ? "database" : "transfer"},
+                         {"bytes", entry.bytes}});
+      return json{{"files", files}, {"connections", context.places.ConnectionNames()}};
+    });
+  });
+
+  server.Post("/api/databases", [&](const httplib::Request& req, httplib::Response& res) {
+    Answer(res, [&] {
+      std::string name = StringAt(BodyOf(req), "name");
+      if (!IsDatabaseName(name)) name += ".db";
+      fs::path path = context.places.folder().Fresh(name);
+      Places::FileDsn(path.string());  // refuses names the property string cannot carry
+      schema::CreatePayrollDatabase(path.string(), false);
+      return json{{"name", name}};
+    });
+  });
+
+  server.Get("/api/classes", [&](const httplib::Request& req, httplib::Response& res) {
+    Answer(res, [&] {
+      PlaceName place{req.get_param_value("kind"), req.get_param_value("name")};
+      if (place.kind == "transfer")
+        return TransferFileClasses(ReadTransferIn(context.places, place.name));
+      return CensusJson(transfer::TakeCensus(context.places.Resolve(place).dsn));
+    });
+  });
+
+  server.Post("/api/jobs", [&](const httplib::Request& req, httplib::Response& res) {
+    Answer(res, [&] {
+      json body = BodyOf(req);
+      std::string mode = StringAt(body, "mode");
+      if (mode != "preview" && mode != "run")
+        throw WebError(400, "\"mode\" is \"preview\" or \"run\"");
+      PlaceName source = PlaceAt(body, "source");
+      PlaceName target_place = PlaceAt(body, "target");
+      Database target = context.places.Resolve(target_place);
+      JobRequest request;
+      request.source_kind = source.kind;
+      request.target_kind = target_place.kind;
+      request.dry_run = mode == "preview";
+      request.source_class = ClassAt(body, "class", 0);
+      if (source.kind == "transfer" && request.source_class == 0)
+        request.source_class = ReadTransferIn(context.places, source.name).origin.payroll_class;
+      if (request.source_class == 0) throw WebError(400, "choose a payroll class");
+      request.target_class = ClassAt(body, "target_class", request.source_class);
+      transfer::TakeCensus(target.dsn);  // refuses a target without the payroll tables
+      transfer::Sections sections = SectionsAt(body);
+      request.make_plan = PlanMaker(context, source, request.source_class, request.target_class,
+                                    sections, request.source_label);
+      request.target_label = target.label;
+      request.target_key = target.key;
+      request.target_dsn = target.dsn;
+      request.sections =
+          source.kind == "transfer" ? std::vector<std::string>() : SectionNames(sections);
+      request.run.verb = source.kind == "transfer" ? "import" : "transfer";
+      request.run.source = request.source_label;
+      request.run.target = target.label;
+      request.run.source_class = request.source_class;
+      request.run.target_class = request.target_class;
+      if (source.kind != "transfer") request.run.sections = sections.Names();
+      return context.jobs.Start(std::move(request))->Status();
+    });
+  });
+
+  server.Get("/api/jobs", [&](const httplib::Request&, httplib::Response& res) {
+    Answer(res, [&] {
+      json jobs = json::array();
+      for (const auto& job : context.jobs.All()) jobs.push_back(job->Status());
+      return json{{"jobs", jobs}};
+    });
+  });
+
+  server.Get(R"(/api/jobs/([A-Za-z0-9]+))",
+             [&](const httplib::Request& req, httplib::Response& res) {
+               Answer(res, [&] { return context.jobs.Find(req.matches[1])->Status(); });
+             });
+
+  server.Post(R"(/api/jobs/([A-Za-z0-9]+)/cancel)",
+              [&](const httplib::Request& req, httplib::Response& res) {
+                Answer(res, [&] {
+                  auto job = context.jobs.Find(req.matches[1]);
+                  job->Cancel();
+                  return job->Status();
+                });
+              });
+
+  server.Get(
+      R"(/api/jobs/([A-Za-z0-9]+)/rows)", [&](const httplib::Request& req, httplib::Response& res) {
+        Answer(res, [&] {
+          auto job = context.jobs.Find(req.matches[1]);
+          auto report = job->Report();
+          if (!report) throw WebError(409, "the job has no report yet");
+          std::string kind = req.get_param_value("kind"), outcome = req.get_param_value("outcome"),
+                      query = req.get_param_value("q");
+          size_t offset = CountParam(req, "offset", 0), limit = CountParam(req, "limit", 200);
+          json rows = json::array();
+          size_t matching = 0;
+          for (const auto& row : report->rows) {
+            if (!kind.empty() && kind != transfer::RowKindName(row.kind)) continue;
+            if (!outcome.empty() && outcome != transfer::RowResultName(row.result)) continue;
+            std::string name = job->NameOf(row.kind, row.key);
+            if (!Contains(row.key, query) && !Contains(name, query)) continue;
+            if (matching >= offset && rows.size() < limit) rows.push_back(RowJson(row, name));
+            ++matching;
+          }
+          return json{{"matching", matching}, {"offset", offset}, {"rows", rows}};
+        });
+      });
+
+  server.Get(R"(/api/jobs/([A-Za-z0-9]+)/report\.(csv|json))", [&](const httplib::Request& req,
+                                                                   httplib::Response& res) {
+    try {
+      auto report = context.jobs.Find(req.matches[1])->Report();
+      if (!report) throw WebError(409, "the job has no report yet");
+      std::string extension = "." + std::string(req.matches[2]);
+      res.set_content(ReportText(*report, extension), extension == ".csv"
+                                                          ? "text/csv; charset=utf-8"
+                                                          : "application/json; charset=utf-8");
+      res.set_header("Content-Disposition", "attachment; filename=\"impexp-report-" +
+                                                std::string(req.matches[1]) + extension + "\"");
+    } catch (...) {
+      Answer(res, []() -> json { throw; });
+    }
+  });
+
+  server.Post("/api/verify", [&](const httplib::Request& req, httplib::Response& res) {
+    Answer(res, [&] {
+      json body = BodyOf(req);
+      Database source = context.places.Resolve(PlaceAt(body, "source"));
+      Database target = context.places.Resolve(PlaceAt(body, "target"));
+      int32_t source_class = ClassAt(body, "class", 0);
+      if (source_class == 0) throw WebError(400, "choose a payroll class");
+      int32_t target_class = ClassAt(body, "target_class", source_class);
+      transfer::VerifyResult result =
+          transfer::Verify(source.dsn, source_class, target.dsn, target_class, SectionsAt(body));
+      json differences = json::array();
+      for (const auto& d : result.differences)
+        differences.push_back(
+            {{"kind", transfer::RowKindName(d.kind)}, {"key", d.key}, {"what", d.what}});
+      return json{{"rows_compared", result.rows_compared}, {"differences", differences}};
+    });
+  });
+
+  server.Post("/api/export", [&](const httplib::Request& req, httplib::Response& res) {
+    Answer(res, [&] {
+      json body = BodyOf(req);
+      Database source = context.places.Resolve(PlaceAt(body, "source"));
+      int32_t source_class = ClassAt(body, "class", 0);
+      if (source_class == 0) throw WebError(400, "choose a payroll class");
+      std::string name = StringAt(body, "name");
+      if (fs::path(name).extension() != ".json") name += ".json";
+      fs::path path = context.places.folder().Fresh(name);
+      transfer::Sections sections = SectionsAt(body);
+      transfer::ClassExport exported = [&] {
+        host::Runtime runtime;
+        return transfer::ExportClass(runtime, source.dsn, source_class, sections);
+      }();
+      auto references = transfer::ReferencesToList(exported.references);
+      transfer::WriteTransferFile(path.string(), *exported.list,
+                                  transfer::MakeOrigin(source_class, sections.Names()),
+                                  references.get());
+      return json{{"name", name}};
+    });
+  });
+
+  server.Post("/api/upload", [&](const httplib::Request& req, httplib::Response& res) {
+    Answer(res, [&] {
+      std::string name = req.get_param_value("name");
+      if (fs::path(name).extension() != ".json")
+        throw WebError(400, "a transfer file's name ends in .json");
+      fs::path path = context.places.folder().Fresh(name);
+      std::istringstream in(req.body);
+      try {
+        transfer::ReadTransfer(in, name);
+      } catch (const transfer::TransferFileError& e) {
+        throw WebError(422, e.what());
+      }
+      std::ofstream out(path, std::ios::binary);
+      out.write(req.body.data(), static_cast<std::streamsize>(req.body.size()));
+      if (!out) throw WebError(500, "cannot write \"" + name + "\" into the data folder");
+      return json{{"name", name}};
+    });
+  });
+}
+
+}  // namespace impexp::web

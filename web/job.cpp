@@ -1,0 +1,210 @@
+#include "web/job.h"
+
+#include <algorithm>
+
+#include "platform/ado/connection_string.h"
+#include "platform/com/error.h"
+#include "platform/tovan/dictionary.h"
+#include "transfer/transfer_engine.h"
+#include "web/web_error.h"
+
+namespace impexp::web {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+nlohmann::json TotalsJson(const transfer::KindTotals& t) {
+  return {{"created", t.created}, {"present", t.present}, {"different", t.different},
+          {"skipped", t.skipped}, {"failed", t.failed},   {"warnings", t.warnings},
+          {"rows", t.rows()}};
+}
+
+// The name people know a row by, when its key is a number: departments, employees,
+// banks and codes carry one in "FName".
+std::string NameIn(const transfer::ImportRow& row) {
+  if (!row.dict || !row.dict->Exists("FName")) return {};
+  const com::Variant& value = row.dict->GetValue("FName");
+  if (value.IsNull() || value.type() == com::VarType::kObject) return {};
+  std::string name = value.ToText();
+  // A name the key already shows (properties, codes) is not repeated.
+  return row.key.find(name) == std::string::npos ? name : std::string();
+}
+
+}  // namespace
+
+nlohmann::json SummaryJson(const transfer::TransferReport& report) {
+  nlohmann::json kinds = nlohmann::json::array();
+  transfer::KindTotals all;
+  auto totals = report.Totals();
+  for (int k = 0; k < transfer::kRowKindCount; ++k) {
+    const transfer::KindTotals& t = totals[static_cast<size_t>(k)];
+    if (t.rows() == 0) continue;
+    nlohmann::json line = TotalsJson(t);
+    line["kind"] = transfer::RowKindName(static_cast<transfer::RowKind>(k));
+    kinds.push_back(line);
+    all.created += t.created;
+    all.present += t.present;
+    all.different += t.different;
+    all.skipped += t.skipped;
+    all.failed += t.failed;
+    all.warnings += t.warnings;
+  }
+  return {{"kinds", kinds},
+          {"total", TotalsJson(all)},
+          {"seconds", report.seconds},
+          {"dry_run", report.dry_run},
+          {"interrupted", report.interrupted}};
+}
+
+nlohmann::json RowJson(const transfer::RowOutcome& row, const std::string& name) {
+  nlohmann::json differences = nlohmann::json::array();
+  for (const auto& d : row.differences)
+    differences.push_back({{"column", d.column}, {"source", d.source}, {"target", d.target}});
+  return {{"kind", transfer::RowKindName(row.kind)},
+          {"key", row.key},
+          {"name", name},
+          {"source_id", row.source_id},
+          {"target_id", row.target_id == 0 ? nlohmann::json() : nlohmann::json(row.target_id)},
+          {"outcome", transfer::RowResultName(row.result)},
+          {"reason", row.reason},
+          {"differences", differences},
+          {"warnings", row.warnings}};
+}
+
+Job::Job(std::string id, JobRequest request)
+    : id_(std::move(id)), request_(std::move(request)), started_(Clock::now()) {
+  worker_ = std::thread([this] { Work(); });
+}
+
+Job::~Job() {
+  cancel_.store(true);
+  if (worker_.joinable()) worker_.join();
+}
+
+void Job::Work() {
+  try {
+    transfer::RunDescription run = request_.run;
+    transfer::ImportPlan plan = request_.make_plan(run);
+    std::map<std::pair<int, std::string>, std::string> names;
+    for (const auto& row : plan.rows)
+      if (std::string name = NameIn(row); !name.empty())
+        names[{static_cast<int>(row.kind), row.key}] = std::move(name);
+    {
+      std::lock_guard lock(mutex_);
+      names_ = std::move(names);
+      total_ = static_cast<int64_t>(plan.rows.size());
+      phase_ = "sending";
+      sending_since_ = Clock::now();
+    }
+    transfer::TransferOptions options;
+    options.dry_run = request_.dry_run;
+    options.stop_requested = [this] { return cancel_.load(); };
+    options.progress = [this](const transfer::TransferProgress& p) {
+      std::lock_guard lock(mutex_);
+      kind_ = transfer::RowKindName(p.kind);
+      done_ = p.done;
+      total_ = p.total;
+    };
+    auto report = std::make_shared<transfer::TransferReport>(
+        transfer::RunImport(plan, request_.target_dsn, options));
+    report->run = std::move(run);
+    std::lock_guard lock(mutex_);
+    done_ = static_cast<int64_t>(report->rows.size());
+    report_ = std::move(report);
+    phase_ = "done";
+  } catch (const com::Error& e) {
+    std::lock_guard lock(mutex_);
+    error_ = ado::RedactMessage(e.description());
+    phase_ = "failed";
+  } catch (const std::exception& e) {
+    std::lock_guard lock(mutex_);
+    error_ = ado::RedactMessage(e.what());
+    phase_ = "failed";
+  }
+  std::lock_guard lock(mutex_);
+  seconds_ = SecondsBetween(started_, Clock::now());
+}
+
+bool Job::Finished() const {
+  std::lock_guard lock(mutex_);
+  return phase_ == "done" || phase_ == "failed";
+}
+
+nlohmann::json Job::Status() const {
+  std::lock_guard lock(mutex_);
+  bool finished = phase_ == "done" || phase_ == "failed";
+  double elapsed = finished ? seconds_ : SecondsBetween(started_, Clock::now());
+  nlohmann::json status = {
+      {"id", id_},
+      {"mode", request_.dry_run ? "preview" : "run"},
+      {"source", request_.source_label},
+      {"target", request_.target_label},
+      {"source_place", {{"kind", request_.source_kind}, {"name", request_.source_label}}},
+      {"target_place", {{"kind", request_.target_kind}, {"name", request_.target_label}}},
+      {"class", request_.source_class},
+      {"target_class", request_.target_class},
+      {"phase", phase_},
+      {"kind", kind_},
+      {"done", done_},
+      {"total", total_},
+      {"elapsed", elapsed},
+      {"cancel_requested", cancel_.load()},
+      {"rate", nullptr},
+      {"seconds_left", nullptr}};
+  // Rate and time left only once enough rows went by for them to mean something.
+  if (phase_ == "sending" && done_ >= 20) {
+    double sending = SecondsBetween(sending_since_, Clock::now());
+    if (sending > 0.5) {
+      double rate = static_cast<double>(done_) / sending;
+      status["rate"] = rate;
+      status["seconds_left"] = static_cast<double>(std::max<int64_t>(total_ - done_, 0)) / rate;
+    }
+  }
+  if (!error_.empty()) status["error"] = error_;
+  if (report_) status["summary"] = SummaryJson(*report_);
+  return status;
+}
+
+std::shared_ptr<const transfer::TransferReport> Job::Report() const {
+  std::lock_guard lock(mutex_);
+  return report_;
+}
+
+std::string Job::NameOf(transfer::RowKind kind, const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  auto found = names_.find({static_cast<int>(kind), key});
+  return found == names_.end() ? std::string() : found->second;
+}
+
+std::shared_ptr<Job> JobBoard::Start(JobRequest request) {
+  std::lock_guard lock(mutex_);
+  for (const auto& job : jobs_)
+    if (job->request().target_key == request.target_key && !job->Finished())
+      throw WebError(409, "\"" + request.target_label + "\" is busy with " +
+                              (job->request().dry_run ? "preview " : "run ") + job->id() +
+                              " (class " + std::to_string(job->request().source_class) +
+                              " from \"" + job->request().source_label + "\"); wait for it to end");
+  std::string id = "job" + std::to_string(next_++);
+  auto job = std::make_shared<Job>(id, std::move(request));
+  jobs_.push_back(job);
+  return job;
+}
+
+std::shared_ptr<Job> JobBoard::Find(const std::string& id) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& job : jobs_)
+    if (job->id() == id) return job;
+  throw WebError(404, "no job " + id);
+}
+
+std::vector<std::shared_ptr<Job>> JobBoard::All() const {
+  std::lock_guard lock(mutex_);
+  return jobs_;
+}
+
+}  // namespace impexp::web
