@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build make pkg-config
   libsqlite3-dev sqlite3 libicu-dev
   libcli11-dev libfmt-dev nlohmann-json3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev
   unixodbc unixodbc-dev odbcinst libsqliteodbc tdsodbc
   libcpp-httplib-dev
   chromium fonts-wqy-microhei nodejs
