@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "sample/sample_database.h"
+
 namespace impexp::sample {
 
 struct MessyOptions {
@@ -25,14 +27,8 @@ struct MessyOptions {
   bool money_extremes = true;
 };
 
-struct MessySummary {
-  int64_t departments = 0;
-  int64_t banks = 0;
-  int64_t employees = 0;
-  int64_t properties = 0;
-  int64_t payroll_items = 0;
-  int64_t reference_codes = 0;
-};
+// What a messy database holds counts as the sample's does.
+using MessySummary = SampleSummary;
 
 // Creates the database file at `path` (refusing an existing file unless `overwrite`)
 // and fills it. The same options always give the same contents.
