@@ -3,13 +3,14 @@
 #include <string>
 
 #include "impexp/import/id_lookup.h"
+#include "impexp/import/named_value.h"
 #include "impexp/import/null_values.h"
 #include "impexp/import/sql_text.h"
 
 namespace impexp::importing {
 
 Exit SaveClassNamedRow(ImportWork<bool>& w, const tovan::Dictionary& Dict, std::string_view table) {
-  const std::string cls = Whole(Dict.GetValue("FClsID").ToInt32());
+  const std::string cls = Whole(RowWhole(Dict, "FClsID"));
   std::string name = NameOf(Dict.GetValue("FName", com::Variant("")));
   if (IsBlank(name)) return w.Guard();
 

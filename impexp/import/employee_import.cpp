@@ -4,6 +4,7 @@
 // employee only gains the membership it lacks.
 #include "impexp/frame/payroll_names.h"
 #include "impexp/import/import_frame.h"
+#include "impexp/import/named_value.h"
 #include "impexp/import/null_values.h"
 #include "impexp/import/sql_text.h"
 #include "impexp/import/tree_node.h"
@@ -14,7 +15,7 @@ namespace {
 
 // A row value through Nz(value, ""), as text.
 std::string NzText(const tovan::Dictionary& dict, std::string_view key) {
-  return tovan::Nz(dict.GetValue(key, com::Variant("")), com::Variant("")).ToText();
+  return TextValue(key, tovan::Nz(dict.GetValue(key, com::Variant("")), com::Variant("")));
 }
 
 // Adds a duty (101) or degree (102) code named `name` unless one exists, numbered one
@@ -26,7 +27,7 @@ void EnsureNumberedCode(ado::Connection& connection, int32_t type, const std::st
   if (max->IsOpen() && max->RecordCount() > 0) {
     max->MoveFirst();
     const com::Variant& largest = max->Field("FItemRefID");
-    if (!largest.IsNull() && !largest.IsEmpty()) next = largest.ToInt32() + 1;
+    if (!largest.IsNull() && !largest.IsEmpty()) next = WholeValue("FItemRefID", largest) + 1;
   }
   max->Close();
   connection.Execute("If Not Exists (Select FItemRefID From t_PA_itemRef Where Ftype=" +

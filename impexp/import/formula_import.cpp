@@ -4,6 +4,7 @@
 
 #include "impexp/import/id_lookup.h"
 #include "impexp/import/import_frame.h"
+#include "impexp/import/named_value.h"
 #include "impexp/import/null_values.h"
 #include "impexp/import/pa_imp_exp_update.h"
 #include "impexp/import/sql_text.h"
@@ -14,7 +15,7 @@ bool PaImpExpUpdate::SaveImpFormulaData(std::string_view sDsn, const tovan::Dict
   ImportCall call(*this);
   return call.Run<bool>(sDsn, false, [&](ImportWork<bool>& w) {
     const com::Variant empty_text("");
-    int32_t cls = Dict.GetValue("FClsID").ToInt32();
+    int32_t cls = RowWhole(Dict, "FClsID");
     std::string name = NameOf(Dict.GetValue("FForName", empty_text));
     if (IsBlank(name)) return w.Guard();
 
@@ -38,7 +39,7 @@ bool PaImpExpUpdate::SaveImpZeroSetData(std::string_view sDsn, const tovan::Dict
   ImportCall call(*this);
   return call.Run<bool>(sDsn, false, [&](ImportWork<bool>& w) {
     const com::Variant empty_text("");
-    int32_t cls = Dict.GetValue("FClsID").ToInt32();
+    int32_t cls = RowWhole(Dict, "FClsID");
     const com::Variant& zero_value = Dict.GetValue("FZeroName", empty_text);
     const com::Variant& last_value = Dict.GetValue("FLastName", empty_text);
     std::string zero_name = NameOf(zero_value);

@@ -1,5 +1,6 @@
 #include "impexp/import/id_lookup.h"
 
+#include "impexp/import/named_value.h"
 #include "impexp/import/sql_text.h"
 #include "platform/com/error.h"
 
@@ -12,7 +13,7 @@ int32_t FirstId(const ado::Recordset& rs, std::string_view field) {
   // Lookups take the first row the database returns, whatever its position now.
   auto column = rs.FindField(field);
   if (!column) return rs.Field(field).ToInt32();  // raises the unknown-field error
-  return rs.Value(0, *column).ToInt32();
+  return WholeValue(field, rs.Value(0, *column));
 }
 
 int32_t LookupId(ado::Connection& connection, const std::string& lookup, std::string_view field) {

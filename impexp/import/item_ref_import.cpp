@@ -4,6 +4,7 @@
 
 #include "impexp/import/id_lookup.h"
 #include "impexp/import/import_frame.h"
+#include "impexp/import/named_value.h"
 #include "impexp/import/null_values.h"
 #include "impexp/import/pa_imp_exp_update.h"
 #include "impexp/import/sql_text.h"
@@ -14,7 +15,7 @@ bool PaImpExpUpdate::SaveImpItemRefTypeData(std::string_view sDsn, const tovan::
   ImportCall call(*this);
   return call.Run<bool>(sDsn, false, [&](ImportWork<bool>& w) {
     const com::Variant zero(0);
-    Dict.GetValue("FClsID", zero).ToInt32();  // reference types belong to no class
+    RowWhole(Dict, "FClsID", zero);  // reference types belong to no class
     std::string name = NameOf(Dict.GetValue("FName", com::Variant("")));
     if (IsBlank(name)) return w.Guard();
 
@@ -40,7 +41,7 @@ bool PaImpExpUpdate::SaveImpItemRefData(std::string_view sDsn, const tovan::Dict
   ImportCall call(*this);
   return call.Run<bool>(sDsn, false, [&](ImportWork<bool>& w) {
     const com::Variant empty_text("");
-    Dict.GetValue("FClsID", com::Variant(0)).ToInt32();  // codes belong to no class
+    RowWhole(Dict, "FClsID", com::Variant(0));  // codes belong to no class
     std::string type_name = NameOf(Dict.GetValue("FTypeName", empty_text));
     if (IsBlank(type_name)) return w.Guard();
 

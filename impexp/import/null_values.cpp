@@ -1,8 +1,7 @@
 #include "impexp/import/null_values.h"
 
-#include "impexp/import/pa_imp_exp_update.h"
+#include "impexp/import/named_value.h"
 #include "impexp/import/sql_text.h"
-#include "platform/com/error.h"
 
 namespace impexp::importing {
 
@@ -18,13 +17,7 @@ std::string BareOrNull(const com::Variant& value, std::string_view key) {
 
 std::string WholeOrNull(const com::Variant& value, std::string_view key) {
   if (value.IsNull()) return std::string(kNullLiteral);
-  try {
-    return Whole(value.ToInt32());
-  } catch (const com::Error& e) {
-    // The conversion's own words do not say which value it was.
-    throw com::Error(e.number(), PaImpExpUpdate::kProgId,
-                     "value of " + std::string(key) + " is not a whole number: " + e.description());
-  }
+  return Whole(WholeValue(key, value));
 }
 
 std::string NameOf(const com::Variant& value) {

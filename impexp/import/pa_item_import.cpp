@@ -4,6 +4,7 @@
 
 #include "impexp/import/id_lookup.h"
 #include "impexp/import/import_frame.h"
+#include "impexp/import/named_value.h"
 #include "impexp/import/null_values.h"
 #include "impexp/import/pa_imp_exp_update.h"
 #include "impexp/import/sql_text.h"
@@ -45,8 +46,8 @@ bool PaImpExpUpdate::SaveImpPaItemData(std::string_view sDsn, const tovan::Dicti
   return call.Run<bool>(sDsn, false, [&](ImportWork<bool>& w) {
     const com::Variant zero(0);
     // A NULL data type makes the column of an unknown type: text, as for code 0.
-    int32_t type_code = tovan::Nz(Dict.GetValue("FdataType", zero), zero).ToInt32();
-    Dict.GetValue("FClsID").ToInt32();  // not used, but it must convert
+    int32_t type_code = WholeValue("FdataType", tovan::Nz(Dict.GetValue("FdataType", zero), zero));
+    RowWhole(Dict, "FClsID");  // not used, but it must convert
     std::string name = NameOf(Dict.GetValue("FItemName"));
     if (IsBlank(name)) return w.Guard();
 

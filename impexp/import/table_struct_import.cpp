@@ -6,6 +6,7 @@
 
 #include "impexp/frame/payroll_names.h"
 #include "impexp/import/import_frame.h"
+#include "impexp/import/named_value.h"
 #include "impexp/import/null_values.h"
 #include "impexp/import/sql_text.h"
 #include "impexp/import/tree_node.h"
@@ -90,7 +91,7 @@ std::string PaImpExpUpdate::SaveImpTableStruct(std::string_view sDsn,
                                                const tovan::Dictionary& Dict) {
   ImportCall call(*this);
   return call.Run<std::string>(sDsn, std::string(), [&](ImportWork<std::string>& w) {
-    int32_t item_class = Dict.GetValue("FItemClassID", com::Variant(0)).ToInt32();
+    int32_t item_class = RowWhole(Dict, "FItemClassID", com::Variant(0));
     auto described =
         w.Execute("select * from t_pa_itemPropDesc where FItemClassID=" + Whole(item_class) +
                   " and FSQLColumnName like 'F[_]%' order by fpropid");
@@ -103,7 +104,7 @@ std::string PaImpExpUpdate::SaveImpTableStruct(std::string_view sDsn,
       int32_t last_prop_id = 0;
       for (described->MoveFirst(); !described->Eof(); described->MoveNext()) {
         if (described->Position() == described->RecordCount() - 1)
-          last_prop_id = described->Field("FPropID").ToInt32();
+          last_prop_id = WholeValue("FPropID", described->Field("FPropID"));
         if (SameName(described->Field(match.column), wanted, match.ignore_case)) {
           w.result() = source_column + "\t" + Trimmed(described->Field("FSQLColumnName")) + "\t" +
                        Trimmed(described->Field("FActualType"));
@@ -140,7 +141,8 @@ std::string PaImpExpUpdate::SaveImpTableStruct(std::string_view sDsn,
     com::Variant type_code =
         tovan::Nz(Dict.GetValue("FActualType", com::Variant(200)), com::Variant(200));
     w.Execute("alter table " + std::string(DetailTable(item_class)) + " add " + column +
-              ColumnType(type_code.ToInt16(), Dict.GetValue("FPrecision", com::Variant(80))));
+              ColumnType(SmallWholeValue("FActualType", type_code),
+                         Dict.GetValue("FPrecision", com::Variant(80))));
     w.result() = source_column + "\t" + column + "\t" + type_code.TextForm();
     return w.Complete(OutcomeKind::kWritten);
   });

@@ -4,6 +4,7 @@
 
 #include "impexp/import/id_lookup.h"
 #include "impexp/import/import_frame.h"
+#include "impexp/import/named_value.h"
 #include "impexp/import/null_values.h"
 #include "impexp/import/pa_imp_exp_update.h"
 #include "impexp/import/sql_text.h"
@@ -15,7 +16,7 @@ bool PaImpExpUpdate::SaveImpTaxInitData(std::string_view sDsn, const tovan::Dict
   return call.Run<bool>(sDsn, false, [&](ImportWork<bool>& w) {
     const com::Variant empty_text("");
     const com::Variant& cls_value = Dict.GetValue("FClsID");
-    int32_t cls = cls_value.ToInt32();
+    int32_t cls = WholeValue("FClsID", cls_value);
     std::string name = NameOf(Dict.GetValue("FName", empty_text));
     const com::Variant& tax_value = Dict.GetValue("FTaxName", empty_text);
     const com::Variant& income_value = Dict.GetValue("FIncomName", empty_text);

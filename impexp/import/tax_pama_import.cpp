@@ -6,6 +6,7 @@
 #include "impexp/import/class_named_row.h"
 #include "impexp/import/id_lookup.h"
 #include "impexp/import/import_frame.h"
+#include "impexp/import/named_value.h"
 #include "impexp/import/null_values.h"
 #include "impexp/import/pa_imp_exp_update.h"
 #include "impexp/import/sql_text.h"
@@ -22,7 +23,7 @@ bool PaImpExpUpdate::SaveImpTaxPamaRefData(std::string_view sDsn, const tovan::D
   ImportCall call(*this);
   return call.Run<bool>(sDsn, false, [&](ImportWork<bool>& w) {
     const com::Variant& cls_value = Dict.GetValue("FClsID");
-    int32_t cls = cls_value.ToInt32();
+    int32_t cls = WholeValue("FClsID", cls_value);
     std::string tax_name = NameOf(Dict.GetValue("FTaxName", com::Variant("")));
 
     int32_t tax_id = LookupIdClassFirst(

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <vector>
 
+#include "impexp/import/named_value.h"
 #include "impexp/import/null_values.h"
 #include "impexp/import/pa_imp_exp_update.h"
 #include "impexp/import/sql_text.h"
@@ -84,7 +85,7 @@ std::optional<int32_t> FirstRowWhole(const std::shared_ptr<ado::Recordset>& reco
                                      std::string_view field) {
   if (!recordset || !recordset->IsOpen() || recordset->RecordCount() == 0) return std::nullopt;
   recordset->MoveFirst();
-  return recordset->Field(field).ToInt32();
+  return WholeValue(field, recordset->Field(field));
 }
 
 std::optional<int32_t> TreeNode::FindExisting() {
@@ -175,9 +176,9 @@ void TreeNode::CheckExtendColumns(const std::vector<ExtendTriple>& triples) {
 
 TreeRowKeys ReadTreeRowKeys(const tovan::Dictionary& dict) {
   TreeRowKeys keys;
-  keys.pay_class = dict.GetValue("FClsID", com::Variant(0)).ToInt32();
-  keys.item_class = dict.GetValue("FItemClassID", com::Variant(0)).ToInt32();
-  keys.number = dict.GetValue("FNumber", com::Variant("")).ToText();
+  keys.pay_class = RowWhole(dict, "FClsID", com::Variant(0));
+  keys.item_class = RowWhole(dict, "FItemClassID", com::Variant(0));
+  keys.number = RowText(dict, "FNumber", com::Variant(""));
   return keys;
 }
 
