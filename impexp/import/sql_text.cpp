@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "impexp/import/named_value.h"
 #include "impexp/import/pa_imp_exp_update.h"
 #include "platform/com/error.h"
 #include "platform/tovan/dictionary.h"
@@ -97,9 +98,13 @@ std::string DoubleText(double value, bool exponent) {
   return ec == std::errc() ? std::string(buf, ptr) : std::string();
 }
 
+// A value's text in a message, between apostrophes and cut when long (a fraction such as
+// 1e300 is written out in hundreds of digits).
+std::string Shown(const std::string& text) { return ValueForMessage(com::Variant(text)); }
+
 [[noreturn]] void NotANumber(std::string_view key, const std::string& text) {
   throw com::Error(com::kErrTypeMismatch, PaImpExpUpdate::kProgId,
-                   "value of " + std::string(key) + " is not a number: '" + text + "'");
+                   "value of " + std::string(key) + " is not a number: " + Shown(text));
 }
 
 }  // namespace
@@ -141,7 +146,7 @@ std::string Bare(const com::Variant& value, std::string_view key) {
   if (!fits)
     throw com::Error(
         com::kErrOverflow, PaImpExpUpdate::kProgId,
-        "value of " + std::string(key) + " is outside the range of its column: '" + text + "'");
+        "value of " + std::string(key) + " is outside the range of its column: " + Shown(text));
   return text;
 }
 

@@ -113,6 +113,9 @@ TEST_F(ConversionMessagesTest, EveryFailedConversionNamesKeyAndValue) {
       {"department, text level", tree(&U::SaveImpDepData),
        Row({{"FClsID", 1}, {"FItemClassID", 2}, {"FNumber", "D1"}, {"Flevel", "abc"}}),
        "value of Flevel is not a number: 'abc'"},
+      {"tax bracket, fraction beyond its column", method(&U::SaveImpTaxPamaRefData),
+       Row({{"FClsID", 1}, {"FTaxName", "个税表"}, {"FDegree", 1}, {"Fmindeg", 1e300}}),
+       "value of Fmindeg is outside the range of its column: '100000000000"},
       {"reference type, number beyond its column", method(&U::SaveImpItemRefTypeData),
        Row({{"FName", "职务"}, {"FTypeID", int64_t{99999999999}}}),
        "value of FTypeID is outside the range of its column: '99999999999'"},
@@ -123,6 +126,7 @@ TEST_F(ConversionMessagesTest, EveryFailedConversionNamesKeyAndValue) {
     EXPECT_EQ(OutcomeKindName(outcome.kind), std::string("failed")) << c.what;
     EXPECT_NE(outcome.message.find(c.expected), std::string::npos)
         << c.what << ": " << outcome.message;
+    EXPECT_LT(outcome.message.size(), 200u) << c.what << ": a long value is shown cut";
   }
   // Nothing of the failed rows was kept.
   EXPECT_EQ(Scalar("select count(*) from t_PA_Item").ToInt32(), 0);
