@@ -27,7 +27,11 @@ inline std::string Describe(const com::Variant& v) {
   }
 }
 
-inline bool SameValue(const com::Variant& a, const com::Variant& b) {
+// Not named SameValue: the library has a SameValue of its own in this namespace (equal as
+// the target compares: numbers by value, so NaN differs from NaN), and an inline function
+// of that name here is a second definition of it; the sanitized build linked the
+// library's in its place.
+inline bool ExactlySameValue(const com::Variant& a, const com::Variant& b) {
   if (a.type() != b.type()) return false;
   switch (a.type()) {
     case com::VarType::kDouble: {
@@ -59,7 +63,7 @@ inline void ExpectSameList(const tovan::Dictionary& expected, const tovan::Dicti
     ASSERT_EQ(want->RecordCount(), got->RecordCount()) << key;
     for (int64_t r = 0; r < want->RecordCount(); ++r)
       for (size_t c = 0; c < want->Fields().size(); ++c)
-        EXPECT_TRUE(SameValue(want->Value(r, c), got->Value(r, c)))
+        EXPECT_TRUE(ExactlySameValue(want->Value(r, c), got->Value(r, c)))
             << key << " row " << r + 1 << " " << want->Fields()[c].name << ": wrote "
             << Describe(want->Value(r, c)) << ", read " << Describe(got->Value(r, c));
   }
