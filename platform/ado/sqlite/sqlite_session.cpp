@@ -469,17 +469,18 @@ class SqliteSession final : public Session, private SqliteStatements {
       return std::make_shared<Recordset>();
     }
     Shape shape = ReadShape(stmt, count);
-    std::vector<com::Variant> values;
-    values.reserve(static_cast<size_t>(count));  // most results are one row or none
+    auto recordset = std::make_shared<Recordset>(shape.fields);
+    std::vector<com::Variant> row(shape.types.size());
     while (rc == SQLITE_ROW) {
-      for (int i = 0; i < count; ++i) values.push_back(ReadValue(stmt, i, shape.types[i]));
+      for (int i = 0; i < count; ++i) row[i] = ReadValue(stmt, i, shape.types[i]);
+      recordset->AppendRow(row.data());
       rc = sqlite3_step(stmt);
     }
     if (rc != SQLITE_DONE) ThrowSqliteError(db_.get(), shown);
     for (size_t i = 0; i < shape.fields.size(); ++i)
       if (shape.fields[i].type == DataType::kEmpty)
-        shape.fields[i].type = DataTypeOfValues(values, shape.fields.size(), i);
-    return std::make_shared<Recordset>(std::move(shape.fields), std::move(values));
+        recordset->SetFieldType(i, DataTypeOfColumn(*recordset, i));
+    return recordset;
   }
 
   // Steps `stmt` to its end, handing its rows to `sink` one at a time. A result with a
