@@ -7,6 +7,7 @@
 #include "impexp/export/pa_imp_exp_info.h"
 #include "platform/ado/tsql_lexer.h"
 #include "platform/com/error.h"
+#include "platform/text/strings.h"
 
 namespace impexp::exporting {
 
@@ -164,7 +165,7 @@ constexpr std::string_view kMoreReservedWords[] = {
 template <size_t N>
 bool Contains(const std::string_view (&words)[N], std::string_view word) {
   return std::any_of(std::begin(words), std::end(words),
-                     [&](std::string_view w) { return ado::EqualsIgnoringCase(w, word); });
+                     [&](std::string_view w) { return text::EqualsIgnoringAsciiCase(w, word); });
 }
 
 bool IsReserved(std::string_view word) {
@@ -432,11 +433,11 @@ class ConditionReader {
                     ", which is not one a filter may call"};
     }
     pos_ += 2;  // the name and its '('
-    if (ado::EqualsIgnoringCase(name.text, "CAST")) {
+    if (text::EqualsIgnoringAsciiCase(name.text, "CAST")) {
       Condition();
       ExpectWord("AS");
       Type();
-    } else if (ado::EqualsIgnoringCase(name.text, "CONVERT")) {
+    } else if (text::EqualsIgnoringAsciiCase(name.text, "CONVERT")) {
       Type();
       ExpectText(",");
       Condition();
