@@ -188,13 +188,6 @@ bool IsPlainName(std::string_view word) {
   });
 }
 
-std::string Upper(std::string_view word) {
-  std::string out(word);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 // A reason to refuse, found while reading.
 struct Refusal {
   std::string reason;
@@ -252,9 +245,10 @@ class ConditionReader {
     const Token& t = tokens_[pos_];
     if (t.kind == TokenKind::kWord) {
       if (Contains(kStatementWords, t.text))
-        throw Refusal{"the word " + Upper(t.text) + At(t) +
+        throw Refusal{"the word " + text::AsciiUpper(t.text) + At(t) +
                       ", which starts a statement of its own"};
-      throw Refusal{"the word " + Upper(t.text) + At(t) + ", which a condition cannot hold there"};
+      throw Refusal{"the word " + text::AsciiUpper(t.text) + At(t) +
+                    ", which a condition cannot hold there"};
     }
     if (t.text == "(") throw Refusal{"a '(' that a condition cannot hold there" + At(t)};
     if (t.text == ")") throw Refusal{"a ')' without its '('" + At(t)};
@@ -429,7 +423,7 @@ class ConditionReader {
     const Token& name = tokens_[pos_];
     if (!Contains(kFunctions, name.text)) {
       if (Contains(kStatementWords, name.text)) Unexpected();
-      throw Refusal{"the function " + Upper(name.text) + At(name) +
+      throw Refusal{"the function " + text::AsciiUpper(name.text) + At(name) +
                     ", which is not one a filter may call"};
     }
     pos_ += 2;  // the name and its '('
@@ -592,7 +586,7 @@ class ConditionReader {
 }  // namespace
 
 std::optional<std::string> FilterProblem(std::string_view filter) {
-  if (filter.find_first_not_of(' ') == std::string_view::npos) return std::nullopt;  // unused
+  if (text::TrimSpaces(filter).empty()) return std::nullopt;  // unused
   try {
     ConditionReader reader(filter);
     reader.ReadFilter();
