@@ -346,7 +346,7 @@ Stored Date(sqlite3_value* value) {
 }
 
 size_t CharactersWithoutTrailingBlanks(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  text = text::TrimTrailingSpaces(text);
   size_t chars = 0;
   for (unsigned char c : text) chars += (c & 0xC0) != 0x80;
   return chars;
