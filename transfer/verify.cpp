@@ -6,6 +6,7 @@
 
 #include "platform/ado/recordset.h"
 #include "platform/host/runtime.h"
+#include "platform/text/strings.h"
 #include "platform/tovan/dictionary.h"
 #include "transfer/class_export.h"
 #include "transfer/row_columns.h"
@@ -18,10 +19,7 @@ namespace {
 using com::Variant;
 
 // Keys compare as the database compares them: letter case and trailing blanks aside.
-std::string FoldKey(std::string_view key) {
-  while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
-  return tovan::FoldCase(key);
-}
+std::string FoldKey(std::string_view key) { return tovan::FoldCase(text::TrimTrailingSpaces(key)); }
 
 std::string Show(const Variant& v) {
   if (v.IsNull() || v.IsEmpty()) return "NULL";
@@ -43,7 +41,7 @@ PropertyNames PropertyNamesOf(const tovan::Dictionary& list) {
     const Variant& c = rs->Value(r, *col);
     if (c.IsNull() || rs->Value(r, *cls).IsNull()) continue;
     std::string column = c.ToText();
-    if (column.rfind("F_", 0) != 0) continue;
+    if (!column.starts_with("F_")) continue;
     names[rs->Value(r, *cls).ToInt32()][FoldKey(column)] =
         rs->Value(r, *name).IsNull() ? "" : rs->Value(r, *name).ToText();
   }
