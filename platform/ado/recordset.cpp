@@ -1,5 +1,6 @@
 #include "platform/ado/recordset.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/com/error.h"
@@ -59,6 +60,9 @@ Recordset::Recordset(std::vector<FieldInfo> fields)
     : open_(true), fields_(std::move(fields)), rows_(fields_.size()) {
   folded_names_.reserve(fields_.size());
   for (const auto& f : fields_) folded_names_.push_back(tovan::FoldCase(f.name));
+  std::vector<std::string> sorted = folded_names_;
+  std::sort(sorted.begin(), sorted.end());
+  names_distinct_ = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
 }
 
 Recordset::Recordset(std::vector<FieldInfo> fields, std::vector<com::Variant> values)
@@ -92,6 +96,11 @@ void Recordset::Close() {
 }
 
 std::optional<size_t> Recordset::FindField(std::string_view name) const {
+  // Callers mostly spell a field as the database does: that costs no folded copy. Only
+  // where no two names differ by case alone, so that the first match stays the answer.
+  if (names_distinct_)
+    for (size_t i = 0; i < fields_.size(); ++i)
+      if (fields_[i].name == name) return i;
   std::string folded = tovan::FoldCase(name);
   for (size_t i = 0; i < folded_names_.size(); ++i)
     if (folded_names_[i] == folded) return i;
