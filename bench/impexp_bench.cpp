@@ -30,6 +30,7 @@
 #include "platform/ado/sqlite/tsql_rewrite.h"
 #include "platform/ado/trace.h"
 #include "platform/host/runtime.h"
+#include "platform/text/strings.h"
 #include "transfer/class_export.h"
 
 namespace impexp::bench {
@@ -88,7 +89,7 @@ std::string ShellScript(const std::string& source, const std::string& json_path)
   std::string statement;
   int selects = 0;
   while (std::getline(in, statement, '\0')) {
-    if (!ado::sqlite::EqualsIgnoringCase(ado::sqlite::FirstWord(statement), "select")) continue;
+    if (!text::EqualsIgnoringAsciiCase(ado::sqlite::FirstWord(statement), "select")) continue;
     script += ado::sqlite::Parameterize(statement, false).text + ";\n";
     ++selects;
   }

@@ -110,7 +110,7 @@ std::string ClosestVerb(const std::string& word, const std::vector<VerbSpec>& ve
   std::string best;
   size_t best_distance = word.size() <= 4 ? 1 : 2;
   for (const VerbSpec& verb : verbs) {
-    if (verb.name.rfind(word, 0) == 0 && word.size() >= 2) return verb.name;  // a prefix
+    if (verb.name.starts_with(word) && word.size() >= 2) return verb.name;  // a prefix
     size_t distance = EditDistance(word, verb.name);
     if (distance <= best_distance) {
       best = verb.name;

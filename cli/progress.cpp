@@ -58,21 +58,17 @@ void Progress::Update(const std::string& what, int64_t done, int64_t total) {
     if (done < total && now - last_ < std::chrono::milliseconds(100)) return;
     constexpr int kWidth = 30;
     int filled = static_cast<int>(kWidth * done / total);
-    std::string line =
-        fmt::format("\r[{}{}] {:<20} {}/{}{}\x1b[K", std::string(static_cast<size_t>(filled), '#'),
-                    std::string(static_cast<size_t>(kWidth - filled), '-'), what, done, total,
-                    settled ? fmt::format(" {:.0f} rows/s {} left", rate, Duration(left)) : "");
-    std::fputs(line.c_str(), stderr);
+    fmt::print(stderr, "\r[{}{}] {:<20} {}/{}{}\x1b[K",
+               std::string(static_cast<size_t>(filled), '#'),
+               std::string(static_cast<size_t>(kWidth - filled), '-'), what, done, total,
+               settled ? fmt::format(" {:.0f} rows/s {} left", rate, Duration(left)) : "");
     drawn_ = true;
   } else {
     int decile = static_cast<int>(10 * done / total);
     if (decile == last_decile_ && now - last_ < std::chrono::seconds(10)) return;
     last_decile_ = decile;
-    std::fputs(
-        fmt::format("progress: {} {}/{}{}\n", what, done, total,
-                    settled ? fmt::format(" ({:.0f} rows/s, {} left)", rate, Duration(left)) : "")
-            .c_str(),
-        stderr);
+    fmt::print(stderr, "progress: {} {}/{}{}\n", what, done, total,
+               settled ? fmt::format(" ({:.0f} rows/s, {} left)", rate, Duration(left)) : "");
   }
   last_ = now;
 }
@@ -136,13 +132,13 @@ void ReadingProgress::Draw(bool final_line) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   std::string text = step_.empty() ? phase_ : phase_ + ": " + step_;
   if (terminal_ && final_line)
-    std::fputs(fmt::format("\r{} done in {:.1f} s\x1b[K\n", phase_, elapsed).c_str(), stderr);
+    fmt::print(stderr, "\r{} done in {:.1f} s\x1b[K\n", phase_, elapsed);
   else if (terminal_)
-    std::fputs(fmt::format("\r{} ({:.0f} s)\x1b[K", text, elapsed).c_str(), stderr);
+    fmt::print(stderr, "\r{} ({:.0f} s)\x1b[K", text, elapsed);
   else if (final_line)
-    std::fputs(fmt::format("progress: {} done in {:.1f} s\n", phase_, elapsed).c_str(), stderr);
+    fmt::print(stderr, "progress: {} done in {:.1f} s\n", phase_, elapsed);
   else
-    std::fputs(fmt::format("progress: {} ({:.0f} s)\n", text, elapsed).c_str(), stderr);
+    fmt::print(stderr, "progress: {} ({:.0f} s)\n", text, elapsed);
   drawn_ = true;
 }
 

@@ -45,13 +45,12 @@ void PrintJson(const Database& db, const transfer::Census& census) {
 
 void PrintTable(const Database& db, const transfer::Census& census) {
   size_t n = census.classes.size();
-  std::cout << fmt::format("{}: {} payroll class{}\n", db.display,
-                           n == 0 ? "no" : std::to_string(n), n == 1 ? "" : "es");
+  fmt::print("{}: {} payroll class{}\n", db.display, n == 0 ? "no" : std::to_string(n),
+             n == 1 ? "" : "es");
   if (n > 0) {
     auto line = [](const auto& cls, const auto& a, const auto& b, const auto& c, const auto& d,
                    const auto& e, const auto& f, const auto& g) {
-      std::cout << fmt::format("{:>5} {:>11} {:>9} {:>8} {:>10} {:>10} {:>9} {:>10}\n", cls, a, b,
-                               c, d, e, f, g);
+      fmt::print("{:>5} {:>11} {:>9} {:>8} {:>10} {:>10} {:>9} {:>10}\n", cls, a, b, c, d, e, f, g);
     };
     line("class", "departments", "employees", "formulas", "zero rules", "tax tables", "tax items",
          "tax inits");
@@ -60,7 +59,7 @@ void PrintTable(const Database& db, const transfer::Census& census) {
            c.tax_items, c.tax_inits);
   }
   const auto& s = census.shared;
-  std::cout << fmt::format(
+  fmt::print(
       "shared by all classes: {} banks, {} payroll items, {} properties, {} reference types, "
       "{} reference codes\n",
       s.banks, s.payroll_items, s.properties, s.reference_types, s.reference_codes);

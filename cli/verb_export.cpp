@@ -52,9 +52,8 @@ int RunExport(const ExportCommand& o) {
       transfer::MakeOrigin(o.payroll_class, sections.Names(), o.dep_filter, o.emp_filter),
       o.output);
   for (const auto& [key, rows] : counts)
-    std::cout << fmt::format("{:<13}{:>8} row{}\n", key, rows, rows == 1 ? "" : "s");
-  std::cout << fmt::format("exported class {} from {} to {}\n", o.payroll_class, db.display,
-                           o.output);
+    fmt::print("{:<13}{:>8} row{}\n", key, rows, rows == 1 ? "" : "s");
+  fmt::print("exported class {} from {} to {}\n", o.payroll_class, db.display, o.output);
   return kExitOk;
 }
 

@@ -29,7 +29,7 @@ int RunMessySample(const SampleCommand& o) {
   options.overwrite = o.options.overwrite;
   options.target = o.messy_target;
   sample::MessySummary s = sample::CreateMessyDatabase(o.path, options);
-  std::cout << fmt::format(
+  fmt::print(
       "{}: messy {} of seed {}: {} departments, {} banks, {} employees, {} user-defined "
       "properties, {} payroll items, {} reference codes\n",
       o.path, o.messy_target ? "target" : "source", options.seed, s.departments, s.banks,
@@ -45,7 +45,7 @@ int RunSample(SampleCommand& o) {
   };
   sample::SampleSummary s = sample::CreateSampleDatabase(o.path, o.options);
   progress.Finish();
-  std::cout << fmt::format(
+  fmt::print(
       "{}: {} departments, {} banks, {} employees, {} user-defined properties, {} payroll items, "
       "{} reference codes\n",
       o.path, s.departments, s.banks, s.employees, s.properties, s.payroll_items,

@@ -9,6 +9,7 @@
 #include "cli/json_values.h"
 #include "cli/verbs.h"
 #include "platform/ado/connection.h"
+#include "platform/text/strings.h"
 
 namespace impexp::cli {
 
@@ -52,14 +53,13 @@ void PrintTable(const ado::Recordset& rs) {
       out += text + std::string(widths[c] - DisplayWidth(text), ' ');
       out += c + 1 < fields.size() ? " | " : "";
     }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    std::cout << out << '\n';
+    std::cout << text::TrimTrailingSpaces(out) << '\n';
   };
   line([&](size_t c) { return fields[c].name; });
   line([&](size_t c) { return std::string(widths[c], '-'); });
   for (int64_t r = 0; r < rs.RecordCount(); ++r)
     line([&](size_t c) { return Cell(rs.Value(r, c)); });
-  std::cout << fmt::format("({} row{})\n", rs.RecordCount(), rs.RecordCount() == 1 ? "" : "s");
+  fmt::print("({} row{})\n", rs.RecordCount(), rs.RecordCount() == 1 ? "" : "s");
 }
 
 // One object per row, its members in the statement's column order.

@@ -154,7 +154,7 @@ void RequireTransferFile(const std::string& path) {
   in.read(head, sizeof head);
   std::string start(head, static_cast<size_t>(in.gcount()));
   std::string why;
-  if (start.rfind("SQLite format 3", 0) == 0)
+  if (start.starts_with("SQLite format 3"))
     why = "it is a SQLite database; to carry a class out of it use impexp transfer --from " + path;
   else if (start.find_first_not_of(" \t\r\n") == std::string::npos)
     why = "it is empty";

@@ -33,9 +33,9 @@ int RunVerify(const VerifyCommand& o) {
   transfer::VerifyResult result =
       transfer::Verify(from.dsn, o.source_class, to.dsn, target_class, o.sections.Chosen());
   for (const auto& d : result.differences)
-    std::cout << fmt::format("{} {}: {}\n", transfer::RowKindName(d.kind), d.key, d.what);
-  std::cout << fmt::format("verify: {} rows compared, {} difference{}\n", result.rows_compared,
-                           result.differences.size(), result.differences.size() == 1 ? "" : "s");
+    fmt::print("{} {}: {}\n", transfer::RowKindName(d.kind), d.key, d.what);
+  fmt::print("verify: {} rows compared, {} difference{}\n", result.rows_compared,
+             result.differences.size(), result.differences.size() == 1 ? "" : "s");
   return result.differences.empty() ? kExitOk : kExitFailed;
 }
 

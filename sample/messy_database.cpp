@@ -13,6 +13,7 @@
 
 #include "platform/ado/session.h"
 #include "platform/com/error.h"
+#include "platform/text/strings.h"
 #include "schema/schema.h"
 
 namespace impexp::sample {
@@ -39,14 +40,8 @@ struct Rng {
   std::mt19937_64 engine;
 };
 
-std::string Q(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  return out + "'";
-}
+// An SQL text literal.
+std::string Q(std::string_view s) { return text::QuoteDoubled(s, '\''); }
 
 // Code points of a UTF-8 text.
 size_t Length(std::string_view text) {

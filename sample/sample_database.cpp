@@ -10,6 +10,7 @@
 
 #include "platform/ado/session.h"
 #include "platform/com/error.h"
+#include "platform/text/strings.h"
 #include "schema/schema.h"
 
 namespace impexp::sample {
@@ -72,14 +73,8 @@ constexpr std::array kPayrollItems{
     PayrollItem{"备注", 200, 1, 40},      PayrollItem{"系统保留", 6, 0, 0},
 };
 
-std::string Q(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  return out + "'";
-}
+// An SQL text literal.
+std::string Q(std::string_view s) { return text::QuoteDoubled(s, '\''); }
 
 class Writer {
  public:
@@ -154,7 +149,7 @@ void WriteProperties(Writer& w, SampleSummary& s) {
         "'','','','','',0,0,'基本信息','',{},{})",
         p.item_class, p.prop_id, Q(p.name), Q(p.column), p.actual_type, p.precision, p.actual_type,
         p.precision, Q(p.name), Q(p.name_en)));
-    if (std::string_view(p.column).substr(0, 2) == "F_") {
+    if (std::string_view(p.column).starts_with("F_")) {
       w.Run(fmt::format("alter table {} add {} {}", DetailTable(p.item_class), p.column,
                         ColumnType(p.actual_type, p.precision)));
       ++s.properties;

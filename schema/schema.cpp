@@ -5,6 +5,7 @@
 
 #include "platform/ado/sqlite/sqlite_database.h"
 #include "platform/com/error.h"
+#include "platform/text/strings.h"
 
 namespace impexp::schema {
 
@@ -25,7 +26,7 @@ std::vector<std::string> SplitGoBatches(std::string_view script) {
   std::vector<std::string> batches;
   std::string batch;
   auto flush = [&] {
-    if (batch.find_first_not_of(" \t\r\n") != std::string::npos) batches.push_back(batch);
+    if (!text::TrimWhitespace(batch).empty()) batches.push_back(batch);
     batch.clear();
   };
   size_t pos = 0;
@@ -33,12 +34,7 @@ std::vector<std::string> SplitGoBatches(std::string_view script) {
     size_t end = script.find('\n', pos);
     std::string_view line = script.substr(pos, end == std::string_view::npos ? end : end - pos);
     pos = end == std::string_view::npos ? script.size() : end + 1;
-    size_t first = line.find_first_not_of(" \t\r");
-    size_t last = line.find_last_not_of(" \t\r");
-    std::string_view word =
-        first == std::string_view::npos ? std::string_view() : line.substr(first, last - first + 1);
-    if (word.size() == 2 && (word[0] == 'G' || word[0] == 'g') &&
-        (word[1] == 'O' || word[1] == 'o')) {
+    if (text::EqualsIgnoringAsciiCase(text::TrimWhitespace(line), "GO")) {
       flush();
       continue;
     }

@@ -16,22 +16,19 @@ std::shared_ptr<ado::Recordset> Section(const tovan::Dictionary& list, std::stri
   return list.GetValue(key).AsObjectOf<ado::Recordset>();
 }
 
-// Copies row `r` of `rs` into `dict`; existing keys are kept unless `overwrite`.
-void CopyRow(const ado::Recordset& rs, int64_t r, tovan::Dictionary& dict, bool overwrite = true) {
-  for (size_t c = 0; c < rs.Fields().size(); ++c)
-    if (overwrite || !dict.Exists(rs.Fields()[c].name))
-      dict.SetValue(rs.Fields()[c].name, rs.Value(r, c));
+bool SameKey(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && tovan::FoldCase(a) == tovan::FoldCase(b);
 }
 
-std::string Text(const tovan::Dictionary& d, std::string_view key) {
-  const Variant& v = d.GetValue(key);
+std::string Text(const ImportRow& row, std::string_view key) {
+  Variant v = row.Value(key);
   if (v.IsNull() || v.IsEmpty()) return {};
   return v.type() == com::VarType::kObject ? std::string() : v.ToText();
 }
 
-int64_t Id(const tovan::Dictionary& d, std::string_view key) {
+int64_t Id(const ImportRow& row, std::string_view key) {
   try {
-    return d.GetValue(key).ToInt32();
+    return row.Value(key).ToInt32();
   } catch (const std::exception&) {
     return 0;
   }
@@ -39,20 +36,23 @@ int64_t Id(const tovan::Dictionary& d, std::string_view key) {
 
 // The name an id of the row stands for: NULL when the id is NULL, so the import writes
 // NULL; empty text when it stands for nothing known.
-Variant NameOrNull(const tovan::Dictionary& d, std::string_view id_key, const std::string* name) {
-  if (d.GetValue(id_key).IsNull()) return Variant::Null();
+Variant NameOrNull(const ImportRow& row, std::string_view id_key, const std::string* name) {
+  if (row.Value(id_key).IsNull()) return Variant::Null();
   return Variant(name ? *name : std::string());
 }
 
-// Each row of `key` as its own dictionary.
+// Each row of section `key`, as an import row of `kind` that reads from it.
 template <class Fn>
-void ForEachRow(const tovan::Dictionary& list, std::string_view key, Fn fn) {
+void ForEachRow(const tovan::Dictionary& list, std::string_view key, RowKind kind, ImportPlan& plan,
+                Fn fn) {
   auto rs = Section(list, key);
   if (!rs) return;
+  plan.sources.push_back(rs);
   for (int64_t r = 0; r < rs->RecordCount(); ++r) {
-    auto dict = std::make_shared<tovan::Dictionary>();
-    CopyRow(*rs, r, *dict);
-    fn(dict);
+    ImportRow row(kind);
+    row.source = rs.get();
+    row.source_row = r;
+    fn(row);
   }
 }
 
@@ -71,32 +71,35 @@ std::string ParentOf(const std::string& number) {
 // Tree rows: each node merged with its detail row, sorted so that a parent number
 // (a prefix) always comes before its children.
 void AddTree(const tovan::Dictionary& list, std::string_view item_key, std::string_view detail_key,
-             RowKind kind, int32_t item_class, int32_t target_class, std::vector<ImportRow>& out,
+             RowKind kind, int32_t item_class, int32_t target_class, ImportPlan& plan,
              const std::function<void(ImportRow&)>& finish = {}) {
   std::map<int64_t, int64_t> detail_rows;
   auto detail = Section(list, detail_key);
-  if (detail)
+  if (detail) {
+    plan.sources.push_back(detail);
     if (auto col = detail->FindField("FItemID"))
       for (int64_t r = 0; r < detail->RecordCount(); ++r)
         detail_rows.emplace(detail->Value(r, *col).IsNull() ? 0 : detail->Value(r, *col).ToInt32(),
                             r);
+  }
   std::vector<ImportRow> rows;
-  ForEachRow(list, item_key, [&](std::shared_ptr<tovan::Dictionary> dict) {
-    ImportRow row(kind);
-    row.source_id = Id(*dict, "FItemID");
-    row.key = Text(*dict, "FNumber");
+  ForEachRow(list, item_key, kind, plan, [&](ImportRow& row) {
+    row.source_id = Id(row, "FItemID");
+    row.key = Text(row, "FNumber");
     row.parent_key = ParentOf(row.key);
     row.item_class = item_class;
     auto it = detail_rows.find(row.source_id);
-    if (it != detail_rows.end()) CopyRow(*detail, it->second, *dict, /*overwrite=*/false);
-    dict->SetValue("FClsID", Variant(target_class));
-    row.dict = std::move(dict);
+    if (it != detail_rows.end()) {
+      row.detail = detail.get();
+      row.detail_row = it->second;
+    }
+    row.Add("FClsID", Variant(target_class));
     if (finish) finish(row);
     rows.push_back(std::move(row));
   });
   std::stable_sort(rows.begin(), rows.end(),
                    [](const ImportRow& a, const ImportRow& b) { return a.key < b.key; });
-  for (auto& r : rows) out.push_back(std::move(r));
+  for (auto& r : rows) plan.rows.push_back(std::move(r));
 }
 
 }  // namespace
@@ -135,6 +138,38 @@ const char* RowKindName(RowKind kind) {
   return "?";
 }
 
+std::shared_ptr<tovan::Dictionary> ImportRow::Values() const {
+  auto dict = std::make_shared<tovan::Dictionary>();
+  if (source)
+    for (size_t c = 0; c < source->Fields().size(); ++c)
+      dict->SetValue(source->Fields()[c].name, source->Value(source_row, c));
+  if (detail && detail_row >= 0)
+    for (size_t c = 0; c < detail->Fields().size(); ++c)
+      if (!dict->Exists(detail->Fields()[c].name))
+        dict->SetValue(detail->Fields()[c].name, detail->Value(detail_row, c));
+  for (const auto& [name, value] : added) dict->SetValue(name, value);
+  return dict;
+}
+
+com::Variant ImportRow::Value(std::string_view name) const {
+  for (auto it = added.rbegin(); it != added.rend(); ++it)
+    if (SameKey(it->first, name)) return it->second;
+  if (source)
+    if (auto c = source->FindField(name)) return source->Value(source_row, *c);
+  if (detail && detail_row >= 0)
+    if (auto c = detail->FindField(name)) return detail->Value(detail_row, *c);
+  return Variant();
+}
+
+void ImportRow::Add(const char* name, com::Variant value) {
+  for (auto& [k, v] : added)
+    if (SameKey(k, name)) {
+      v = std::move(value);
+      return;
+    }
+  added.emplace_back(name, std::move(value));
+}
+
 size_t ImportPlan::CountOf(RowKind kind) const {
   return static_cast<size_t>(std::count_if(rows.begin(), rows.end(),
                                            [kind](const ImportRow& r) { return r.kind == kind; }));
@@ -143,51 +178,43 @@ size_t ImportPlan::CountOf(RowKind kind) const {
 ImportPlan BuildImportPlan(const tovan::Dictionary& list, const References& refs,
                            int32_t target_class) {
   ImportPlan plan;
-  auto& out = plan.rows;
   const Variant cls(target_class);
 
-  ForEachRow(list, "ItemPropDesc", [&](std::shared_ptr<tovan::Dictionary> d) {
-    int64_t item_class = Id(*d, "FItemClassID");
-    std::string column = Text(*d, "FSQLColumnName");
+  ForEachRow(list, "ItemPropDesc", RowKind::kProperty, plan, [&](ImportRow& row) {
+    int64_t item_class = Id(row, "FItemClassID");
+    std::string column = Text(row, "FSQLColumnName");
     if (item_class != 2 && item_class != 3 && item_class != 81) return;
     if (column.size() < 2 || column[0] != 'F' || column[1] != '_') return;
-    ImportRow row(RowKind::kProperty);
-    row.source_id = Id(*d, "FPropID");
+    row.source_id = Id(row, "FPropID");
     row.item_class = static_cast<int32_t>(item_class);
-    row.key = std::to_string(item_class) + " / " + Text(*d, "FName");
-    row.dict = std::move(d);
-    out.push_back(std::move(row));
+    row.key = std::to_string(item_class) + " / " + Text(row, "FName");
+    plan.rows.push_back(std::move(row));
   });
 
-  ForEachRow(list, "ItemRefType", [&](std::shared_ptr<tovan::Dictionary> d) {
-    ImportRow row(RowKind::kReferenceType);
-    row.source_id = Id(*d, "FTypeID");
-    row.key = Text(*d, "FName");
-    row.dict = std::move(d);
-    out.push_back(std::move(row));
+  ForEachRow(list, "ItemRefType", RowKind::kReferenceType, plan, [&](ImportRow& row) {
+    row.source_id = Id(row, "FTypeID");
+    row.key = Text(row, "FName");
+    plan.rows.push_back(std::move(row));
   });
-  ForEachRow(list, "ItemRef", [&](std::shared_ptr<tovan::Dictionary> d) {
-    ImportRow row(RowKind::kReferenceCode);
-    row.source_id = Id(*d, "FItemRefID");
-    int64_t type = Id(*d, "FType");
+  ForEachRow(list, "ItemRef", RowKind::kReferenceCode, plan, [&](ImportRow& row) {
+    row.source_id = Id(row, "FItemRefID");
+    int64_t type = Id(row, "FType");
     const std::string* type_name = Resolve(refs.reference_types, type);
-    row.key = (type_name ? *type_name : std::to_string(type)) + " / " + Text(*d, "FNumber");
+    row.key = (type_name ? *type_name : std::to_string(type)) + " / " + Text(row, "FNumber");
     if (type_name)
-      d->SetValue("FTypeName", Variant(*type_name));
+      row.Add("FTypeName", Variant(*type_name));
     else
       row.skip_reason = "reference type " + std::to_string(type) + " is unknown in the source";
-    row.dict = std::move(d);
-    out.push_back(std::move(row));
+    plan.rows.push_back(std::move(row));
   });
 
-  AddTree(list, "BankItem", "Bank", RowKind::kBank, 81, target_class, out);
-  AddTree(list, "DepItem", "Dep", RowKind::kDepartment, 2, target_class, out);
-  AddTree(list, "EmpItem", "Emp", RowKind::kEmployee, 3, target_class, out, [&](ImportRow& row) {
-    tovan::Dictionary& d = *row.dict;
+  AddTree(list, "BankItem", "Bank", RowKind::kBank, 81, target_class, plan);
+  AddTree(list, "DepItem", "Dep", RowKind::kDepartment, 2, target_class, plan);
+  AddTree(list, "EmpItem", "Emp", RowKind::kEmployee, 3, target_class, plan, [&](ImportRow& row) {
     // A link that is NULL in the source travels as a NULL key and is written NULL.
     auto link = [&](const char* id_key, const auto& names, const char* what, auto set) {
-      if (d.GetValue(id_key).IsNull()) return set(nullptr, true);
-      int64_t id = Id(d, id_key);
+      if (row.Value(id_key).IsNull()) return set(nullptr, true);
+      int64_t id = Id(row, id_key);
       if (id == 0) return set(nullptr, false);
       auto found = Resolve(names, id);
       if (!found)
@@ -199,105 +226,89 @@ ImportPlan BuildImportPlan(const tovan::Dictionary& list, const References& refs
       return null ? Variant::Null() : Variant(n ? *n : std::string());
     };
     link("FEmpGroupID", refs.employee_groups, "employee group", [&](const GroupKey* g, bool null) {
-      d.SetValue("FGroupName", key(g ? &g->name : nullptr, null));
-      d.SetValue("FGroupNumber", key(g ? &g->number : nullptr, null));
+      row.Add("FGroupName", key(g ? &g->name : nullptr, null));
+      row.Add("FGroupNumber", key(g ? &g->number : nullptr, null));
     });
     link("FItemDepID", refs.department_numbers, "department",
-         [&](const std::string* n, bool null) { d.SetValue("FDepNumber", key(n, null)); });
+         [&](const std::string* n, bool null) { row.Add("FDepNumber", key(n, null)); });
     link("FBankID", refs.bank_numbers, "bank",
-         [&](const std::string* n, bool null) { d.SetValue("FBankNumber", key(n, null)); });
+         [&](const std::string* n, bool null) { row.Add("FBankNumber", key(n, null)); });
   });
 
-  ForEachRow(list, "PaItem", [&](std::shared_ptr<tovan::Dictionary> d) {
-    ImportRow row(RowKind::kPayrollItem);
-    row.source_id = Id(*d, "FItemID");
-    row.key = Text(*d, "FItemName");
-    d->SetValue("FClsID", cls);
-    row.dict = std::move(d);
-    out.push_back(std::move(row));
+  ForEachRow(list, "PaItem", RowKind::kPayrollItem, plan, [&](ImportRow& row) {
+    row.source_id = Id(row, "FItemID");
+    row.key = Text(row, "FItemName");
+    row.Add("FClsID", cls);
+    plan.rows.push_back(std::move(row));
   });
-  ForEachRow(list, "Formula", [&](std::shared_ptr<tovan::Dictionary> d) {
-    ImportRow row(RowKind::kFormula);
-    row.key = Text(*d, "FForName");
-    d->SetValue("FClsID", cls);
-    row.dict = std::move(d);
-    out.push_back(std::move(row));
+  ForEachRow(list, "Formula", RowKind::kFormula, plan, [&](ImportRow& row) {
+    row.key = Text(row, "FForName");
+    row.Add("FClsID", cls);
+    plan.rows.push_back(std::move(row));
   });
-  ForEachRow(list, "Zero", [&](std::shared_ptr<tovan::Dictionary> d) {
-    ImportRow row(RowKind::kZeroSet);
-    const std::string* zero = Resolve(refs.payroll_items, Id(*d, "FZeroItemID"));
-    const std::string* last = Resolve(refs.payroll_items, Id(*d, "FLastItemID"));
-    d->SetValue("FZeroName", NameOrNull(*d, "FZeroItemID", zero));
-    d->SetValue("FLastName", NameOrNull(*d, "FLastItemID", last));
+  ForEachRow(list, "Zero", RowKind::kZeroSet, plan, [&](ImportRow& row) {
+    const std::string* zero = Resolve(refs.payroll_items, Id(row, "FZeroItemID"));
+    const std::string* last = Resolve(refs.payroll_items, Id(row, "FLastItemID"));
+    row.Add("FZeroName", NameOrNull(row, "FZeroItemID", zero));
+    row.Add("FLastName", NameOrNull(row, "FLastItemID", last));
     if (!zero && !last) row.skip_reason = "neither payroll item of the rule is known in the source";
     row.key = (zero ? *zero : std::string("?")) + " / " + (last ? *last : std::string("?"));
-    d->SetValue("FClsID", cls);
-    row.dict = std::move(d);
-    out.push_back(std::move(row));
+    row.Add("FClsID", cls);
+    plan.rows.push_back(std::move(row));
   });
 
-  ForEachRow(list, "TaxPama", [&](std::shared_ptr<tovan::Dictionary> d) {
-    ImportRow row(RowKind::kTaxTable);
-    row.source_id = Id(*d, "FTaxID");
-    row.key = Text(*d, "FName");
-    d->SetValue("FClsID", cls);
-    row.dict = std::move(d);
-    out.push_back(std::move(row));
+  ForEachRow(list, "TaxPama", RowKind::kTaxTable, plan, [&](ImportRow& row) {
+    row.source_id = Id(row, "FTaxID");
+    row.key = Text(row, "FName");
+    row.Add("FClsID", cls);
+    plan.rows.push_back(std::move(row));
   });
-  ForEachRow(list, "TaxPamaRef", [&](std::shared_ptr<tovan::Dictionary> d) {
-    ImportRow row(RowKind::kTaxBracket);
-    int64_t tax_id = Id(*d, "FTaxID");
+  ForEachRow(list, "TaxPamaRef", RowKind::kTaxBracket, plan, [&](ImportRow& row) {
+    int64_t tax_id = Id(row, "FTaxID");
     const std::string* table = Resolve(refs.tax_tables, tax_id);
-    row.key = (table ? *table : std::to_string(tax_id)) + " / " + Text(*d, "FDegree");
+    row.key = (table ? *table : std::to_string(tax_id)) + " / " + Text(row, "FDegree");
     if (table)
-      d->SetValue("FTaxName", Variant(*table));
+      row.Add("FTaxName", Variant(*table));
     else
       row.skip_reason = "tax rate table " + std::to_string(tax_id) + " is unknown in the source";
-    d->SetValue("FClsID", cls);
-    row.dict = std::move(d);
-    out.push_back(std::move(row));
+    row.Add("FClsID", cls);
+    plan.rows.push_back(std::move(row));
   });
-  ForEachRow(list, "TaxPaItem", [&](std::shared_ptr<tovan::Dictionary> d) {
-    ImportRow row(RowKind::kTaxItem);
-    row.source_id = Id(*d, "FID");
-    row.key = Text(*d, "FName");
-    d->SetValue("FClsID", cls);
-    row.dict = std::move(d);
-    out.push_back(std::move(row));
+  ForEachRow(list, "TaxPaItem", RowKind::kTaxItem, plan, [&](ImportRow& row) {
+    row.source_id = Id(row, "FID");
+    row.key = Text(row, "FName");
+    row.Add("FClsID", cls);
+    plan.rows.push_back(std::move(row));
   });
-  ForEachRow(list, "TaxPaItemRef", [&](std::shared_ptr<tovan::Dictionary> d) {
-    ImportRow row(RowKind::kTaxItemMember);
-    const std::string* item = Resolve(refs.tax_items, Id(*d, "FID"));
-    const std::string* payroll = Resolve(refs.payroll_items, Id(*d, "FItemID"));
-    d->SetValue("FName", Variant(item ? *item : std::string()));
-    d->SetValue("FItemName", Variant(payroll ? *payroll : std::string()));
+  ForEachRow(list, "TaxPaItemRef", RowKind::kTaxItemMember, plan, [&](ImportRow& row) {
+    const std::string* item = Resolve(refs.tax_items, Id(row, "FID"));
+    const std::string* payroll = Resolve(refs.payroll_items, Id(row, "FItemID"));
+    row.Add("FName", Variant(item ? *item : std::string()));
+    row.Add("FItemName", Variant(payroll ? *payroll : std::string()));
     row.key = (item ? *item : std::string("?")) + " / " + (payroll ? *payroll : std::string("?"));
     if (!item && !payroll) row.skip_reason = "neither the tax item nor the payroll item is known";
     if (!item || !payroll)
       row.warnings.push_back("member refers to an unknown " +
                              std::string(!item ? "tax item" : "payroll item"));
-    d->SetValue("FClsID", cls);
-    row.dict = std::move(d);
-    out.push_back(std::move(row));
+    row.Add("FClsID", cls);
+    plan.rows.push_back(std::move(row));
   });
-  ForEachRow(list, "TaxInit", [&](std::shared_ptr<tovan::Dictionary> d) {
-    ImportRow row(RowKind::kTaxInit);
-    row.key = Text(*d, "FName");
+  ForEachRow(list, "TaxInit", RowKind::kTaxInit, plan, [&](ImportRow& row) {
+    row.key = Text(row, "FName");
     auto name_of = [&](const auto& names, const char* id_key, const char* name_key,
                        const char* what) {
-      int64_t id = Id(*d, id_key);
+      int64_t id = Id(row, id_key);
       const std::string* name = Resolve(names, id);
       if (!name && id != 0)
         row.warnings.push_back(std::string(what) + " " + std::to_string(id) +
                                " is unknown in the source; written as 0");
-      d->SetValue(name_key, NameOrNull(*d, id_key, name));
+      row.Add(name_key, NameOrNull(row, id_key, name));
     };
     name_of(refs.tax_tables, "FTaxID", "FTaxName", "tax rate table");
     name_of(refs.tax_items, "FIncomItemID", "FIncomName", "income tax item");
     name_of(refs.tax_items, "FItemID", "FItemName", "tax item");
-    d->SetValue("FClsID", cls);
-    row.dict = std::move(d);
-    out.push_back(std::move(row));
+    row.Add("FClsID", cls);
+    plan.rows.push_back(std::move(row));
   });
   return plan;
 }

@@ -186,7 +186,11 @@ References CollectReferences(ado::Connection& source, const tovan::Dictionary& l
     auto rs = value.AsObjectOf<ado::Recordset>();
     if (!rs) continue;
     collector.Begin(key, rs->Fields());
-    for (int64_t r = 0; r < rs->RecordCount(); ++r) collector.Row(&rs->Value(r, 0));
+    std::vector<com::Variant> row;
+    for (int64_t r = 0; r < rs->RecordCount(); ++r) {
+      rs->ReadRow(r, row);
+      collector.Row(row.data());
+    }
   }
   return collector.Read(source);
 }

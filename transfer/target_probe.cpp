@@ -1,6 +1,7 @@
 #include "transfer/target_probe.h"
 
 #include "platform/ado/connection.h"
+#include "platform/text/strings.h"
 
 namespace impexp::transfer {
 
@@ -16,11 +17,6 @@ bool IsNumber(const com::Variant& v) {
     default:
       return false;
   }
-}
-
-std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
 }
 
 }  // namespace
@@ -62,7 +58,7 @@ bool SameValue(const com::Variant& a, const com::Variant& b) {
       return false;
     }
   }
-  return TrimRight(a.TextForm()) == TrimRight(b.TextForm());
+  return text::TrimTrailingSpaces(a.TextForm()) == text::TrimTrailingSpaces(b.TextForm());
 }
 
 }  // namespace impexp::transfer

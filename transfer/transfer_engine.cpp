@@ -153,7 +153,9 @@ class Engine {
         return out;
       }
     }
-    Call(row);
+    std::shared_ptr<tovan::Dictionary> values = row.Values();
+    const tovan::Dictionary& d = *values;
+    Call(row, d);
     const importing::ImportOutcome& outcome = updater_.last_outcome();
     out.target_id = outcome.target_id;
     switch (outcome.kind) {
@@ -161,18 +163,18 @@ class Engine {
         out.result = RowResult::kCreated;
         if (row.kind == RowKind::kProperty) probe_.Forget();
         try {
-          AddTargetWarnings(row, out);
+          AddTargetWarnings(row, d, out);
         } catch (const std::exception& e) {
           out.warnings.push_back(std::string("its references could not be checked: ") + e.what());
         }
         break;
       case OutcomeKind::kAlreadyPresent:
-        out.differences = Differences(row, outcome.target_id);
+        out.differences = Differences(row, d, outcome.target_id);
         out.result = out.differences.empty() ? RowResult::kPresent : RowResult::kDifferent;
         break;
       case OutcomeKind::kGuardStopped:
         out.result = RowResult::kSkipped;
-        out.reason = GuardReason(row);
+        out.reason = GuardReason(row, d);
         break;
       case OutcomeKind::kMissingParent:
         out.result = RowResult::kSkipped;
@@ -186,9 +188,8 @@ class Engine {
     }
     if (row.kind == RowKind::kProperty &&
         (out.result == RowResult::kSkipped || out.result == RowResult::kFailed))
-      lost_properties_[row.item_class].push_back(
-          {Text(*row.dict, "FSQLColumnName"), Text(*row.dict, "FName")});
-    if (out.result == RowResult::kCreated && IsTree(row.kind)) AddLostValueWarnings(row, out);
+      lost_properties_[row.item_class].push_back({Text(d, "FSQLColumnName"), Text(d, "FName")});
+    if (out.result == RowResult::kCreated && IsTree(row.kind)) AddLostValueWarnings(row, d, out);
     if (IsTree(row.kind) && (out.result == RowResult::kSkipped || out.result == RowResult::kFailed))
       unwritten_.emplace(std::pair{row.kind, row.key},
                          out.result == RowResult::kFailed ? "failed" : "skipped");
@@ -199,8 +200,7 @@ class Engine {
     return kind == RowKind::kDepartment || kind == RowKind::kBank || kind == RowKind::kEmployee;
   }
 
-  void Call(const ImportRow& row) {
-    const tovan::Dictionary& d = *row.dict;
+  void Call(const ImportRow& row, const tovan::Dictionary& d) {
     auto& u = updater_;
     switch (row.kind) {
       case RowKind::kProperty: {
@@ -247,7 +247,7 @@ class Engine {
                                                  triple.substr(first + 1, second - first - 1));
   }
 
-  std::string GuardReason(const ImportRow& row) const {
+  std::string GuardReason(const ImportRow& row, const tovan::Dictionary& d) const {
     switch (row.kind) {
       case RowKind::kDepartment:
       case RowKind::kBank:
@@ -256,7 +256,7 @@ class Engine {
       case RowKind::kZeroSet:
         return "neither payroll item of the rule is in the target";
       case RowKind::kTaxBracket:
-        return "tax rate table " + Text(*row.dict, "FTaxName") + " is not in the target";
+        return "tax rate table " + Text(d, "FTaxName") + " is not in the target";
       case RowKind::kTaxItemMember:
         return "neither the tax item nor the payroll item is in the target";
       default:
@@ -268,11 +268,11 @@ class Engine {
 
   // A created row keeps no value of a property whose description could not be imported:
   // each such value that was not NULL is named.
-  void AddLostValueWarnings(const ImportRow& row, RowOutcome& out) {
+  void AddLostValueWarnings(const ImportRow& row, const tovan::Dictionary& d, RowOutcome& out) {
     auto it = lost_properties_.find(row.item_class);
     if (it == lost_properties_.end()) return;
     for (const auto& [column, name] : it->second) {
-      const Variant& value = row.dict->GetValue(column);
+      const Variant& value = d.GetValue(column);
       if (value.IsNull() || value.IsEmpty()) continue;
       out.warnings.push_back("property " + name + " (" + column + ") = " + Shown(value) +
                              " was not written: its description was not imported");
@@ -280,8 +280,7 @@ class Engine {
   }
 
   // Warnings for references that resolve to nothing in the target (written as 0).
-  void AddTargetWarnings(const ImportRow& row, RowOutcome& out) {
-    const tovan::Dictionary& d = *row.dict;
+  void AddTargetWarnings(const ImportRow& row, const tovan::Dictionary& d, RowOutcome& out) {
     auto check = [&](const char* key, const std::string& sql_head, const char* what) {
       std::string name = Text(d, key);
       if (importing::IsBlank(name)) return;
@@ -318,8 +317,8 @@ class Engine {
   }
 
   // The target's row for a row that was already there, or nullptr when it cannot be read.
-  std::shared_ptr<tovan::Dictionary> TargetRow(const ImportRow& row, int64_t target_id) {
-    const tovan::Dictionary& d = *row.dict;
+  std::shared_ptr<tovan::Dictionary> TargetRow(const ImportRow& row, const tovan::Dictionary& d,
+                                               int64_t target_id) {
     std::string cls = std::to_string(d.GetValue("FClsID").ToInt32());
     switch (row.kind) {
       case RowKind::kDepartment:
@@ -369,7 +368,8 @@ class Engine {
     }
   }
 
-  std::vector<ColumnDifference> Differences(const ImportRow& row, int64_t target_id) {
+  std::vector<ColumnDifference> Differences(const ImportRow& row, const tovan::Dictionary& source,
+                                            int64_t target_id) {
     std::vector<ColumnDifference> differences;
     const auto& columns = CopiedColumns(row.kind);
     const auto& links = LinksOf(row.kind);
@@ -377,9 +377,8 @@ class Engine {
     if (columns.empty() && links.empty() && !has_properties) return differences;
     std::shared_ptr<tovan::Dictionary> target;
     try {
-      target = TargetRow(row, target_id);
+      target = TargetRow(row, source, target_id);
       if (!target) return differences;
-      const tovan::Dictionary& source = *row.dict;
       auto differ = [&](const std::string& column, const Variant& a, const Variant& b) {
         differences.push_back({column, Shown(a), Shown(b)});
       };

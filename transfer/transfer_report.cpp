@@ -10,29 +10,16 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/com/error.h"
+#include "platform/text/strings.h"
 #include "transfer/transfer_file.h"
 
 namespace impexp::transfer {
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (const auto& p : parts) {
-    if (!out.empty()) out += separator;
-    out += p;
-  }
-  return out;
-}
-
 std::string CsvField(const std::string& text) {
   if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
+  return text::QuoteDoubled(text);
 }
 
 // "YYYY-MM-DDTHH:MM:SS.fffZ"; empty for a time that was never set.
@@ -180,7 +167,7 @@ void WriteReportFile(const TransferReport& report, const std::string& path) {
   errno = 0;
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (!file) CannotWrite(path, errno);
-  bool json = path.size() >= 5 && path.compare(path.size() - 5, 5, ".json") == 0;
+  bool json = path.ends_with(".json");
   if (json) {
     const RunDescription& run = report.run;
     auto totals = report.Totals();
@@ -230,8 +217,8 @@ void WriteReportFile(const TransferReport& report, const std::string& path) {
       for (const auto& d : r.differences) differences.push_back(DifferenceText(d));
       file << CsvField(RowKindName(r.kind)) << ',' << IdText(r.source_id) << ',' << CsvField(r.key)
            << ',' << IdText(r.target_id) << ',' << RowResultName(r.result) << ','
-           << CsvField(r.reason) << ',' << CsvField(Joined(differences, "; ")) << ','
-           << CsvField(Joined(r.warnings, "; ")) << '\n';
+           << CsvField(r.reason) << ',' << CsvField(fmt::format("{}", fmt::join(differences, "; ")))
+           << ',' << CsvField(fmt::format("{}", fmt::join(r.warnings, "; "))) << '\n';
     }
   }
   if (!file.flush()) CannotWrite(path, errno);

@@ -116,6 +116,7 @@ bool TransferSaxHandler::RecordsetMemberStart(const std::string& m, bool object)
       return Fail("a recordset's \"key\" and \"columns\" must come before its \"rows\"");
     if (has_rows_) return Fail("the recordset has \"rows\" twice");
     has_rows_ = true;
+    rows_ = std::make_shared<ado::Recordset>(columns_);
     Push(Ctx::kRows);
   } else if (m == "key" || m == "columns" || m == "rows") {
     return Fail("a recordset's \"" + m + "\" must not be " + (object ? "an object" : "an array"));
@@ -182,8 +183,8 @@ bool TransferSaxHandler::EndTop() {
 bool TransferSaxHandler::EndRecordset() {
   if (!has_key_ || !has_columns_ || !has_rows_)
     return Fail("a recordset needs \"key\", \"columns\" and \"rows\"");
-  auto rs = std::make_shared<ado::Recordset>(std::move(columns_), std::move(values_));
-  into_->SetValue(recordset_key_, com::Variant(com::ObjectPtr(std::move(rs))));
+  into_->SetValue(recordset_key_, com::Variant(com::ObjectPtr(std::move(rows_))));
+  rows_.reset();
   columns_.clear();
   values_.clear();
   in_recordset_ = false;
@@ -200,6 +201,8 @@ bool TransferSaxHandler::EndRow() {
   if (row_values_ != columns_.size())
     return Fail("the row has " + std::to_string(row_values_) + " values for " +
                 std::to_string(columns_.size()) + " columns");
+  rows_->AppendRow(values_.data());
+  values_.clear();
   in_row_ = false;
   return true;
 }

@@ -3,6 +3,7 @@
 // inside, each with the member whose value comes next. Rows become recordsets as they
 // arrive. The first problem stops the parse and is kept, with its place. Internal to
 // transfer/ (transfer_reader.cpp drives it).
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <streambuf>
@@ -114,7 +115,8 @@ class TransferSaxHandler : public nlohmann::json_sax<nlohmann::json> {
   std::string recordset_key_;
   bool has_key_ = false, has_columns_ = false, has_rows_ = false;
   std::vector<ado::FieldInfo> columns_;
-  std::vector<com::Variant> values_;
+  std::vector<com::Variant> values_;      // the current row's values
+  std::shared_ptr<ado::Recordset> rows_;  // the recordset being read, once its rows begin
   int64_t row_count_ = 0;
   size_t row_values_ = 0;  // values of the current row so far
 

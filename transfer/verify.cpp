@@ -6,6 +6,7 @@
 
 #include "platform/ado/recordset.h"
 #include "platform/host/runtime.h"
+#include "platform/text/strings.h"
 #include "platform/tovan/dictionary.h"
 #include "transfer/class_export.h"
 #include "transfer/row_columns.h"
@@ -18,10 +19,7 @@ namespace {
 using com::Variant;
 
 // Keys compare as the database compares them: letter case and trailing blanks aside.
-std::string FoldKey(std::string_view key) {
-  while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
-  return tovan::FoldCase(key);
-}
+std::string FoldKey(std::string_view key) { return tovan::FoldCase(text::TrimTrailingSpaces(key)); }
 
 std::string Show(const Variant& v) {
   if (v.IsNull() || v.IsEmpty()) return "NULL";
@@ -43,7 +41,7 @@ PropertyNames PropertyNamesOf(const tovan::Dictionary& list) {
     const Variant& c = rs->Value(r, *col);
     if (c.IsNull() || rs->Value(r, *cls).IsNull()) continue;
     std::string column = c.ToText();
-    if (column.rfind("F_", 0) != 0) continue;
+    if (!column.starts_with("F_")) continue;
     names[rs->Value(r, *cls).ToInt32()][FoldKey(column)] =
         rs->Value(r, *name).IsNull() ? "" : rs->Value(r, *name).ToText();
   }
@@ -51,11 +49,12 @@ PropertyNames PropertyNamesOf(const tovan::Dictionary& list) {
 }
 
 // Property name -> value of that property in a tree row.
-std::map<std::string, Variant> PropertyValues(const ImportRow& row, const PropertyNames& names) {
+std::map<std::string, Variant> PropertyValues(const ImportRow& row, const tovan::Dictionary& dict,
+                                              const PropertyNames& names) {
   std::map<std::string, Variant> values;
   auto it = names.find(row.item_class);
   if (it == names.end()) return values;
-  for (const auto& [key, value] : row.dict->Entries()) {
+  for (const auto& [key, value] : dict.Entries()) {
     auto name = it->second.find(FoldKey(key));
     if (name != it->second.end()) values[name->second] = value;
   }
@@ -86,8 +85,10 @@ VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
       result.differences.push_back({row.kind, row.key, "missing in the target"});
       continue;
     }
-    const tovan::Dictionary& s = *row.dict;
-    const tovan::Dictionary& t = *found->second->dict;
+    std::shared_ptr<tovan::Dictionary> source_values = row.Values();
+    std::shared_ptr<tovan::Dictionary> target_values_dict = found->second->Values();
+    const tovan::Dictionary& s = *source_values;
+    const tovan::Dictionary& t = *target_values_dict;
     auto compare = [&](const char* column) {
       if (!s.Exists(column)) return;
       const Variant& a = s.GetValue(column);
@@ -101,8 +102,8 @@ VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
     for (const char* column : LinkColumns(row.kind)) compare(column);
     if (row.kind == RowKind::kDepartment || row.kind == RowKind::kBank ||
         row.kind == RowKind::kEmployee) {
-      auto target_values = PropertyValues(*found->second, target_props);
-      for (const auto& [name, value] : PropertyValues(row, source_props)) {
+      auto target_values = PropertyValues(*found->second, t, target_props);
+      for (const auto& [name, value] : PropertyValues(row, s, source_props)) {
         auto tv = target_values.find(name);
         if (tv == target_values.end())
           result.differences.push_back(

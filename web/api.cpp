@@ -11,6 +11,7 @@
 #include "platform/ado/recordset.h"
 #include "platform/com/error.h"
 #include "platform/host/runtime.h"
+#include "platform/text/strings.h"
 #include "schema/schema.h"
 #include "transfer/class_census.h"
 #include "transfer/class_export.h"
@@ -224,11 +225,7 @@ size_t CountParam(const httplib::Request& req, const char* key, size_t fallback)
 
 bool Contains(const std::string& text, const std::string& needle) {
   if (needle.empty()) return true;
-  auto lower = [](std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-  };
-  return lower(text).find(lower(needle)) != std::string::npos;
+  return text::AsciiLower(text).find(text::AsciiLower(needle)) != std::string::npos;
 }
 
 // The report through the writer the command's --report uses, read back for a download.

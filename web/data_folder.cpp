@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "platform/text/strings.h"
 #include "web/web_error.h"
 
 namespace fs = std::filesystem;
@@ -29,9 +30,7 @@ bool LooksLikeTransferFile(const fs::path& path) {
 }  // namespace
 
 bool IsDatabaseName(const fs::path& path) {
-  std::string ext = path.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return std::tolower(c); });
+  std::string ext = text::AsciiLower(path.extension().string());
   return ext == ".db" || ext == ".sqlite" || ext == ".sqlite3";
 }
 

@@ -27,9 +27,8 @@ nlohmann::json TotalsJson(const transfer::KindTotals& t) {
 // The name people know a row by, when its key is a number: departments, employees,
 // banks and codes carry one in "FName".
 std::string NameIn(const transfer::ImportRow& row) {
-  if (!row.dict || !row.dict->Exists("FName")) return {};
-  const com::Variant& value = row.dict->GetValue("FName");
-  if (value.IsNull() || value.type() == com::VarType::kObject) return {};
+  com::Variant value = row.Value("FName");
+  if (value.IsNull() || value.IsEmpty() || value.type() == com::VarType::kObject) return {};
   std::string name = value.ToText();
   // A name the key already shows (properties, codes) is not repeated.
   return row.key.find(name) == std::string::npos ? name : std::string();

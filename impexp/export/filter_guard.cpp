@@ -7,6 +7,7 @@
 #include "impexp/export/pa_imp_exp_info.h"
 #include "platform/ado/tsql_lexer.h"
 #include "platform/com/error.h"
+#include "platform/text/strings.h"
 
 namespace impexp::exporting {
 
@@ -164,7 +165,7 @@ constexpr std::string_view kMoreReservedWords[] = {
 template <size_t N>
 bool Contains(const std::string_view (&words)[N], std::string_view word) {
   return std::any_of(std::begin(words), std::end(words),
-                     [&](std::string_view w) { return ado::EqualsIgnoringCase(w, word); });
+                     [&](std::string_view w) { return text::EqualsIgnoringAsciiCase(w, word); });
 }
 
 bool IsReserved(std::string_view word) {
@@ -185,13 +186,6 @@ bool IsPlainName(std::string_view word) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
            c == '$' || c == '@' || c == '#';
   });
-}
-
-std::string Upper(std::string_view word) {
-  std::string out(word);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
 }
 
 // A reason to refuse, found while reading.
@@ -251,9 +245,10 @@ class ConditionReader {
     const Token& t = tokens_[pos_];
     if (t.kind == TokenKind::kWord) {
       if (Contains(kStatementWords, t.text))
-        throw Refusal{"the word " + Upper(t.text) + At(t) +
+        throw Refusal{"the word " + text::AsciiUpper(t.text) + At(t) +
                       ", which starts a statement of its own"};
-      throw Refusal{"the word " + Upper(t.text) + At(t) + ", which a condition cannot hold there"};
+      throw Refusal{"the word " + text::AsciiUpper(t.text) + At(t) +
+                    ", which a condition cannot hold there"};
     }
     if (t.text == "(") throw Refusal{"a '(' that a condition cannot hold there" + At(t)};
     if (t.text == ")") throw Refusal{"a ')' without its '('" + At(t)};
@@ -428,15 +423,15 @@ class ConditionReader {
     const Token& name = tokens_[pos_];
     if (!Contains(kFunctions, name.text)) {
       if (Contains(kStatementWords, name.text)) Unexpected();
-      throw Refusal{"the function " + Upper(name.text) + At(name) +
+      throw Refusal{"the function " + text::AsciiUpper(name.text) + At(name) +
                     ", which is not one a filter may call"};
     }
     pos_ += 2;  // the name and its '('
-    if (ado::EqualsIgnoringCase(name.text, "CAST")) {
+    if (text::EqualsIgnoringAsciiCase(name.text, "CAST")) {
       Condition();
       ExpectWord("AS");
       Type();
-    } else if (ado::EqualsIgnoringCase(name.text, "CONVERT")) {
+    } else if (text::EqualsIgnoringAsciiCase(name.text, "CONVERT")) {
       Type();
       ExpectText(",");
       Condition();
@@ -591,7 +586,7 @@ class ConditionReader {
 }  // namespace
 
 std::optional<std::string> FilterProblem(std::string_view filter) {
-  if (filter.find_first_not_of(' ') == std::string_view::npos) return std::nullopt;  // unused
+  if (text::TrimSpaces(filter).empty()) return std::nullopt;  // unused
   try {
     ConditionReader reader(filter);
     reader.ReadFilter();

@@ -8,6 +8,7 @@
 #include "impexp/frame/service_object.h"
 #include "platform/ado/connection.h"
 #include "platform/com/object_context.h"
+#include "platform/text/strings.h"
 
 namespace impexp::exporting {
 
@@ -21,7 +22,7 @@ constexpr const char* kItemClsvJoin = " a.FitemId=v.FitemID And a.FitemClassId=v
 // the statement's own conditions (class, item class, delete flag) hold whatever the
 // filter says: "0 or 1=1" narrows nothing but widens nothing either.
 std::string WithFilter(std::string statement, const std::string& filter) {
-  if (filter.find_first_not_of(' ') != std::string::npos) statement += " AND (" + filter + ")";
+  if (!text::TrimSpaces(filter).empty()) statement += " AND (" + filter + ")";
   return statement;
 }
 

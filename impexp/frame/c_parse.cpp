@@ -1,6 +1,7 @@
 #include "impexp/frame/c_parse.h"
 
 #include "platform/com/error.h"
+#include "platform/text/strings.h"
 #include "platform/tovan/dictionary.h"
 
 namespace impexp::frame {
@@ -8,12 +9,6 @@ namespace impexp::frame {
 namespace {
 
 constexpr const char* kSource = "Quor_ZelPAImpExp.CParse";
-
-std::string_view TrimSpaces(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
 
 // Splits `remaining` at the first `delimiter`: returns the piece before it and
 // leaves the rest in `remaining`; without a delimiter the whole text is the token.
@@ -25,11 +20,11 @@ std::string_view TakeToken(std::string_view& remaining, char delimiter) {
 }
 
 std::string_view ReadKey(std::string_view& remaining) {
-  return TrimSpaces(TakeToken(remaining, '='));
+  return text::TrimSpaces(TakeToken(remaining, '='));
 }
 
 std::string_view ReadValue(std::string_view& remaining) {
-  remaining = TrimSpaces(remaining);
+  remaining = text::TrimSpaces(remaining);
   std::string_view value;
   if (!remaining.empty() && remaining.front() == '{') {
     remaining.remove_prefix(1);
@@ -38,7 +33,7 @@ std::string_view ReadValue(std::string_view& remaining) {
   } else {
     value = TakeToken(remaining, ';');
   }
-  return TrimSpaces(value);
+  return text::TrimSpaces(value);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/com/error.h"
 #include "platform/com/registry.h"
 #include "platform/suite/suite_services.h"
+#include "platform/text/strings.h"
 
 namespace impexp::frame {
 
@@ -14,14 +15,7 @@ namespace {
 thread_local std::shared_ptr<suite::ResourceLoader> thread_loader;
 
 bool IsSimplifiedChinese(std::string_view language) {
-  static constexpr std::string_view kChs = "CHS";
-  if (language.size() != kChs.size()) return false;
-  for (size_t i = 0; i < language.size(); ++i) {
-    char c = language[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != kChs[i]) return false;
-  }
-  return true;
+  return text::EqualsIgnoringAsciiCase(language, "CHS");
 }
 
 suite::ResourceLoader& Loader() {

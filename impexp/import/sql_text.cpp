@@ -8,19 +8,12 @@
 #include "impexp/import/named_value.h"
 #include "impexp/import/pa_imp_exp_update.h"
 #include "platform/com/error.h"
+#include "platform/text/strings.h"
 #include "platform/tovan/dictionary.h"
 
 namespace impexp::importing {
 
-std::string Quoted(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 2);
-  for (char c : text) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  return out;
-}
+std::string Quoted(std::string_view text) { return text::Doubled(text, '\''); }
 
 std::string Quoted(const com::Variant& value) { return Quoted(value.TextForm()); }
 
@@ -161,12 +154,6 @@ std::string Identifier(std::string_view name) {
 
 std::string Whole(int32_t value) { return std::to_string(value); }
 
-std::string_view TrimSpaces(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 bool IsValidUtf8(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
@@ -191,6 +178,6 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
-bool IsBlank(std::string_view text) { return TrimSpaces(text).empty(); }
+bool IsBlank(std::string_view text) { return text::TrimSpaces(text).empty(); }
 
 }  // namespace impexp::importing

@@ -26,7 +26,5 @@ bool IsValidUtf8(std::string_view text);
 
 // A text is blank when it is empty or holds only spaces.
 bool IsBlank(std::string_view text);
-// Leading and trailing spaces removed.
-std::string_view TrimSpaces(std::string_view text);
 
 }  // namespace impexp::importing

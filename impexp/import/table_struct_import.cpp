@@ -2,8 +2,6 @@
 // same item class with the same name in the caller's language is reused; otherwise a
 // new one is numbered after the highest user-defined number and its column is added to
 // the item class's detail table. Returns the mapping triple for extension lists.
-#include <cctype>
-
 #include "impexp/frame/payroll_names.h"
 #include "impexp/import/import_frame.h"
 #include "impexp/import/named_value.h"
@@ -11,16 +9,11 @@
 #include "impexp/import/sql_text.h"
 #include "impexp/import/tree_node.h"
 #include "platform/com/error.h"
+#include "platform/text/strings.h"
 
 namespace impexp::importing {
 
 namespace {
-
-std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // The detail table that receives an item class's property columns; empty for any other
 // class (the column statement then fails).
@@ -69,7 +62,7 @@ struct NameMatch {
 };
 
 NameMatch MatchFor(std::string_view language) {
-  std::string upper = UpperAscii(language);
+  std::string upper = text::AsciiUpper(language);
   if (upper == "EN") return {"FName_En", true};
   if (upper == "CHT") return {"FName_Cht", false};
   return {"FName", false};
@@ -78,12 +71,14 @@ NameMatch MatchFor(std::string_view language) {
 bool SameName(const com::Variant& a, const com::Variant& b, bool ignore_case) {
   // A Null name on either side never matches.
   if (a.IsNull() || b.IsNull()) return false;
-  std::string x(TrimSpaces(a.ToText()));
-  std::string y(TrimSpaces(b.ToText()));
-  return ignore_case ? UpperAscii(x) == UpperAscii(y) : x == y;
+  std::string x(text::TrimSpaces(a.ToText()));
+  std::string y(text::TrimSpaces(b.ToText()));
+  return ignore_case ? text::EqualsIgnoringAsciiCase(x, y) : x == y;
 }
 
-std::string Trimmed(const com::Variant& value) { return std::string(TrimSpaces(value.TextForm())); }
+std::string Trimmed(const com::Variant& value) {
+  return std::string(text::TrimSpaces(value.TextForm()));
+}
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "impexp/import/pa_imp_exp_update.h"
 #include "impexp/import/sql_text.h"
 #include "platform/com/error.h"
+#include "platform/text/strings.h"
 #include "platform/tovan/dictionary.h"
 
 namespace impexp::importing {
@@ -57,7 +58,7 @@ std::vector<ExtendTriple> ParseExtendList(std::string_view extend_field) {
                        "extension list ends inside a triple: '" + std::string(e[i]) + "'");
     // The column name goes into the statement as it stands: only a plain name may.
     ExtendTriple t{std::string(e[i]), Identifier(e[i + 1]), 0};
-    std::string_view code = TrimSpaces(e[i + 2]);
+    std::string_view code = text::TrimSpaces(e[i + 2]);
     auto [end, ec] = std::from_chars(code.data(), code.data() + code.size(), t.type_code);
     if (code.empty() || ec != std::errc() || end != code.data() + code.size())
       throw com::Error(com::kErrTypeMismatch, PaImpExpUpdate::kProgId,
@@ -163,7 +164,7 @@ void TreeNode::CheckExtendColumns(const std::vector<ExtendTriple>& triples) {
   std::vector<std::string> columns;
   if (described && described->IsOpen())
     for (int64_t row = 0; row < described->RecordCount(); ++row)
-      columns.push_back(tovan::FoldCase(TrimSpaces(described->Value(row, 0).TextForm())));
+      columns.push_back(tovan::FoldCase(text::TrimSpaces(described->Value(row, 0).TextForm())));
   for (const ExtendTriple& t : triples) {
     std::string folded = tovan::FoldCase(t.column);
     if (folded == "FITEMID" || std::find(columns.begin(), columns.end(), folded) == columns.end())

@@ -8,6 +8,7 @@
 #include "impexp/syscheck/client_base.h"
 #include "platform/com/error.h"
 #include "platform/com/registry.h"
+#include "platform/text/strings.h"
 #include "platform/tovan/dictionary.h"
 
 namespace impexp::typelib {
@@ -49,10 +50,6 @@ std::vector<ClassInfo> MakeClasses() {
                       {"SaveImpTaxPamaRefData", 0x6003000E, 2, 2},
                       {"SaveImpTaxInitData", 0x6003000F, 2, 2}}});
   return classes;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  return tovan::FoldCase(a) == tovan::FoldCase(b);
 }
 
 std::string Text(const Variant& v) { return v.ToText(); }
@@ -118,7 +115,8 @@ const std::vector<ClassInfo>& Classes() {
 
 const ClassInfo* FindClass(std::string_view prog_id_or_name) {
   for (const auto& c : Classes())
-    if (EqualsIgnoreCase(c.prog_id, prog_id_or_name) || EqualsIgnoreCase(c.name, prog_id_or_name))
+    if (text::EqualsIgnoringAsciiCase(c.prog_id, prog_id_or_name) ||
+        text::EqualsIgnoringAsciiCase(c.name, prog_id_or_name))
       return &c;
   return nullptr;
 }
@@ -134,7 +132,8 @@ const MethodInfo* FindMethod(const ClassInfo& cls, std::string_view name_or_disp
   auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), id, base);
   bool numeric = ec == std::errc() && ptr == digits.data() + digits.size();
   for (const auto& m : cls.methods)
-    if ((numeric && m.dispatch_id == id) || EqualsIgnoreCase(m.name, name_or_dispatch_id))
+    if ((numeric && m.dispatch_id == id) ||
+        text::EqualsIgnoringAsciiCase(m.name, name_or_dispatch_id))
       return &m;
   return nullptr;
 }

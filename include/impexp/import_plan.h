@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "impexp/dictionary.h"
+#include "impexp/recordset.h"
 #include "impexp/references.h"
 
 namespace impexp::transfer {
@@ -34,21 +37,42 @@ inline constexpr int kRowKindCount = 14;
 // "property", "reference type", ... for reports.
 const char* RowKindName(RowKind kind);
 
+// One row to send. Its values are not copied out of the exported recordsets: they are
+// read from the source row (for tree rows merged with its detail row) when the row is
+// sent, so a plan stays small however many rows it holds. A row is valid while the plan
+// it came from lives.
 struct ImportRow {
   explicit ImportRow(RowKind row_kind) : kind(row_kind) {}
 
   RowKind kind;
-  int64_t source_id = 0;   // the row's id in the source (0 when it has none)
-  std::string key;         // natural key for people: number, name, or "table / grade"
-  std::string parent_key;  // tree rows: the parent's number, empty at the top level
-  int32_t item_class = 0;  // tree rows and properties: 2, 3 or 81
-  std::shared_ptr<tovan::Dictionary> dict;
+  int64_t source_id = 0;    // the row's id in the source (0 when it has none)
+  std::string key;          // natural key for people: number, name, or "table / grade"
+  std::string parent_key;   // tree rows: the parent's number, empty at the top level
+  int32_t item_class = 0;   // tree rows and properties: 2, 3 or 81
   std::string skip_reason;  // set: the row is not sent (e.g. an unresolved reference)
   std::vector<std::string> warnings;
+
+  // The row dictionary the import method is given: the source row's fields in their
+  // order, then the detail row's fields the source row lacks, then the added values
+  // (which replace a field of the same name).
+  std::shared_ptr<tovan::Dictionary> Values() const;
+  // One value of that dictionary without building it; Empty when the row has no such key.
+  com::Variant Value(std::string_view name) const;
+  // Adds (or replaces) a value that the source rows do not carry, such as the name of
+  // what an id points at.
+  void Add(const char* name, com::Variant value);
+
+  const ado::Recordset* source = nullptr;  // owned by the plan
+  int64_t source_row = 0;
+  const ado::Recordset* detail = nullptr;  // tree rows: the detail recordset, if any
+  int64_t detail_row = -1;                 // -1: no detail row
+  std::vector<std::pair<const char*, com::Variant>> added;  // keys are literals
 };
 
 struct ImportPlan {
   std::vector<ImportRow> rows;  // already in sending order
+  // The recordsets the rows read their values from.
+  std::vector<std::shared_ptr<const ado::Recordset>> sources;
   size_t CountOf(RowKind kind) const;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
-// A client-side recordset: every row of one result, fetched whole, in compact
-// row-major storage. Fields are found by name without regard to case.
+// A client-side recordset: every row of one result, fetched whole, in packed
+// row-major storage (values are decoded when read). Fields are found by name without regard to
+// case.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "impexp/object.h"
+#include "impexp/packed_rows.h"
 #include "impexp/variant.h"
 
 namespace impexp::ado {
@@ -36,6 +38,9 @@ struct FieldInfo {
 // The type of column `column` of row-major `values` (`columns` per row) that has no
 // declared type: by what its values hold (whole numbers, floating, else text).
 DataType DataTypeOfValues(const std::vector<com::Variant>& values, size_t columns, size_t column);
+class Recordset;
+// The same for column `column` of `rs`.
+DataType DataTypeOfColumn(const Recordset& rs, size_t column);
 
 // Receives the rows of one result while its statement steps (Connection::Stream): the
 // fields first, then each row's values (fields.size() of them, valid only during the
@@ -58,6 +63,13 @@ class Recordset : public com::Object {
   Recordset() = default;
   // An open recordset over `values`, row-major, fields.size() values per row.
   Recordset(std::vector<FieldInfo> fields, std::vector<com::Variant> values);
+  // An open recordset of `fields` without rows yet: AppendRow adds them, so that a long
+  // result never exists as variants all at once.
+  explicit Recordset(std::vector<FieldInfo> fields);
+  // Adds a row of Fields().size() values.
+  void AppendRow(const com::Variant* values);
+  // Sets the type of a field once its values are known.
+  void SetFieldType(size_t column, DataType type) { fields_[column].type = type; }
 
   bool IsOpen() const { return open_; }
   void Close();
@@ -74,16 +86,21 @@ class Recordset : public com::Object {
 
   // The named field of the current row. Throws Error(3265) for an unknown field,
   // Error(3021) when there is no current row.
-  const com::Variant& Field(std::string_view name) const;
-  const com::Variant& Value(int64_t row, size_t column) const {
-    return values_[static_cast<size_t>(row) * fields_.size() + column];
+  com::Variant Field(std::string_view name) const;
+  com::Variant Value(int64_t row, size_t column) const {
+    return rows_.Get(static_cast<size_t>(row), column);
+  }
+  // Every value of `row` into `out`, in field order.
+  void ReadRow(int64_t row, std::vector<com::Variant>& out) const {
+    rows_.Decode(static_cast<size_t>(row), out);
   }
 
  private:
   bool open_ = false;
   std::vector<FieldInfo> fields_;
   std::vector<std::string> folded_names_;
-  std::vector<com::Variant> values_;
+  bool names_distinct_ = true;  // no two field names differ by letter case alone
+  PackedRows rows_;
   int64_t row_count_ = 0;
   int64_t position_ = 0;
 };

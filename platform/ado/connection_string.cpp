@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/text/strings.h"
 #include "platform/tovan/dictionary.h"
 
 namespace impexp::ado {
@@ -11,12 +12,6 @@ namespace {
 constexpr char kHidden[] = "***";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // Reads an enclosed value that opens at text[pos]; returns the index just past its
 // closing character (text.size() when it never closes) and appends the value to `value`.
@@ -59,14 +54,14 @@ std::vector<ConnectionStringPiece> TokenizeConnectionString(std::string_view tex
     if (eq == std::string_view::npos || (semi != std::string_view::npos && semi < eq)) {
       size_t end = semi == std::string_view::npos ? text.size() : semi;
       piece.raw_key = text.substr(pos, end - pos);
-      piece.key = std::string(Trim(piece.raw_key));
+      piece.key = std::string(text::TrimBlanks(piece.raw_key));
       pieces.push_back(std::move(piece));
       pos = end + 1;
       continue;
     }
     piece.has_equals = true;
     piece.raw_key = text.substr(pos, eq - pos);
-    piece.key = std::string(Trim(piece.raw_key));
+    piece.key = std::string(text::TrimBlanks(piece.raw_key));
     size_t value_begin = eq + 1;
     size_t start = value_begin;
     while (start < text.size() && IsBlank(text[start])) ++start;
@@ -80,11 +75,11 @@ std::vector<ConnectionStringPiece> TokenizeConnectionString(std::string_view tex
       size_t after = ReadEnclosed(text, start, piece.value, closed);
       size_t next = text.find(';', after);
       end = next == std::string_view::npos ? text.size() : next;
-      piece.readable = closed && Trim(text.substr(after, end - after)).empty();
+      piece.readable = closed && text::TrimBlanks(text.substr(after, end - after)).empty();
     } else {
       size_t next = text.find(';', value_begin);
       end = next == std::string_view::npos ? text.size() : next;
-      piece.value = std::string(Trim(text.substr(value_begin, end - value_begin)));
+      piece.value = std::string(text::TrimBlanks(text.substr(value_begin, end - value_begin)));
     }
     piece.raw_value = text.substr(value_begin, end - value_begin);
     pieces.push_back(std::move(piece));
@@ -138,7 +133,7 @@ std::string RedactConnectionString(std::string_view text) {
     const ConnectionStringPiece& p = pieces[i];
     if (i > 0) out += ';';
     if (!p.has_equals) {
-      out += Trim(p.raw_key).empty() ? std::string(p.raw_key) : std::string(kHidden);
+      out += text::TrimBlanks(p.raw_key).empty() ? std::string(p.raw_key) : std::string(kHidden);
     } else if (IsSecretKey(p.key)) {
       out += std::string(p.raw_key) + "=" + kHidden;
     } else if (p.quote != '\0' && p.value.find('=') != std::string::npos) {

@@ -1,5 +1,6 @@
 #include "platform/ado/recordset.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/com/error.h"
@@ -33,28 +34,73 @@ DataType DataTypeOfValues(const std::vector<com::Variant>& values, size_t column
   return DataType::kVarWChar;
 }
 
-Recordset::Recordset(std::vector<FieldInfo> fields, std::vector<com::Variant> values)
-    : open_(true), fields_(std::move(fields)), values_(std::move(values)) {
+DataType DataTypeOfColumn(const Recordset& rs, size_t column) {
+  bool integer = false, big = false;
+  for (int64_t r = 0; r < rs.RecordCount(); ++r) {
+    com::Variant v = rs.Value(r, column);
+    switch (v.type()) {
+      case com::VarType::kInt:
+        integer = true;
+        big |= v.AsInt() > std::numeric_limits<int32_t>::max() ||
+               v.AsInt() < std::numeric_limits<int32_t>::min();
+        break;
+      case com::VarType::kDouble:
+        return DataType::kDouble;
+      case com::VarType::kText:
+        return DataType::kVarWChar;
+      default:
+        break;
+    }
+  }
+  if (integer) return big ? DataType::kBigInt : DataType::kInteger;
+  return DataType::kVarWChar;
+}
+
+Recordset::Recordset(std::vector<FieldInfo> fields)
+    : open_(true), fields_(std::move(fields)), rows_(fields_.size()) {
   folded_names_.reserve(fields_.size());
   for (const auto& f : fields_) folded_names_.push_back(tovan::FoldCase(f.name));
-  row_count_ = fields_.empty() ? 0 : static_cast<int64_t>(values_.size() / fields_.size());
+  std::vector<std::string> sorted = folded_names_;
+  std::sort(sorted.begin(), sorted.end());
+  names_distinct_ = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+}
+
+Recordset::Recordset(std::vector<FieldInfo> fields, std::vector<com::Variant> values)
+    : Recordset(std::move(fields)) {
+  if (fields_.empty()) return;
+  for (size_t at = 0; at + fields_.size() <= values.size(); at += fields_.size())
+    AppendRow(&values[at]);
+}
+
+void Recordset::AppendRow(const com::Variant* values) {
+  if (fields_.empty()) return;
+  rows_.Append(values);
+  ++row_count_;
 }
 
 void SendRows(const Recordset& rs, RowSink& sink) {
   sink.Begin(rs.Fields());
-  for (int64_t r = 0; r < rs.RecordCount(); ++r) sink.Row(&rs.Value(r, 0));
+  std::vector<com::Variant> row;
+  for (int64_t r = 0; r < rs.RecordCount(); ++r) {
+    rs.ReadRow(r, row);
+    sink.Row(row.data());
+  }
   sink.End();
 }
 
 void Recordset::Close() {
   open_ = false;
-  values_.clear();
-  values_.shrink_to_fit();
+  rows_.Clear();
   row_count_ = 0;
   position_ = 0;
 }
 
 std::optional<size_t> Recordset::FindField(std::string_view name) const {
+  // Callers mostly spell a field as the database does: that costs no folded copy. Only
+  // where no two names differ by case alone, so that the first match stays the answer.
+  if (names_distinct_)
+    for (size_t i = 0; i < fields_.size(); ++i)
+      if (fields_[i].name == name) return i;
   std::string folded = tovan::FoldCase(name);
   for (size_t i = 0; i < folded_names_.size(); ++i)
     if (folded_names_[i] == folded) return i;
@@ -65,7 +111,7 @@ void Recordset::MoveNext() {
   if (position_ < row_count_) ++position_;
 }
 
-const com::Variant& Recordset::Field(std::string_view name) const {
+com::Variant Recordset::Field(std::string_view name) const {
   auto column = FindField(name);
   if (!column)
     throw com::Error(3265, kSource,

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/text/strings.h"
+
 namespace impexp::ado {
 
 namespace {
@@ -31,7 +33,6 @@ bool IsWordStart(unsigned char c) { return kCharClass[c] & kWordStartChar; }
 bool IsWordChar(unsigned char c) { return kCharClass[c] & kWordChar; }
 bool IsHex(unsigned char c) { return kCharClass[c] & kHexChar; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char FoldUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Index just past a quoted run that opens at `begin` and closes with `close`; a doubled
 // closing character stands for itself when `doubling` holds. `closed` tells whether
@@ -152,7 +153,7 @@ std::vector<Token> SignificantTokens(std::string_view sql) {
 }
 
 bool IsWord(const Token& token, std::string_view word) {
-  return token.kind == TokenKind::kWord && EqualsIgnoringCase(token.text, word);
+  return token.kind == TokenKind::kWord && text::EqualsIgnoringAsciiCase(token.text, word);
 }
 
 bool IsPunct(const Token& t, char c) {
@@ -197,13 +198,6 @@ std::string_view FirstWord(std::string_view s) {
   size_t end = begin;
   while (end < s.size() && IsWordChar(static_cast<unsigned char>(s[end]))) ++end;
   return s.substr(begin, end - begin);
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldUpper(a[i]) != FoldUpper(b[i])) return false;
-  return true;
 }
 
 }  // namespace impexp::ado

@@ -51,7 +51,5 @@ size_t SkipBlanksAndComments(std::string_view sql);
 // The statement's first word (its verb: SELECT, IF, ALTER, ...), or "" when it does
 // not begin with a word.
 std::string_view FirstWord(std::string_view sql);
-// ASCII comparison without regard to letter case.
-bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace impexp::ado

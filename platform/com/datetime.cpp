@@ -4,6 +4,8 @@
 
 #include <cctype>
 
+#include "platform/text/strings.h"
+
 namespace impexp::com {
 
 namespace {
@@ -38,8 +40,7 @@ int DaysInMonth(int year, int month) {
 }  // namespace
 
 std::optional<DateTime> DateTime::Parse(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  text = text::TrimSpaces(text);
   DateTime d;
   size_t pos = 0;
   if (!ReadDigits(text, pos, 4, d.year)) return std::nullopt;

@@ -1,20 +1,11 @@
 #include "platform/com/registry.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "platform/com/error.h"
+#include "platform/text/strings.h"
 
 namespace impexp::com {
 
 namespace {
-std::string Key(std::string_view prog_id) {
-  std::string key(prog_id);
-  std::transform(key.begin(), key.end(), key.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return key;
-}
-
 [[noreturn]] void ThrowCannotCreate(std::string_view prog_id, std::string_view why) {
   std::string text = "ActiveX component can't create object: ";
   text += prog_id;
@@ -34,24 +25,24 @@ ComponentRegistry& ComponentRegistry::Global() {
 
 void ComponentRegistry::Register(std::string_view prog_id, Factory factory) {
   std::lock_guard lock(mutex_);
-  factories_[Key(prog_id)] = std::move(factory);
+  factories_[text::AsciiUpper(prog_id)] = std::move(factory);
 }
 
 void ComponentRegistry::Unregister(std::string_view prog_id) {
   std::lock_guard lock(mutex_);
-  factories_.erase(Key(prog_id));
+  factories_.erase(text::AsciiUpper(prog_id));
 }
 
 bool ComponentRegistry::IsRegistered(std::string_view prog_id) const {
   std::lock_guard lock(mutex_);
-  return factories_.count(Key(prog_id)) != 0;
+  return factories_.count(text::AsciiUpper(prog_id)) != 0;
 }
 
 ObjectPtr ComponentRegistry::Create(std::string_view prog_id) const {
   Factory factory;
   {
     std::lock_guard lock(mutex_);
-    auto it = factories_.find(Key(prog_id));
+    auto it = factories_.find(text::AsciiUpper(prog_id));
     if (it == factories_.end()) ThrowCannotCreate(prog_id, "not registered");
     factory = it->second;
   }
@@ -74,12 +65,12 @@ ObjectPtr CreateObject(std::string_view prog_id) {
 ComponentRegistry::Factory ComponentRegistry::Exchange(std::string_view prog_id, Factory factory) {
   std::lock_guard lock(mutex_);
   Factory previous;
-  auto it = factories_.find(Key(prog_id));
+  auto it = factories_.find(text::AsciiUpper(prog_id));
   if (it != factories_.end()) {
     previous = std::move(it->second);
     factories_.erase(it);
   }
-  if (factory) factories_[Key(prog_id)] = std::move(factory);
+  if (factory) factories_[text::AsciiUpper(prog_id)] = std::move(factory);
   return previous;
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/com/error.h"
+#include "platform/text/strings.h"
 
 namespace impexp::com {
 
@@ -16,15 +17,9 @@ constexpr int32_t kErrInvalidUseOfNull = 94;
 [[noreturn]] void ThrowTypeMismatch() { throw Error(kErrTypeMismatch, kSource, "Type mismatch"); }
 [[noreturn]] void ThrowNull() { throw Error(kErrInvalidUseOfNull, kSource, "Invalid use of Null"); }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 // A text holding a plain decimal number ("12", "-3.5", "1e5").
 bool ParseNumber(std::string_view text, double& out) {
-  text = Trim(text);
+  text = text::TrimBlanks(text);
   if (text.empty()) return false;
   if (text.front() == '+') text.remove_prefix(1);
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);

@@ -9,6 +9,7 @@
 #include "platform/com/error.h"
 #include "platform/suite/stand_ins.h"
 #include "platform/suite/suite_services.h"
+#include "platform/text/strings.h"
 
 namespace impexp::suite {
 
@@ -25,12 +26,6 @@ bool IsPlainName(const std::string& name) {
           c == '-'))
       return false;
   return true;
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
 }
 
 class ResourceLoaderStandIn : public ResourceLoader {
@@ -52,7 +47,7 @@ class ResourceLoaderStandIn : public ResourceLoader {
   // none for them.
   const Catalog* CurrentCatalog() {
     if (!IsPlainName(base_name_) || !IsPlainName(language_)) return nullptr;
-    std::string file_name = base_name_ + "." + Upper(language_) + ".json";
+    std::string file_name = base_name_ + "." + text::AsciiUpper(language_) + ".json";
     auto cached = catalogs_.find(file_name);
     if (cached != catalogs_.end()) return cached->second ? &*cached->second : nullptr;
 

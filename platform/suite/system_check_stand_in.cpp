@@ -8,6 +8,7 @@
 #include "platform/ado/connection_string.h"
 #include "platform/suite/stand_ins.h"
 #include "platform/suite/suite_services.h"
+#include "platform/text/strings.h"
 
 namespace impexp::suite {
 
@@ -22,8 +23,6 @@ constexpr int32_t kWrongDatabase = 3;
 // which every payroll company database has.
 const std::vector<std::string> kCoreTables = {"t_PA_Item", "t_PA_ItemClsV", "t_PAItem"};
 
-bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
-
 class SystemCheckStandIn : public SystemCheckService {
  public:
   explicit SystemCheckStandIn(std::vector<std::string> tables)
@@ -32,7 +31,7 @@ class SystemCheckStandIn : public SystemCheckService {
   int32_t SystemCheck(std::string props, std::string& detail, std::string&) override {
     auto connect_string =
         ado::FindConnectionValue(ado::ParseConnectionString(props), "ConnectString");
-    if (!connect_string || IsBlank(*connect_string)) return kNoDatabaseSet;
+    if (!connect_string || text::TrimBlanks(*connect_string).empty()) return kNoDatabaseSet;
 
     std::shared_ptr<ado::Connection> connection;
     try {

@@ -1,6 +1,6 @@
 #include "platform/tovan/dictionary.h"
 
-#include <cctype>
+#include "platform/text/strings.h"
 
 namespace impexp::tovan {
 
@@ -8,11 +8,7 @@ namespace {
 const com::Variant kEmpty;
 }
 
-std::string FoldCase(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return folded;
-}
+std::string FoldCase(std::string_view text) { return text::AsciiUpper(text); }
 
 const com::Variant& Dictionary::GetValue(std::string_view key, const com::Variant& fallback) const {
   auto it = index_.find(FoldCase(key));

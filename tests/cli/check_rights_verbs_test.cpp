@@ -120,7 +120,7 @@ TEST_F(CheckRightsVerbsTest, RightsAreGrantedOnlyAsTheRightsFileSays) {
   for (const auto& c : cases) {
     CliRun run = RunCli(c.args);
     EXPECT_EQ(run.exit_code, c.exit_code) << run.output;
-    EXPECT_EQ(run.output.rfind(c.output_start, 0), 0u) << run.output;
+    EXPECT_TRUE(run.output.starts_with(c.output_start)) << run.output;
   }
 }
 

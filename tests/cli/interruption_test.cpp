@@ -149,7 +149,7 @@ TEST_F(InterruptedTransferTest, CtrlCKeepsTheFinishedCallsAndTheSameCommandFinis
   while (std::getline(report, line)) {
     ++rows;
     for (const char* kind : {"bank,", "department,", "employee,"})
-      if (line.rfind(kind, 0) == 0 && line.find(",created,") != std::string::npos) ++created_nodes;
+      if (line.starts_with(kind) && line.find(",created,") != std::string::npos) ++created_nodes;
   }
   EXPECT_EQ(rows, done);
   EXPECT_GT(created_nodes, 1000);

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;  // a bare column given text: refused, as it must be
   }
   std::string expected_start = triples.empty() ? "" : triples.front().column + "=";
-  if (set_list.compare(0, expected_start.size(), expected_start) != 0)
+  if (!set_list.starts_with(expected_start))
     fuzz::Finding("the assignments do not start with the first column", list);
   return 0;
 }

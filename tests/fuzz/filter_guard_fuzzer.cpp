@@ -7,13 +7,14 @@
 
 #include "impexp/export/filter_guard.h"
 #include "platform/ado/tsql_lexer.h"
+#include "platform/text/strings.h"
 #include "tests/fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace impexp::ado;
   std::string_view filter(reinterpret_cast<const char*>(data), size);
   if (impexp::exporting::FilterProblem(filter)) return 0;
-  if (filter.find_first_not_of(' ') == std::string_view::npos) return 0;  // not used
+  if (impexp::text::TrimSpaces(filter).empty()) return 0;  // not used
   std::string sent = "(" + std::string(filter) + ")";
   std::vector<Token> tokens = Tokenize(sent);
   int depth = 0;

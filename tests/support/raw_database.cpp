@@ -3,17 +3,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
+
+#include "platform/text/strings.h"
 
 namespace impexp::testing {
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string Digits(std::string s) {
   if (s.find_first_of("eE") != std::string::npos) return s;
@@ -60,7 +56,7 @@ std::vector<RawRow> RawDatabase::Rows(const std::string& sql) const {
                                 static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
         cell.number = type == SQLITE_INTEGER || type == SQLITE_FLOAT;
       }
-      row.emplace(Lower(sqlite3_column_name(stmt, c)), std::move(cell));
+      row.emplace(text::AsciiLower(sqlite3_column_name(stmt, c)), std::move(cell));
     }
     rows.push_back(std::move(row));
   }

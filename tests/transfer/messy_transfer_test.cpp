@@ -21,6 +21,7 @@
 
 #include "platform/ado/connection.h"
 #include "platform/host/runtime.h"
+#include "platform/text/strings.h"
 #include "sample/messy_database.h"
 #include "schema/schema.h"
 #include "tests/support/database_dump.h"
@@ -54,7 +55,7 @@ struct KeyFold {
   }
 
   std::string Fold(std::string s) const {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
+    s.resize(text::TrimTrailingSpaces(s).size());
     std::u32string wide;
     for (size_t i = 0; i < s.size();) {
       unsigned char c = static_cast<unsigned char>(s[i]);
@@ -245,8 +246,7 @@ class MessyTransfer {
          db.Rows("select * from t_PA_ItemPropDesc where substr(FSQLColumnName,1,2)"
                  " = 'F_' and FItemClassID in (2,3,81)")) {
       std::string name = Text(r, "fname");
-      size_t start = name.find_first_not_of(' ');
-      std::string trimmed = start == std::string::npos ? "" : name.substr(start);
+      std::string trimmed(text::TrimSpaces(name));
       props[std::stoi(Text(r, "fitemclassid"))][fold_.Fold(trimmed)] = {name,
                                                                         Text(r, "fsqlcolumnname")};
     }
@@ -331,7 +331,7 @@ class MessyTransfer {
         Cell a = At(s, c), b = At(t, c);
         // The employee's own dates: 1 January 1900 means no date, stored as NULL.
         if (c == "fbirthday" || c == "fhiredate" || c == "fleavedate")
-          if (a.text && a.text->rfind("1900-01-01", 0) == 0) a = Cell{};
+          if (a.text && a.text->starts_with("1900-01-01")) a = Cell{};
         compare(c, a, b);
       }
       if (item_class == 3) {
@@ -345,21 +345,16 @@ class MessyTransfer {
         link("fempgroupid", source_groups, target_groups);
       }
       for (const auto& [folded, prop] : source_props_[item_class]) {
-        const Cell& a = At(s, Lower(prop.second));
+        const Cell& a = At(s, text::AsciiLower(prop.second));
         auto tp = target_props_[item_class].find(folded);
         if (tp == target_props_[item_class].end()) {
           if (!a.IsNull()) differences.emplace_back(prop.second, "no column in the target");
           continue;
         }
-        compare(prop.first, a, At(t, Lower(tp->second.second)));
+        compare(prop.first, a, At(t, text::AsciiLower(tp->second.second)));
       }
       Judge(kind, key, differences);
     }
-  }
-
-  static std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
   }
 
   // Rows identified by a name (and class): payroll items, formulas, tax tables, brackets,

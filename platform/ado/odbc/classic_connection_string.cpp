@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/com/error.h"
+#include "platform/text/strings.h"
 #include "platform/tovan/dictionary.h"
 
 namespace impexp::ado::odbc {
@@ -11,16 +12,6 @@ namespace impexp::ado::odbc {
 namespace {
 
 constexpr char kSource[] = "impexp.ODBC";
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-bool StartsWith(const std::string& folded, std::string_view prefix) {
-  return folded.compare(0, prefix.size(), prefix) == 0;
-}
 
 [[noreturn]] void Refuse(const std::string& why) {
   throw com::Error(com::kErrDatabase, kSource, "Cannot use the OLE DB connection string: " + why);
@@ -85,20 +76,20 @@ std::optional<Meaning> MeaningOf(std::string_view key) {
 // FreeTDS takes the port as a key of its own and knows no "(local)" or "tcp:".
 void AddFreeTdsServer(std::string& out, std::string server) {
   std::string folded = tovan::FoldCase(server);
-  if (StartsWith(folded, "TCP:")) {
+  if (folded.starts_with("TCP:")) {
     server.erase(0, 4);
     folded.erase(0, 4);
   }
   std::string port;
   if (size_t comma = server.rfind(','); comma != std::string::npos) {
-    port = std::string(Trim(std::string_view(server).substr(comma + 1)));
-    server = std::string(Trim(std::string_view(server).substr(0, comma)));
+    port = std::string(text::TrimBlanks(std::string_view(server).substr(comma + 1)));
+    server = std::string(text::TrimBlanks(std::string_view(server).substr(0, comma)));
     folded = tovan::FoldCase(server);
     if (port.empty() || port.find_first_not_of("0123456789") != std::string::npos)
       Refuse("the port in Data Source is not a number");
   }
   for (std::string_view local : {"(LOCAL)", "."}) {
-    if (folded == local || StartsWith(folded, std::string(local) + "\\"))
+    if (folded == local || folded.starts_with(std::string(local) + "\\"))
       server = "localhost" + server.substr(local.size());
   }
   out += ";Server=" + OdbcValue(server);
@@ -108,7 +99,7 @@ void AddFreeTdsServer(std::string& out, std::string server) {
 }  // namespace
 
 bool IsSqlServerProvider(std::string_view provider) {
-  std::string folded = tovan::FoldCase(Trim(provider));
+  std::string folded = tovan::FoldCase(text::TrimBlanks(provider));
   if (size_t dot = folded.find('.'); dot != std::string::npos) {
     std::string_view version = std::string_view(folded).substr(dot + 1);
     if (version.empty() || version.find_first_not_of("0123456789") != std::string_view::npos)
@@ -117,7 +108,7 @@ bool IsSqlServerProvider(std::string_view provider) {
   }
   if (folded == "SQLOLEDB") return true;
   for (std::string_view family : {"SQLNCLI", "MSOLEDBSQL"}) {
-    if (!StartsWith(folded, family)) continue;
+    if (!folded.starts_with(family)) continue;
     std::string_view version = std::string_view(folded).substr(family.size());
     return version.find_first_not_of("0123456789") == std::string_view::npos;
   }
@@ -215,7 +206,7 @@ std::string OdbcValue(std::string_view value) {
 }
 
 bool IsFreeTdsDriver(std::string_view driver) {
-  std::string folded = tovan::FoldCase(Trim(driver));
+  std::string folded = tovan::FoldCase(text::TrimBlanks(driver));
   return folded == "FREETDS" || folded.find("LIBTDSODBC") != std::string::npos;
 }
 

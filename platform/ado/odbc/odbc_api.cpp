@@ -3,6 +3,7 @@
 #include "platform/ado/connection_string.h"
 #include "platform/ado/session.h"
 #include "platform/com/error.h"
+#include "platform/text/strings.h"
 
 namespace impexp::ado::odbc {
 
@@ -14,7 +15,7 @@ constexpr char32_t kReplacement = 0xFFFD;
 std::string OneLine(std::string text) {
   for (char& c : text)
     if (c == '\n' || c == '\r') c = ' ';
-  while (!text.empty() && text.back() == ' ') text.pop_back();
+  text.resize(text::TrimTrailingSpaces(text).size());
   return text;
 }
 

@@ -27,6 +27,7 @@
 #include "platform/ado/sqlite/tsql_rewrite.h"
 #include "platform/ado/tsql_lexer.h"
 #include "platform/com/error.h"
+#include "platform/text/strings.h"
 
 namespace impexp::ado {
 
@@ -39,25 +40,6 @@ constexpr char kSqliteName[] = "SQLite";
 constexpr int kAdoDefaultCommandTimeout = 30;
 // SQL Server's longest savepoint name.
 constexpr size_t kMaxSqlServerSavepointName = 32;
-
-// A text between apostrophes in an SQLite statement.
-std::string SqlText(std::string_view value) {
-  std::string out = "'";
-  for (char c : value) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  return out + "'";
-}
-
-std::string QuoteName(std::string_view name) {
-  std::string out = "\"";
-  for (char c : name) {
-    out += c;
-    if (c == '"') out += '"';
-  }
-  return out + "\"";
-}
 
 // Savepoint names are written bare into SQL Server's statements: only plain words.
 void CheckSavepointName(std::string_view name, size_t max_length) {
@@ -126,14 +108,14 @@ class OdbcSession final : public Session, private sqlite::SqliteStatements {
           "TRANSACTION END SAVE TRANSACTION " +
           std::string(name));
     } else {
-      ExecuteText("SAVEPOINT " + QuoteName(name));
+      ExecuteText("SAVEPOINT " + text::QuoteDoubled(name));
     }
   }
   void ReleaseSavepoint(std::string_view name) override {
     if (dialect_ == ResultDialect::kSqlServer) {
       CheckSavepointName(name, kMaxSqlServerSavepointName);  // kept until the transaction ends
     } else {
-      ExecuteText("RELEASE SAVEPOINT " + QuoteName(name));
+      ExecuteText("RELEASE SAVEPOINT " + text::QuoteDoubled(name));
     }
   }
   void RollbackToSavepoint(std::string_view name) override {
@@ -141,7 +123,7 @@ class OdbcSession final : public Session, private sqlite::SqliteStatements {
       CheckSavepointName(name, kMaxSqlServerSavepointName);
       ExecuteText("ROLLBACK TRANSACTION " + std::string(name));
     } else {
-      ExecuteText("ROLLBACK TO SAVEPOINT " + QuoteName(name));
+      ExecuteText("ROLLBACK TO SAVEPOINT " + text::QuoteDoubled(name));
     }
   }
 
@@ -259,8 +241,8 @@ class OdbcSession final : public Session, private sqlite::SqliteStatements {
 
   bool HasColumn(const std::string& table, const std::string& column,
                  std::string_view shown) override {
-    return HasRow("SELECT 1 FROM pragma_table_info(" + SqlText(table) +
-                      ") WHERE name = " + SqlText(column) + " COLLATE NOCASE",
+    return HasRow("SELECT 1 FROM pragma_table_info(" + text::QuoteDoubled(table, '\'') +
+                      ") WHERE name = " + text::QuoteDoubled(column, '\'') + " COLLATE NOCASE",
                   shown);
   }
 
@@ -296,14 +278,14 @@ class OdbcSession final : public Session, private sqlite::SqliteStatements {
   void InstallColumnRules(const std::string& table) override {
     int64_t changed = 0;
     // The table's own spelling names the triggers, whatever spelling the caller used.
-    auto tables =
-        RunDirect("SELECT name FROM sqlite_master WHERE type='table' AND name=" + SqlText(table) +
-                      " COLLATE NOCASE",
-                  {}, changed);
+    auto tables = RunDirect("SELECT name FROM sqlite_master WHERE type='table' AND name=" +
+                                text::QuoteDoubled(table, '\'') + " COLLATE NOCASE",
+                            {}, changed);
     if (tables->RecordCount() == 0) odbc::Fail("no such table: " + table);
     std::string name = tables->Value(0, 0).ToText();
-    auto info = RunDirect("SELECT name, type, pk FROM pragma_table_info(" + SqlText(name) + ")", {},
-                          changed);
+    auto info = RunDirect(
+        "SELECT name, type, pk FROM pragma_table_info(" + text::QuoteDoubled(name, '\'') + ")", {},
+        changed);
     std::vector<sqlite::DeclaredColumn> columns;
     for (int64_t r = 0; r < info->RecordCount(); ++r)
       columns.push_back({info->Value(r, 0).ToText(), info->Value(r, 1).ToText(),

@@ -10,6 +10,7 @@
 #include "platform/ado/sqlite/sqlite_database.h"
 #include "platform/ado/sqlite/tsql_rewrite.h"
 #include "platform/ado/sqlite/tsql_semantics.h"
+#include "platform/text/strings.h"
 
 namespace impexp::ado::sqlite {
 
@@ -44,15 +45,6 @@ class Query {
   std::string sql_;
   StatementPtr stmt_;
 };
-
-std::string Quote(std::string_view name) {
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
 
 std::string ColumnText(sqlite3_stmt* stmt, int column) {
   const unsigned char* text = sqlite3_column_text(stmt, column);
@@ -119,14 +111,14 @@ std::vector<std::string> ColumnRuleStatements(std::string_view table,
   int primary_key_columns = 0;
   for (const DeclaredColumn& column : declared) primary_key_columns += column.primary_key;
   for (const DeclaredColumn& column : declared) {
-    bool rowid_alias = column.primary_key && EqualsIgnoringCase(column.type, "INTEGER");
+    bool rowid_alias = column.primary_key && text::EqualsIgnoringAsciiCase(column.type, "INTEGER");
     if (rowid_alias && primary_key_columns == 1) continue;  // SQLite checks it itself
     std::string rule = RuleFor(ClassifyDeclaredType(column.type), column.name);
     if (!rule.empty()) columns.push_back({column.name, std::move(rule)});
   }
 
-  std::string insert_trigger = Quote("tsql_rules_ins_" + name);
-  std::string update_trigger = Quote("tsql_rules_upd_" + name);
+  std::string insert_trigger = text::QuoteDoubled("tsql_rules_ins_" + name);
+  std::string update_trigger = text::QuoteDoubled("tsql_rules_upd_" + name);
   std::vector<std::string> statements = {"DROP TRIGGER IF EXISTS " + insert_trigger,
                                          "DROP TRIGGER IF EXISTS " + update_trigger};
   if (!columns.empty()) {
@@ -136,23 +128,24 @@ std::vector<std::string> ColumnRuleStatements(std::string_view table,
       std::string rules, values;
       for (size_t i = begin; i < end; ++i) {
         rules += (i > begin ? " " : "") + columns[i].rule;
-        values += ", NEW." + Quote(columns[i].name);
+        values += ", NEW." + text::QuoteDoubled(columns[i].name);
       }
       // "+", not OR: every chunk must run, so that every value is checked.
       condition += (begin > 0 ? " + " : "") + ("tsql_check('" + rules + "'" + values + ")");
     }
     for (const RuleColumn& c : columns) {
       if (c.rule[0] == 't') continue;
-      assignments += (assignments.empty() ? "" : ", ") + Quote(c.name) + " = tsql_convert('" +
-                     c.rule + "', NEW." + Quote(c.name) + ")";
+      assignments += (assignments.empty() ? "" : ", ") + text::QuoteDoubled(c.name) +
+                     " = tsql_convert('" + c.rule + "', NEW." + text::QuoteDoubled(c.name) + ")";
     }
     std::string body = assignments.empty() ? "SELECT NULL;"
-                                           : "UPDATE " + Quote(name) + " SET " + assignments +
-                                                 " WHERE rowid = NEW.rowid;";
+                                           : "UPDATE " + text::QuoteDoubled(name) + " SET " +
+                                                 assignments + " WHERE rowid = NEW.rowid;";
     for (const auto& [trigger, event] :
          {std::pair{insert_trigger, "INSERT"}, std::pair{update_trigger, "UPDATE"}})
-      statements.push_back("CREATE TRIGGER " + trigger + " AFTER " + event + " ON " + Quote(name) +
-                           " WHEN " + condition + " > 0 BEGIN " + body + " END");
+      statements.push_back("CREATE TRIGGER " + trigger + " AFTER " + event + " ON " +
+                           text::QuoteDoubled(name) + " WHEN " + condition + " > 0 BEGIN " + body +
+                           " END");
   }
   return statements;
 }

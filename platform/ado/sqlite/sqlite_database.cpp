@@ -103,7 +103,7 @@ void CreateSqliteDatabase(const std::string& path, std::string_view ddl) {
     ExecSqlite(raw, "COMMIT");
   } catch (const com::Error& e) {
     RemoveDatabaseFiles(path);
-    if (e.description().rfind(verb, 0) == 0) throw;
+    if (e.description().starts_with(verb)) throw;
     Fail(verb, path, e.description());
   }
 }

@@ -26,6 +26,7 @@
 #include "platform/ado/sqlite/tsql_rewrite.h"
 #include "platform/ado/sqlite/tsql_semantics.h"
 #include "platform/com/error.h"
+#include "platform/text/strings.h"
 
 namespace impexp::ado {
 
@@ -34,15 +35,6 @@ namespace {
 using namespace impexp::ado::sqlite;
 
 constexpr size_t kStatementCacheSize = 256;
-
-std::string Quote(std::string_view name) {
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
 
 // Prepared statements by text, least recently used first out. The cache owns them.
 class StatementCache {
@@ -130,7 +122,8 @@ class Savepoints {
     if (sqlite3_get_autocommit(db_) == 0)
       for (size_t i = names_.size(); i-- > 0;)
         if (names_[i] == name) return i;
-    ThrowError("no such savepoint: " + std::string(name), std::string(verb) + Quote(name));
+    ThrowError("no such savepoint: " + std::string(name),
+               std::string(verb) + text::QuoteDoubled(name));
   }
 
   void Run(size_t depth, Verb verb) {
@@ -273,7 +266,8 @@ class SqliteSession final : public Session, private SqliteStatements {
   // as Execute would and is handed over whole.
   void Stream(std::string_view command_text, RowSink& sink) override {
     auto statements = SplitBatch(command_text);
-    if (statements.size() != 1 || !EqualsIgnoringCase(FirstWord(statements[0]), "SELECT")) {
+    if (statements.size() != 1 ||
+        !text::EqualsIgnoringAsciiCase(FirstWord(statements[0]), "SELECT")) {
       Session::Stream(command_text, sink);
       return;
     }
@@ -469,17 +463,18 @@ class SqliteSession final : public Session, private SqliteStatements {
       return std::make_shared<Recordset>();
     }
     Shape shape = ReadShape(stmt, count);
-    std::vector<com::Variant> values;
-    values.reserve(static_cast<size_t>(count));  // most results are one row or none
+    auto recordset = std::make_shared<Recordset>(shape.fields);
+    std::vector<com::Variant> row(shape.types.size());
     while (rc == SQLITE_ROW) {
-      for (int i = 0; i < count; ++i) values.push_back(ReadValue(stmt, i, shape.types[i]));
+      for (int i = 0; i < count; ++i) row[i] = ReadValue(stmt, i, shape.types[i]);
+      recordset->AppendRow(row.data());
       rc = sqlite3_step(stmt);
     }
     if (rc != SQLITE_DONE) ThrowSqliteError(db_.get(), shown);
     for (size_t i = 0; i < shape.fields.size(); ++i)
       if (shape.fields[i].type == DataType::kEmpty)
-        shape.fields[i].type = DataTypeOfValues(values, shape.fields.size(), i);
-    return std::make_shared<Recordset>(std::move(shape.fields), std::move(values));
+        recordset->SetFieldType(i, DataTypeOfColumn(*recordset, i));
+    return recordset;
   }
 
   // Steps `stmt` to its end, handing its rows to `sink` one at a time. A result with a
@@ -523,7 +518,7 @@ std::unique_ptr<Session> OpenSqliteSession(std::string_view connection_string) {
   if (!path) path = FindConnectionValue(pairs, "Data Source");
   // Parameterization=Off prepares every text as written (for comparison and tests).
   auto parameterization = FindConnectionValue(pairs, "Parameterization");
-  bool parameterize = !parameterization || !EqualsIgnoringCase(*parameterization, "off");
+  bool parameterize = !parameterization || !text::EqualsIgnoringAsciiCase(*parameterization, "off");
   return std::make_unique<SqliteSession>(OpenDatabase(path.value_or("")), parameterize);
 }
 

@@ -1,29 +1,17 @@
 // ALTER TABLE ... ADD with SQL Server types, as the SQLite statements that add the same
 // columns.
-#include <cctype>
 #include <charconv>
 
 #include "platform/ado/sqlite/tsql_functions.h"
 #include "platform/ado/sqlite/tsql_rewrite.h"
 #include "platform/com/error.h"
+#include "platform/text/strings.h"
 
 namespace impexp::ado::sqlite {
 
 namespace {
 
 constexpr char kSource[] = "impexp.SQLite";
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // The name a word or quoted-name token stands for, read as SQLite reads it: "..." and
 // `...` with their closing quote doubled inside, [...] to the first ']'.
@@ -41,16 +29,6 @@ std::string NameOf(const Token& t) {
   return name;
 }
 
-std::string QuoteName(std::string_view name) {
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-  return out;
-}
-
 bool IsName(const Token& t) {
   return t.kind == TokenKind::kWord || t.kind == TokenKind::kQuotedName;
 }
@@ -63,10 +41,10 @@ bool IsName(const Token& t) {
 // numbers (or "max") inside its parentheses.
 std::string TranslateType(std::string_view column, std::string_view name,
                           const std::vector<std::string>& args, bool has_parens) {
-  std::string type = Lower(name);
+  std::string type = text::AsciiLower(name);
   auto text_type = [&](int max_size) {
-    std::string size = args.empty() ? (has_parens ? "" : "1") : Lower(args[0]);
-    if (size == "max") return Upper(type) + "(MAX) COLLATE " + kTextCollation;
+    std::string size = args.empty() ? (has_parens ? "" : "1") : text::AsciiLower(args[0]);
+    if (size == "max") return text::AsciiUpper(type) + "(MAX) COLLATE " + kTextCollation;
     int n = -1;
     auto [end, ec] = std::from_chars(size.data(), size.data() + size.size(), n);
     if (ec != std::errc() || end != size.data() + size.size() || args.size() > 1)
@@ -75,19 +53,20 @@ std::string TranslateType(std::string_view column, std::string_view name,
     if (n > max_size)
       Reject("The size (" + size + ") given to the column '" + std::string(column) +
              "' exceeds the maximum allowed for any data type (" + std::to_string(max_size) + ").");
-    return Upper(type) + "(" + size + ") COLLATE " + kTextCollation;
+    return text::AsciiUpper(type) + "(" + size + ") COLLATE " + kTextCollation;
   };
   if (type == "nvarchar" || type == "nchar") return text_type(4000);
   if (type == "varchar" || type == "char") return text_type(8000);
-  if (type == "text" || type == "ntext") return Upper(type) + " COLLATE " + kTextCollation;
+  if (type == "text" || type == "ntext")
+    return text::AsciiUpper(type) + " COLLATE " + kTextCollation;
   if (type == "datetime" || type == "smalldatetime" || type == "date" || type == "datetime2")
     return std::string("DATETIME TEXT COLLATE ") + kDateCollation;
   if (type == "bit" || type == "int" || type == "integer" || type == "smallint" ||
       type == "tinyint" || type == "bigint")
-    return Upper(type == "integer" ? "int" : type);
+    return text::AsciiUpper(type == "integer" ? "int" : type);
   // Money and decimals are kept as exact decimal text (see schema/payroll.sql).
   if (type == "money" || type == "smallmoney")
-    return Upper(type) + " TEXT COLLATE " + kNumberCollation;
+    return text::AsciiUpper(type) + " TEXT COLLATE " + kNumberCollation;
   if (type == "float" || type == "real") return "FLOAT";
   if (type == "decimal" || type == "numeric") {
     std::string precision = args.size() > 0 ? args[0] : "18";
@@ -155,8 +134,8 @@ std::optional<AlterTableAdd> ParseAlterTableAdd(std::string_view statement) {
       const char* last = t[i - 1].text.data() + t[i - 1].text.size();
       rest = " " + std::string(first, static_cast<size_t>(last - first));
     }
-    alter.statements.push_back("ALTER TABLE " + QuoteName(alter.table) + " ADD COLUMN " +
-                               QuoteName(column) + " " +
+    alter.statements.push_back("ALTER TABLE " + text::QuoteDoubled(alter.table) + " ADD COLUMN " +
+                               text::QuoteDoubled(column) + " " +
                                TranslateType(column, type_name, args, has_parens) + rest);
     alter.columns.push_back(std::move(column));
     if (i < t.size()) ++i;  // the comma

@@ -4,6 +4,7 @@
 
 #include "platform/ado/sqlite/tsql_rewrite.h"
 #include "platform/com/error.h"
+#include "platform/text/strings.h"
 
 namespace impexp::ado::sqlite {
 
@@ -54,18 +55,18 @@ std::shared_ptr<Recordset> ExecuteStatement(SqliteStatements& db, std::string_vi
   // Only the verb decides which T-SQL form a statement may be: one look at it spares
   // the common statements every other parse.
   std::string_view verb = FirstWord(statement);
-  if (EqualsIgnoringCase(verb, "SET") && ParseSetIsolation(statement)) {
+  if (text::EqualsIgnoringAsciiCase(verb, "SET") && ParseSetIsolation(statement)) {
     // Accepted and nothing more: in WAL mode a reader never waits for the writer nor
     // blocks it, which is what dirty reads are for, and reads the last committed
     // state. (PRAGMA read_uncommitted would only matter with a shared cache, and
     // setting it expires every prepared statement of the connection.)
     return std::make_shared<Recordset>();
   }
-  if (EqualsIgnoringCase(verb, "IF"))
+  if (text::EqualsIgnoringAsciiCase(verb, "IF"))
     if (auto guard = ParseExistsGuard(statement)) return ExecuteGuarded(db, *guard, shown, changed);
   std::optional<AlterTableAdd> alter;
   try {
-    if (EqualsIgnoringCase(verb, "ALTER")) alter = ParseAlterTableAdd(statement);
+    if (text::EqualsIgnoringAsciiCase(verb, "ALTER")) alter = ParseAlterTableAdd(statement);
   } catch (const com::Error& e) {
     db.Fail(e.description(), shown);  // a type that SQL Server rejects
   }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/ado/sqlite/tsql_semantics.h"
+#include "platform/text/strings.h"
 
 namespace impexp::ado::sqlite {
 
@@ -38,11 +39,6 @@ struct CollatorCloser {
 using CollatorPtr = std::unique_ptr<UCollator, CollatorCloser>;
 
 int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
-
-std::string_view TrimTrailingBlanks(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
 
 class TextCollation {
  public:
@@ -217,11 +213,13 @@ class TextCollation {
 }  // namespace
 
 int CompareTsqlText(std::string_view a, std::string_view b) {
-  return TextCollation::Instance().Compare(TrimTrailingBlanks(a), TrimTrailingBlanks(b));
+  return TextCollation::Instance().Compare(text::TrimTrailingSpaces(a),
+                                           text::TrimTrailingSpaces(b));
 }
 
 int CompareTsqlTextByIcu(std::string_view a, std::string_view b) {
-  return TextCollation::Instance().CompareByIcu(TrimTrailingBlanks(a), TrimTrailingBlanks(b));
+  return TextCollation::Instance().CompareByIcu(text::TrimTrailingSpaces(a),
+                                                text::TrimTrailingSpaces(b));
 }
 
 std::string TsqlCharacterKey(char32_t c) { return TextCollation::Instance().Key(c); }

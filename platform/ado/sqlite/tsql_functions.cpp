@@ -12,6 +12,7 @@
 #include "platform/ado/sqlite/sqlite_api.h"
 #include "platform/ado/sqlite/tsql_semantics.h"
 #include "platform/com/decimal.h"
+#include "platform/text/strings.h"
 
 namespace impexp::ado::sqlite {
 
@@ -22,12 +23,6 @@ constexpr char kDateError[] =
 constexpr char kTruncationError[] = "String or binary data would be truncated.";
 // The whole part of the largest money amount, 922,337,203,685,477.5807.
 constexpr int64_t kMoneyWholeLimit = 922'337'203'685'477;
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
 
 std::string_view TextOf(sqlite3_value* value) {
   const unsigned char* text = sqlite3_value_text(value);
@@ -251,7 +246,7 @@ Stored Fraction(const Rule& rule, sqlite3_value* value) {
       break;
     case SQLITE_TEXT: {
       std::string_view text = TextOf(value);
-      bool blank = text.find_first_not_of(' ') == std::string_view::npos;
+      bool blank = text::TrimSpaces(text).empty();
       auto parsed = ParseTsqlFloat(text);
       if (!parsed || (blank && rule.kind == 'r')) return ConversionError(rule, value);
       v = *parsed;
@@ -288,7 +283,7 @@ Stored ExactDecimal(const Rule& rule, sqlite3_value* value) {
       if (!number) return Overflow(rule);
       break;
     case SQLITE_TEXT: {
-      std::string_view text = TrimBlanks(TextOf(value));
+      std::string_view text = text::TrimSpaces(TextOf(value));
       if (text.empty()) {
         if (rule.kind == 'R') return ConversionError(rule, value);
         number = com::Decimal(0, 0);
@@ -351,7 +346,7 @@ Stored Date(sqlite3_value* value) {
 }
 
 size_t CharactersWithoutTrailingBlanks(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  text = text::TrimTrailingSpaces(text);
   size_t chars = 0;
   for (unsigned char c : text) chars += (c & 0xC0) != 0x80;
   return chars;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/ado/sqlite/tsql_rewrite.h"
+#include "platform/text/strings.h"
 
 namespace impexp::ado::sqlite {
 
@@ -14,7 +15,6 @@ namespace {
 constexpr size_t kMaxLiftedValues = 30000;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char FoldUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -26,7 +26,7 @@ enum class Keyword { kNone, kSelect, kOrderOrGroup, kEndsList, kAs, kCast, kRais
 Keyword KeywordOf(std::string_view word) {
   if (word.size() < 2 || word.size() > 9) return Keyword::kNone;
   char upper[10];
-  for (size_t i = 0; i < word.size(); ++i) upper[i] = FoldUpper(word[i]);
+  for (size_t i = 0; i < word.size(); ++i) upper[i] = text::AsciiUpper(word[i]);
   std::string_view w(upper, word.size());
   if (w == "SELECT") return Keyword::kSelect;
   if (w == "ORDER" || w == "GROUP") return Keyword::kOrderOrGroup;
@@ -82,7 +82,7 @@ bool IsSignPosition(const Token* previous) {
       "SELECT", "VALUES", "WHERE", "AND", "OR",   "NOT",     "WHEN", "THEN",
       "ELSE",   "CASE",   "IN",    "IS",  "LIKE", "BETWEEN", "SET",  "RETURN"};
   for (std::string_view word : kBeforeOperand)
-    if (EqualsIgnoringCase(previous->text, word)) return true;
+    if (text::EqualsIgnoringAsciiCase(previous->text, word)) return true;
   return false;
 }
 
@@ -95,7 +95,7 @@ Parameterized Parameterize(std::string_view statement, bool lift) {
   Parameterized out;
   std::string_view verb = FirstWord(statement);
   for (std::string_view v : {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "REPLACE"})
-    if (EqualsIgnoringCase(verb, v)) out.cacheable = true;
+    if (text::EqualsIgnoringAsciiCase(verb, v)) out.cacheable = true;
   lift = lift && out.cacheable;
 
   std::vector<Clause> clauses{Clause::kOther};

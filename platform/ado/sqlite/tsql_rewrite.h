@@ -18,7 +18,6 @@
 namespace impexp::ado::sqlite {
 
 // The lexer is shared with the export filter guard (platform/ado/tsql_lexer.h).
-using ado::EqualsIgnoringCase;
 using ado::FirstWord;
 using ado::IsPunct;
 using ado::IsSignificant;

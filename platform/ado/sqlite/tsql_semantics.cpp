@@ -8,18 +8,13 @@
 #include <vector>
 
 #include "platform/com/datetime.h"
+#include "platform/text/strings.h"
 
 namespace impexp::ado::sqlite {
 
 namespace {
 
 constexpr std::string_view kZeroDate = "1900-01-01 00:00:00.000";
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
 
 // Decodes one UTF-8 code point at `pos`; a byte that starts no valid sequence stands
 // for itself, so that any byte string can be matched.
@@ -141,7 +136,7 @@ struct DecimalText {
 };
 
 std::optional<DecimalText> ReadDecimalText(std::string_view s) {
-  s = TrimBlanks(s);
+  s = text::TrimWhitespace(s);
   DecimalText d;
   size_t i = 0;
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) d.negative = s[i++] == '-';
@@ -245,7 +240,7 @@ std::optional<std::string> CanonicalDateText(std::string_view text) {
     if (auto d = com::DateTime::Parse(text)) return std::string(text);
     return std::nullopt;
   }
-  std::string_view trimmed = TrimBlanks(text);
+  std::string_view trimmed = text::TrimWhitespace(text);
   if (trimmed.empty()) return std::string(kZeroDate);
   auto date = com::DateTime::Parse(trimmed);
   if (!date) return std::nullopt;
@@ -269,8 +264,7 @@ int CompareTsqlDate(std::string_view a, std::string_view b) {
 }
 
 ColumnType ClassifyDeclaredType(std::string_view declared_type) {
-  std::string upper(declared_type);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string upper = text::AsciiUpper(declared_type);
   auto has = [&](std::string_view word) { return upper.find(word) != std::string::npos; };
   // The number inside the parentheses, or -1 (none), or 0 for "max".
   auto argument = [&](int index) {
@@ -282,8 +276,8 @@ ColumnType ClassifyDeclaredType(std::string_view declared_type) {
       if (comma == std::string_view::npos) return -1;
       rest = rest.substr(comma + 1);
     }
-    rest = TrimBlanks(rest);
-    if (rest.substr(0, 3) == "MAX") return 0;
+    rest = text::TrimWhitespace(rest);
+    if (rest.starts_with("MAX")) return 0;
     int value = -1;
     auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
     (void)end;
@@ -291,10 +285,10 @@ ColumnType ClassifyDeclaredType(std::string_view declared_type) {
   };
 
   ColumnType type;
-  if (TrimBlanks(upper).empty()) return type;
+  if (text::TrimWhitespace(upper).empty()) return type;
   if (has("DATE") || has("TIME")) {
     type.kind = ColumnKind::kDateTime;
-  } else if (upper.rfind("BIT", 0) == 0) {
+  } else if (upper.starts_with("BIT")) {
     type.kind = ColumnKind::kBit;
   } else if (has("BIGINT")) {
     type.kind = ColumnKind::kBigInt;
@@ -322,7 +316,7 @@ ColumnType ClassifyDeclaredType(std::string_view declared_type) {
 }
 
 std::optional<int64_t> ParseTsqlInteger(std::string_view text) {
-  text = TrimBlanks(text);
+  text = text::TrimWhitespace(text);
   if (text.empty()) return 0;
   if (text.front() == '+') text.remove_prefix(1);
   if (text.empty() || text.front() == '+') return std::nullopt;
@@ -333,7 +327,7 @@ std::optional<int64_t> ParseTsqlInteger(std::string_view text) {
 }
 
 std::optional<double> ParseTsqlFloat(std::string_view text) {
-  text = TrimBlanks(text);
+  text = text::TrimWhitespace(text);
   if (text.empty()) return 0.0;
   for (char c : text)
     if (!std::isdigit(static_cast<unsigned char>(c)) && !std::strchr("+-.eE", c))

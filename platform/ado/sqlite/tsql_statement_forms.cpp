@@ -1,20 +1,10 @@
 // IF [NOT] EXISTS guards and SET TRANSACTION ISOLATION LEVEL, recognised by their tokens.
 #include <algorithm>
-#include <cctype>
 
 #include "platform/ado/sqlite/tsql_rewrite.h"
+#include "platform/text/strings.h"
 
 namespace impexp::ado::sqlite {
-
-namespace {
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-}  // namespace
 
 std::optional<ExistsGuard> ParseExistsGuard(std::string_view statement) {
   std::vector<Token> tokens = Tokenize(statement);
@@ -60,8 +50,8 @@ std::optional<std::string> ParseSetIsolation(std::string_view statement) {
   if (t.size() < 5 || t.size() > 6 || !IsWord(t[0], "SET") || !IsWord(t[1], "TRANSACTION") ||
       !IsWord(t[2], "ISOLATION") || !IsWord(t[3], "LEVEL"))
     return std::nullopt;
-  std::string level = Upper(t[4].text);
-  if (t.size() == 6) level += " " + Upper(t[5].text);
+  std::string level = text::AsciiUpper(t[4].text);
+  if (t.size() == 6) level += " " + text::AsciiUpper(t[5].text);
   static constexpr std::string_view kLevels[] = {"READ UNCOMMITTED", "READ COMMITTED",
                                                  "REPEATABLE READ", "SERIALIZABLE", "SNAPSHOT"};
   if (std::find(std::begin(kLevels), std::end(kLevels), level) == std::end(kLevels))

@@ -11,6 +11,7 @@
 #include "payroll_target.h"
 #include "platform/ado/session.h"
 #include "platform/host/runtime.h"
+#include "platform/text/strings.h"
 
 namespace impexp::importing::testing {
 namespace {
@@ -22,7 +23,7 @@ class CountingSession : public ado::Session {
   CountingSession(bool found_rows, int64_t affected)
       : found_rows_(found_rows), affected_(affected) {}
   std::shared_ptr<ado::Recordset> Execute(std::string_view sql) override {
-    std::string text = tovan::FoldCase(TrimSpaces(sql));
+    std::string text = tovan::FoldCase(text::TrimSpaces(sql));
     if (!text.starts_with("SELECT")) return std::make_shared<ado::Recordset>();
     std::vector<ado::FieldInfo> fields = {{"FTaxID"}, {"FID"}, {"FItemID"}, {"FTypeID"}};
     std::vector<com::Variant> values;

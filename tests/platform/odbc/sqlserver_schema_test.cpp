@@ -10,6 +10,7 @@
 
 #include "platform/ado/session.h"
 #include "platform/com/error.h"
+#include "platform/text/strings.h"
 #include "schema/schema.h"
 #include "tests/platform/sqlite/sqlite_test_support.h"
 #include "tests/support/odbc_fake_server.h"
@@ -38,7 +39,7 @@ Schema Parse(std::string_view ddl) {
       if (line_end == std::string::npos) line_end = body.size();
       std::string line = body.substr(pos, line_end - pos);
       pos = line_end + 1;
-      line.erase(0, line.find_first_not_of(' '));
+      line = std::string(text::TrimSpaces(line));
       if (!line.empty() && line.back() == ',') line.pop_back();
       size_t space = line.find(' ');
       if (line.empty() || space == std::string::npos) continue;
@@ -70,9 +71,8 @@ std::string SqlServerDefinition(const std::string& table, const Column& c) {
   d = std::regex_replace(d, std::regex("^MONEY TEXT"), "money");
   d = std::regex_replace(d, std::regex("^NTEXT"), "nvarchar(max)");
   for (const char* type : {"INT", "MONEY", "FLOAT"})
-    if (d.rfind(type, 0) == 0) {
-      std::string lower = type;
-      for (char& ch : lower) ch = static_cast<char>(std::tolower(ch));
+    if (d.starts_with(type)) {
+      std::string lower = text::AsciiLower(type);
       d = lower + d.substr(lower.size());
     }
   return d;

@@ -52,7 +52,8 @@ TEST(ColumnRulesTest, InstallReportsTheRealFailure) {
 
   // The table exists: the rules go in.
   EXPECT_EQ(InstallError(writer.get(), "T_RULE"), "(no error)");
-  EXPECT_EQ(InstallError(writer.get(), "t_missing").rfind("no such table: t_missing", 0), 0u);
+  std::string missing = InstallError(writer.get(), "t_missing");
+  EXPECT_TRUE(missing.starts_with("no such table: t_missing")) << missing;
 
   // Read-only: the database refuses the triggers.
   DatabasePtr reader = Open(path, SQLITE_OPEN_READONLY);
