@@ -172,6 +172,8 @@ async function main() {
         '--disable-background-networking', '--disable-component-update', '--disable-sync'],
     });
     const page = await browser.newPage();
+    // A loaded machine (CI building in parallel) can take longer than the default 30 s.
+    page.setDefaultTimeout(120000);
     await page.setViewport({ width: 1200, height: 900 });
     const pageErrors = [];
     page.on('pageerror', (e) => pageErrors.push(e.message));
@@ -307,6 +309,7 @@ async function main() {
       /已处理 [1-9]/.test(document.getElementById('progress-text').textContent), { timeout: 60000 });
     step('a second browser page watches the same run');
     const watcher = await browser.newPage();
+    watcher.setDefaultTimeout(120000);
     await watcher.goto(url);
     await watcher.waitForFunction(() => !document.getElementById('progress-panel').hidden &&
       /已处理 [1-9]/.test(document.getElementById('progress-text').textContent),
