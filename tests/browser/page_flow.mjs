@@ -89,6 +89,22 @@ async function startServer() {
   return { server, url };
 }
 
+// Clicks a button as a user would, once it is shown and enabled. While the page lays out
+// a long table (slowly on a loaded machine) a button can briefly have no box to click;
+// the click is tried again then, rather than failing the run.
+async function clickWhenReady(page, selector) {
+  await page.waitForSelector(`${selector}:not([disabled])`, { visible: true });
+  for (let attempt = 1; ; ++attempt) {
+    try {
+      await page.click(selector);
+      return;
+    } catch (e) {
+      if (attempt >= 20 || !String(e.message).includes('not clickable')) throw e;
+      await new Promise((resolve) => setTimeout(resolve, 250));
+    }
+  }
+}
+
 async function waitForJobEnd(page, title) {
   await page.waitForFunction(
     (t) => !document.getElementById('result').hidden &&
@@ -189,7 +205,7 @@ async function main() {
 
     step('new empty target, source, class 1');
     await page.type('#new-db-name', 'target');
-    await page.click('#new-db');
+    await clickWhenReady(page, '#new-db');
     await page.waitForFunction(() => document.getElementById('target').value === 'file:target.db');
     await pick(page, '#source', 'file:source.db');
     await page.waitForSelector('#class-1');
@@ -204,11 +220,11 @@ async function main() {
     assert.equal(shared, `各类别共用：银行 ${census.shared.banks}，工资项目 ${census.shared.payroll_items}，` +
       `属性 ${census.shared.properties}，引用类型 ${census.shared.reference_types}，` +
       `引用代码 ${census.shared.reference_codes}`);
-    await page.click('#class-1');
+    await clickWhenReady(page, '#class-1');
 
     step('preview: the counts of transfer --dry-run');
     let started = Date.now();
-    await page.click('#preview');
+    await clickWhenReady(page, '#preview');
     await waitForJobEnd(page, '预览结果');
     step(`preview shown in ${Date.now() - started} ms`);
     assert.deepEqual(await countsOnPage(page), dryCounts);
@@ -238,7 +254,7 @@ async function main() {
 
     step('run, summary, report as the command writes it');
     started = Date.now();
-    await page.click('#run');
+    await clickWhenReady(page, '#run');
     await waitForJobEnd(page, '运行结果');
     step(`run shown in ${Date.now() - started} ms`);
     assert.deepEqual(await countsOnPage(page), dryCounts);
@@ -260,7 +276,7 @@ async function main() {
     assert.deepEqual(pageJson, cliJson);
 
     step('verify after the run');
-    await page.click('#verify');
+    await clickWhenReady(page, '#verify');
     await page.waitForSelector('#verify-result:not([hidden]) p.ok');
     const verifyText = await page.$eval('#verify-result p', (p) => p.textContent);
     assert.match(verifyText, /0 处不同/);
@@ -268,7 +284,7 @@ async function main() {
     step('a department renamed in the target: the preview shows the column and both values');
     cli('sql', path.join(data, 'target.db'),
       "update t_PA_Item set FName = '改过的名称' where FItemClassID = 2 and FNumber = '01.01'");
-    await page.click('#preview');
+    await clickWhenReady(page, '#preview');
     await waitForJobEnd(page, '预览结果');
     const again = await countsOnPage(page);
     const presentOnly = { ...dryCounts.department };
@@ -299,12 +315,12 @@ async function main() {
     step('cancel a larger run part-way, then finish it with the same run');
     await page.$eval('#new-db-name', (e) => { e.value = ''; });
     await page.type('#new-db-name', 'large-target');
-    await page.click('#new-db');
+    await clickWhenReady(page, '#new-db');
     await page.waitForFunction(() => document.getElementById('target').value === 'file:large-target.db');
     await pick(page, '#source', 'file:large.db');
     await page.waitForSelector('#class-1');
-    await page.click('#class-1');
-    await page.click('#run');
+    await clickWhenReady(page, '#class-1');
+    await clickWhenReady(page, '#run');
     await page.waitForFunction(() => !document.getElementById('progress-panel').hidden &&
       /已处理 [1-9]/.test(document.getElementById('progress-text').textContent), { timeout: 60000 });
     step('a second browser page watches the same run');
@@ -315,7 +331,7 @@ async function main() {
       /已处理 [1-9]/.test(document.getElementById('progress-text').textContent),
     { timeout: 60000, polling: 100 });
     await page.bringToFront();
-    await page.click('#cancel');
+    await clickWhenReady(page, '#cancel');
     await waitForJobEnd(page, '运行结果');
     await waitForJobEnd(watcher, '运行结果');
     assert.match(await watcher.$eval('#result-note', (p) => p.textContent), /已取消/);
@@ -331,12 +347,12 @@ async function main() {
       cancelledStatus.summary.total.rows < cancelledStatus.total,
       `cancelled after ${cancelledStatus.summary.total.rows} of ${cancelledStatus.total} rows`);
     step(`cancelled after ${cancelledStatus.summary.total.rows} of ${cancelledStatus.total} rows`);
-    await page.click('#run');
+    await clickWhenReady(page, '#run');
     await page.waitForFunction(() => !document.getElementById('result-note').textContent.includes('已取消') &&
       document.getElementById('progress-panel').hidden && !document.getElementById('result').hidden,
     { timeout: 120000 });
     assert.equal(await page.$eval('#summary tr.total td[data-outcome="failed"]', (td) => td.textContent), '0');
-    await page.click('#verify');
+    await clickWhenReady(page, '#verify');
     await page.waitForSelector('#verify-result:not([hidden]) p');
     assert.match(await page.$eval('#verify-result p', (p) => p.textContent), /0 处不同/);
 
@@ -359,25 +375,25 @@ async function main() {
     step('export to a transfer file, import an uploaded one');
     await pick(page, '#source', 'file:source.db');
     await page.waitForSelector('#class-2');
-    await page.click('#class-2');
+    await clickWhenReady(page, '#class-2');
     await page.type('#export-name', 'exported-class2');
-    await page.click('#export');
+    await clickWhenReady(page, '#export');
     await page.waitForFunction(() => document.getElementById('message').textContent.includes('exported-class2.json'));
     assert.ok(fs.existsSync(path.join(data, 'exported-class2.json')));
     const upload = await page.$('#upload-file');
     await upload.uploadFile(path.join(work, 'class2.json'));
-    await page.click('#upload');
+    await clickWhenReady(page, '#upload');
     await page.waitForFunction(() => document.getElementById('source').value === 'transfer:class2.json');
     await page.waitForSelector('#class-2');
     await page.$eval('#new-db-name', (e) => { e.value = ''; });
     await page.type('#new-db-name', 'imported');
-    await page.click('#new-db');
+    await clickWhenReady(page, '#new-db');
     await page.waitForFunction(() => document.getElementById('target').value === 'file:imported.db');
-    await page.click('#preview');
+    await clickWhenReady(page, '#preview');
     await waitForJobEnd(page, '预览结果');
     const importCounts = countsOfCsv(fs.readFileSync(path.join(work, 'cli-import.csv'), 'utf8'));
     assert.deepEqual(await countsOnPage(page), importCounts);
-    await page.click('#run');
+    await clickWhenReady(page, '#run');
     await waitForJobEnd(page, '运行结果');
     assert.deepEqual(await countsOnPage(page), importCounts);
     const importCsv = await (await fetch(await page.$eval('#download-csv', (a) => a.href))).text();
