@@ -17,7 +17,8 @@ std::string Digits(std::string s) {
     while (!s.empty() && s.back() == '0') s.pop_back();
     if (!s.empty() && s.back() == '.') s.pop_back();
   }
-  if (s == "-0") s = "0";
+  // erase, not s = "0": GCC 12 misreads that assignment under the sanitizers (-Wrestrict).
+  if (s == "-0") s.erase(0, 1);
   return s;
 }
 

@@ -308,7 +308,8 @@ TEST_F(PayrollStatementsTest, EveryLookupHasAnIndex) {
     auto detail = plan->FindField("detail");
     ASSERT_TRUE(detail) << sql;
     for (int64_t r = 0; r < plan->RecordCount(); ++r) {
-      const std::string& step = plan->Value(r, *detail).AsText();
+      // A copy: Value() gives the value by value, and a reference into it would dangle.
+      const std::string step = plan->Value(r, *detail).AsText();
       EXPECT_EQ(step.find("SCAN"), std::string::npos) << sql << "\n  plan: " << step;
     }
   }
