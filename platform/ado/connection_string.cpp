@@ -179,14 +179,11 @@ std::string RedactMessage(std::string_view text) {
       bool closed = false;
       end = ReadEnclosed(text, start, ignored, closed);
       // Anything but a separator right after the closing quote means the quote did not
-      // close the value as a driver would read it ("PWD='a;x='secret'"): hide the
-      // whole entry, up to its separator.
+      // close the value as a driver would read it ("PWD='a;x='secret'"): the text
+      // cannot be read with certainty from here on, so none of the rest is shown.
       size_t next = end;
       while (next < text.size() && IsBlank(text[next])) ++next;
-      if (next < text.size() && text[next] != ';' && text[next] != '\n') {
-        end = text.find_first_of(";\n", next);
-        if (end == std::string_view::npos) end = text.size();
-      }
+      if (next < text.size() && text[next] != ';' && text[next] != '\n') end = text.size();
     } else {
       end = text.find_first_of(";\n", start);
       if (end == std::string_view::npos) end = text.size();

@@ -69,8 +69,10 @@ TEST(ConnectionStringTest, MessagesLoseTheValueOfEverySecretKey) {
       {"login failed; Password={a;b};UID=u", "login failed; Password=***;UID=u"},
       {"a.FName = 'x' and FLevel=2", "a.FName = 'x' and FLevel=2"},
       {"PWD=***; again PWD=***", "PWD=***; again PWD=***"},
-      // A quote that closes before the value ends: the whole entry goes (found by fuzzing).
-      {"SECRET\t='R{_;Password='Zq7Xw9Kp';UID=u", "SECRET\t=***;UID=u"},
+      // A quote that closes before the value ends: nothing after it is shown (found by
+      // fuzzing).
+      {"SECRET\t='R{_;Password='Zq7Xw9Kp';UID=u", "SECRET\t=***"},
+      {"X;Password=\"a);Co;Password=\"x;Zq7Xw9Kp\";", "X;Password=***"},
       {"Cannot open \"PWD='a'b\": x", "Cannot open \"PWD=***"},
   };
   for (const auto& c : cases) EXPECT_EQ(RedactMessage(c.in), c.out) << c.in;
