@@ -83,6 +83,7 @@ void AddTree(const tovan::Dictionary& list, std::string_view item_key, std::stri
                             r);
   }
   std::vector<ImportRow> rows;
+  if (auto items = Section(list, item_key)) rows.reserve(static_cast<size_t>(items->RecordCount()));
   ForEachRow(list, item_key, kind, plan, [&](ImportRow& row) {
     row.source_id = Id(row, "FItemID");
     row.key = Text(row, "FNumber");
@@ -99,6 +100,7 @@ void AddTree(const tovan::Dictionary& list, std::string_view item_key, std::stri
   });
   std::stable_sort(rows.begin(), rows.end(),
                    [](const ImportRow& a, const ImportRow& b) { return a.key < b.key; });
+  plan.rows.reserve(plan.rows.size() + rows.size());
   for (auto& r : rows) plan.rows.push_back(std::move(r));
 }
 
@@ -140,13 +142,20 @@ const char* RowKindName(RowKind kind) {
 
 std::shared_ptr<tovan::Dictionary> ImportRow::Values() const {
   auto dict = std::make_shared<tovan::Dictionary>();
-  if (source)
-    for (size_t c = 0; c < source->Fields().size(); ++c)
-      dict->SetValue(source->Fields()[c].name, source->Value(source_row, c));
-  if (detail && detail_row >= 0)
-    for (size_t c = 0; c < detail->Fields().size(); ++c)
+  // Whole rows are decoded at once: a packed value is found by reading past the ones
+  // before it, so value by value would read a row once per column.
+  std::vector<Variant> values;
+  if (source) {
+    source->ReadRow(source_row, values);
+    for (size_t c = 0; c < values.size(); ++c)
+      dict->SetValue(source->Fields()[c].name, std::move(values[c]));
+  }
+  if (detail && detail_row >= 0) {
+    detail->ReadRow(detail_row, values);
+    for (size_t c = 0; c < values.size(); ++c)
       if (!dict->Exists(detail->Fields()[c].name))
-        dict->SetValue(detail->Fields()[c].name, detail->Value(detail_row, c));
+        dict->SetValue(detail->Fields()[c].name, std::move(values[c]));
+  }
   for (const auto& [name, value] : added) dict->SetValue(name, value);
   return dict;
 }
