@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <exception>
+#include <future>
 #include <map>
+#include <optional>
 
 #include "platform/ado/recordset.h"
 #include "platform/host/runtime.h"
@@ -61,17 +64,48 @@ std::map<std::string, Variant> PropertyValues(const ImportRow& row, const tovan:
   return values;
 }
 
+// One side of the comparison: its export, the rows it would send to `target_class` and
+// its property names.
+struct ExportedSide {
+  ClassExport exported;
+  ImportPlan rows;
+  PropertyNames properties;
+};
+
+ExportedSide ReadSide(const std::string& dsn, int32_t payroll_class, int32_t target_class,
+                      const Sections& sections) {
+  host::Runtime runtime;
+  ExportedSide side;
+  side.exported = ExportClass(runtime, dsn, payroll_class, sections);
+  side.rows = BuildImportPlan(*side.exported.list, side.exported.references, target_class);
+  side.properties = PropertyNamesOf(*side.exported.list);
+  return side;
+}
+
 }  // namespace
 
 VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
                     const std::string& target_dsn, int32_t target_class, const Sections& sections) {
-  host::Runtime runtime;
-  ClassExport source = ExportClass(runtime, source_dsn, source_class, sections);
-  ClassExport target = ExportClass(runtime, target_dsn, target_class, sections);
-  ImportPlan source_rows = BuildImportPlan(*source.list, source.references, target_class);
-  ImportPlan target_rows = BuildImportPlan(*target.list, target.references, target_class);
-  PropertyNames source_props = PropertyNamesOf(*source.list);
-  PropertyNames target_props = PropertyNamesOf(*target.list);
+  // The two sides read different databases, so the source is read on a thread of its
+  // own while the target is read here (object contexts are per thread, hence a runtime
+  // each). When both fail, the source's error is the one reported, as when they were
+  // read one after the other.
+  std::future<ExportedSide> reading_source = std::async(std::launch::async, [&] {
+    return ReadSide(source_dsn, source_class, target_class, sections);
+  });
+  std::optional<ExportedSide> target;
+  std::exception_ptr target_error;
+  try {
+    target = ReadSide(target_dsn, target_class, target_class, sections);
+  } catch (...) {
+    target_error = std::current_exception();
+  }
+  ExportedSide source = reading_source.get();
+  if (target_error) std::rethrow_exception(target_error);
+  const ImportPlan& source_rows = source.rows;
+  const ImportPlan& target_rows = target->rows;
+  const PropertyNames& source_props = source.properties;
+  const PropertyNames& target_props = target->properties;
 
   std::map<std::pair<RowKind, std::string>, const ImportRow*> index;
   for (const auto& row : target_rows.rows)

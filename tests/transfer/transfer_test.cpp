@@ -241,6 +241,22 @@ TEST_F(TransferTest, ImportFromAFileGivesTheSameTargetAsADirectTransfer) {
   EXPECT_EQ(Dump("target.db"), Dump("direct.db"));
 }
 
+// The two sides of a verify are read at the same time; a failure on either side ends
+// it with that side's error, and with the source's when both fail.
+TEST_F(TransferTest, VerifyReportsTheFailingSideAndTheSourceFirst) {
+  auto error_of = [&](const char* source, const char* target) -> std::string {
+    try {
+      Verify(Dsn(source), 1, Dsn(target), 1);
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "no error";
+  };
+  EXPECT_NE(error_of("source.db", "no-target.db").find("no-target.db"), std::string::npos);
+  EXPECT_NE(error_of("no-source.db", "target.db").find("no-source.db"), std::string::npos);
+  EXPECT_NE(error_of("no-source.db", "no-target.db").find("no-source.db"), std::string::npos);
+}
+
 TEST_F(TransferTest, PerCallAndClassChangeGiveTheSameRows) {
   TransferOptions options;
   options.per_call = true;
