@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <unordered_map>
 
 #include "platform/ado/recordset.h"
 
@@ -11,10 +12,6 @@ namespace impexp::transfer {
 namespace {
 
 using com::Variant;
-
-std::shared_ptr<ado::Recordset> Section(const tovan::Dictionary& list, std::string_view key) {
-  return list.GetValue(key).AsObjectOf<ado::Recordset>();
-}
 
 bool SameKey(std::string_view a, std::string_view b) {
   return a.size() == b.size() && tovan::FoldCase(a) == tovan::FoldCase(b);
@@ -41,21 +38,6 @@ Variant NameOrNull(const ImportRow& row, std::string_view id_key, const std::str
   return Variant(name ? *name : std::string());
 }
 
-// Each row of section `key`, as an import row of `kind` that reads from it.
-template <class Fn>
-void ForEachRow(const tovan::Dictionary& list, std::string_view key, RowKind kind, ImportPlan& plan,
-                Fn fn) {
-  auto rs = Section(list, key);
-  if (!rs) return;
-  plan.sources.push_back(rs);
-  for (int64_t r = 0; r < rs->RecordCount(); ++r) {
-    ImportRow row(kind);
-    row.source = rs.get();
-    row.source_row = r;
-    fn(row);
-  }
-}
-
 // Looks `id` up in `names`; empty text with a reason when it is unknown.
 template <class Map>
 const typename Map::mapped_type* Resolve(const Map& names, int64_t id) {
@@ -68,43 +50,97 @@ std::string ParentOf(const std::string& number) {
   return dot == std::string::npos ? std::string() : number.substr(0, dot);
 }
 
-// Tree rows: each node merged with its detail row, sorted so that a parent number
-// (a prefix) always comes before its children.
-void AddTree(const tovan::Dictionary& list, std::string_view item_key, std::string_view detail_key,
-             RowKind kind, int32_t item_class, int32_t target_class, ImportPlan& plan,
-             const std::function<void(ImportRow&)>& finish = {}) {
-  std::map<int64_t, int64_t> detail_rows;
-  auto detail = Section(list, detail_key);
-  if (detail) {
-    plan.sources.push_back(detail);
-    if (auto col = detail->FindField("FItemID"))
-      for (int64_t r = 0; r < detail->RecordCount(); ++r)
-        detail_rows.emplace(detail->Value(r, *col).IsNull() ? 0 : detail->Value(r, *col).ToInt32(),
-                            r);
-  }
-  std::vector<ImportRow> rows;
-  if (auto items = Section(list, item_key)) rows.reserve(static_cast<size_t>(items->RecordCount()));
-  ForEachRow(list, item_key, kind, plan, [&](ImportRow& row) {
-    row.source_id = Id(row, "FItemID");
-    row.key = Text(row, "FNumber");
-    row.parent_key = ParentOf(row.key);
-    row.item_class = item_class;
-    auto it = detail_rows.find(row.source_id);
-    if (it != detail_rows.end()) {
-      row.detail = detail.get();
-      row.detail_row = it->second;
-    }
-    row.Add("FClsID", Variant(target_class));
-    if (finish) finish(row);
-    rows.push_back(std::move(row));
-  });
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const ImportRow& a, const ImportRow& b) { return a.key < b.key; });
-  plan.rows.reserve(plan.rows.size() + rows.size());
-  for (auto& r : rows) plan.rows.push_back(std::move(r));
-}
-
 }  // namespace
+
+// Adds the sections of a list to a plan, in sending order.
+class PlanBuilder {
+ public:
+  using Finish = std::function<void(ImportRow&)>;
+
+  PlanBuilder(const tovan::Dictionary& list, ImportPlan& plan) : list_(list), plan_(plan) {}
+
+  // Every row of section `key`, in its order; `keep`, when given, reads the bare row
+  // (values only) and says whether it takes part.
+  void Rows(std::string_view key, RowKind kind, Finish finish,
+            const std::function<bool(const ImportRow&)>& keep = {}) {
+    auto rs = Section(key);
+    if (!rs) return;
+    uint32_t section = AddSection(kind, rs, nullptr, std::move(finish));
+    ImportRow bare(kind);
+    bare.source = rs.get();
+    for (int64_t r = 0; r < rs->RecordCount(); ++r) {
+      bare.source_row = r;
+      if (!keep || keep(bare)) plan_.entries_.push_back({section, r, -1});
+    }
+  }
+
+  // Tree rows: each node merged with its detail row, sorted so that a parent number
+  // (a prefix) always comes before its children.
+  void Tree(std::string_view item_key, std::string_view detail_key, RowKind kind,
+            int32_t item_class, int32_t target_class, Finish more = {}) {
+    auto items = Section(item_key);
+    if (!items) return;
+    auto detail = Section(detail_key);
+    std::unordered_map<int64_t, int64_t> detail_rows;
+    if (detail)
+      if (auto col = detail->FindField("FItemID")) {
+        detail_rows.reserve(static_cast<size_t>(detail->RecordCount()));
+        for (int64_t r = 0; r < detail->RecordCount(); ++r) {
+          Variant id = detail->Value(r, *col);
+          detail_rows.emplace(id.IsNull() ? 0 : id.ToInt32(), r);
+        }
+      }
+    const Variant cls(target_class);
+    uint32_t section = AddSection(kind, items, detail,
+                                  [item_class, cls, more = std::move(more)](ImportRow& row) {
+                                    row.source_id = Id(row, "FItemID");
+                                    row.key = Text(row, "FNumber");
+                                    row.parent_key = ParentOf(row.key);
+                                    row.item_class = item_class;
+                                    row.Add("FClsID", cls);
+                                    if (more) more(row);
+                                  });
+    // Sorted by number; only the numbers are held while sorting.
+    struct Node {
+      std::string number;
+      int64_t row, detail_row;
+    };
+    std::vector<Node> nodes;
+    nodes.reserve(static_cast<size_t>(items->RecordCount()));
+    ImportRow bare(kind);
+    bare.source = items.get();
+    for (int64_t r = 0; r < items->RecordCount(); ++r) {
+      bare.source_row = r;
+      auto it = detail_rows.find(Id(bare, "FItemID"));
+      nodes.push_back({Text(bare, "FNumber"), r, it == detail_rows.end() ? -1 : it->second});
+    }
+    std::stable_sort(nodes.begin(), nodes.end(),
+                     [](const Node& a, const Node& b) { return a.number < b.number; });
+    plan_.entries_.reserve(plan_.entries_.size() + nodes.size());
+    for (const Node& n : nodes) plan_.entries_.push_back({section, n.row, n.detail_row});
+  }
+
+  // The rows are finished when they are sent, after the caller's references may be
+  // gone: the plan keeps its own copy.
+  const References& Keep(const References& references) {
+    plan_.references_ = std::make_shared<const References>(references);
+    return *plan_.references_;
+  }
+
+ private:
+  std::shared_ptr<const ado::Recordset> Section(std::string_view key) const {
+    return list_.GetValue(key).AsObjectOf<ado::Recordset>();
+  }
+
+  uint32_t AddSection(RowKind kind, std::shared_ptr<const ado::Recordset> source,
+                      std::shared_ptr<const ado::Recordset> detail, Finish finish) {
+    plan_.sections_.push_back({kind, std::move(source), std::move(detail), std::move(finish)});
+    return static_cast<uint32_t>(plan_.sections_.size() - 1);
+  }
+
+  const tovan::Dictionary& list_;
+  ImportPlan& plan_;
+};
 
 const char* RowKindName(RowKind kind) {
   switch (kind) {
@@ -179,33 +215,53 @@ void ImportRow::Add(const char* name, com::Variant value) {
   added.emplace_back(name, std::move(value));
 }
 
-size_t ImportPlan::CountOf(RowKind kind) const {
-  return static_cast<size_t>(std::count_if(rows.begin(), rows.end(),
-                                           [kind](const ImportRow& r) { return r.kind == kind; }));
+ImportRow ImportPlan::Row(size_t i) const {
+  const Entry& entry = entries_[i];
+  const Section& section = sections_[entry.section];
+  ImportRow row(section.kind);
+  row.source = section.source.get();
+  row.source_row = entry.source_row;
+  if (section.detail && entry.detail_row >= 0) {
+    row.detail = section.detail.get();
+    row.detail_row = entry.detail_row;
+  }
+  section.finish(row);
+  return row;
 }
 
-ImportPlan BuildImportPlan(const tovan::Dictionary& list, const References& refs,
+size_t ImportPlan::CountOf(RowKind kind) const {
+  return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
+    return sections_[e.section].kind == kind;
+  }));
+}
+
+ImportPlan BuildImportPlan(const tovan::Dictionary& list, const References& references,
                            int32_t target_class) {
   ImportPlan plan;
+  PlanBuilder add(list, plan);
+  const References& refs = add.Keep(references);  // the lambdas bind to the plan's copy
   const Variant cls(target_class);
 
-  ForEachRow(list, "ItemPropDesc", RowKind::kProperty, plan, [&](ImportRow& row) {
-    int64_t item_class = Id(row, "FItemClassID");
-    std::string column = Text(row, "FSQLColumnName");
-    if (item_class != 2 && item_class != 3 && item_class != 81) return;
-    if (column.size() < 2 || column[0] != 'F' || column[1] != '_') return;
-    row.source_id = Id(row, "FPropID");
-    row.item_class = static_cast<int32_t>(item_class);
-    row.key = std::to_string(item_class) + " / " + Text(row, "FName");
-    plan.rows.push_back(std::move(row));
-  });
+  add.Rows(
+      "ItemPropDesc", RowKind::kProperty,
+      [](ImportRow& row) {
+        int64_t item_class = Id(row, "FItemClassID");
+        row.source_id = Id(row, "FPropID");
+        row.item_class = static_cast<int32_t>(item_class);
+        row.key = std::to_string(item_class) + " / " + Text(row, "FName");
+      },
+      [](const ImportRow& row) {
+        int64_t item_class = Id(row, "FItemClassID");
+        std::string column = Text(row, "FSQLColumnName");
+        return (item_class == 2 || item_class == 3 || item_class == 81) && column.size() >= 2 &&
+               column[0] == 'F' && column[1] == '_';
+      });
 
-  ForEachRow(list, "ItemRefType", RowKind::kReferenceType, plan, [&](ImportRow& row) {
+  add.Rows("ItemRefType", RowKind::kReferenceType, [](ImportRow& row) {
     row.source_id = Id(row, "FTypeID");
     row.key = Text(row, "FName");
-    plan.rows.push_back(std::move(row));
   });
-  ForEachRow(list, "ItemRef", RowKind::kReferenceCode, plan, [&](ImportRow& row) {
+  add.Rows("ItemRef", RowKind::kReferenceCode, [&refs = refs](ImportRow& row) {
     row.source_id = Id(row, "FItemRefID");
     int64_t type = Id(row, "FType");
     const std::string* type_name = Resolve(refs.reference_types, type);
@@ -214,12 +270,11 @@ ImportPlan BuildImportPlan(const tovan::Dictionary& list, const References& refs
       row.Add("FTypeName", Variant(*type_name));
     else
       row.skip_reason = "reference type " + std::to_string(type) + " is unknown in the source";
-    plan.rows.push_back(std::move(row));
   });
 
-  AddTree(list, "BankItem", "Bank", RowKind::kBank, 81, target_class, plan);
-  AddTree(list, "DepItem", "Dep", RowKind::kDepartment, 2, target_class, plan);
-  AddTree(list, "EmpItem", "Emp", RowKind::kEmployee, 3, target_class, plan, [&](ImportRow& row) {
+  add.Tree("BankItem", "Bank", RowKind::kBank, 81, target_class);
+  add.Tree("DepItem", "Dep", RowKind::kDepartment, 2, target_class);
+  add.Tree("EmpItem", "Emp", RowKind::kEmployee, 3, target_class, [&refs = refs](ImportRow& row) {
     // A link that is NULL in the source travels as a NULL key and is written NULL.
     auto link = [&](const char* id_key, const auto& names, const char* what, auto set) {
       if (row.Value(id_key).IsNull()) return set(nullptr, true);
@@ -244,18 +299,16 @@ ImportPlan BuildImportPlan(const tovan::Dictionary& list, const References& refs
          [&](const std::string* n, bool null) { row.Add("FBankNumber", key(n, null)); });
   });
 
-  ForEachRow(list, "PaItem", RowKind::kPayrollItem, plan, [&](ImportRow& row) {
+  add.Rows("PaItem", RowKind::kPayrollItem, [cls](ImportRow& row) {
     row.source_id = Id(row, "FItemID");
     row.key = Text(row, "FItemName");
     row.Add("FClsID", cls);
-    plan.rows.push_back(std::move(row));
   });
-  ForEachRow(list, "Formula", RowKind::kFormula, plan, [&](ImportRow& row) {
+  add.Rows("Formula", RowKind::kFormula, [cls](ImportRow& row) {
     row.key = Text(row, "FForName");
     row.Add("FClsID", cls);
-    plan.rows.push_back(std::move(row));
   });
-  ForEachRow(list, "Zero", RowKind::kZeroSet, plan, [&](ImportRow& row) {
+  add.Rows("Zero", RowKind::kZeroSet, [&refs = refs, cls](ImportRow& row) {
     const std::string* zero = Resolve(refs.payroll_items, Id(row, "FZeroItemID"));
     const std::string* last = Resolve(refs.payroll_items, Id(row, "FLastItemID"));
     row.Add("FZeroName", NameOrNull(row, "FZeroItemID", zero));
@@ -263,16 +316,14 @@ ImportPlan BuildImportPlan(const tovan::Dictionary& list, const References& refs
     if (!zero && !last) row.skip_reason = "neither payroll item of the rule is known in the source";
     row.key = (zero ? *zero : std::string("?")) + " / " + (last ? *last : std::string("?"));
     row.Add("FClsID", cls);
-    plan.rows.push_back(std::move(row));
   });
 
-  ForEachRow(list, "TaxPama", RowKind::kTaxTable, plan, [&](ImportRow& row) {
+  add.Rows("TaxPama", RowKind::kTaxTable, [cls](ImportRow& row) {
     row.source_id = Id(row, "FTaxID");
     row.key = Text(row, "FName");
     row.Add("FClsID", cls);
-    plan.rows.push_back(std::move(row));
   });
-  ForEachRow(list, "TaxPamaRef", RowKind::kTaxBracket, plan, [&](ImportRow& row) {
+  add.Rows("TaxPamaRef", RowKind::kTaxBracket, [&refs = refs, cls](ImportRow& row) {
     int64_t tax_id = Id(row, "FTaxID");
     const std::string* table = Resolve(refs.tax_tables, tax_id);
     row.key = (table ? *table : std::to_string(tax_id)) + " / " + Text(row, "FDegree");
@@ -281,15 +332,13 @@ ImportPlan BuildImportPlan(const tovan::Dictionary& list, const References& refs
     else
       row.skip_reason = "tax rate table " + std::to_string(tax_id) + " is unknown in the source";
     row.Add("FClsID", cls);
-    plan.rows.push_back(std::move(row));
   });
-  ForEachRow(list, "TaxPaItem", RowKind::kTaxItem, plan, [&](ImportRow& row) {
+  add.Rows("TaxPaItem", RowKind::kTaxItem, [cls](ImportRow& row) {
     row.source_id = Id(row, "FID");
     row.key = Text(row, "FName");
     row.Add("FClsID", cls);
-    plan.rows.push_back(std::move(row));
   });
-  ForEachRow(list, "TaxPaItemRef", RowKind::kTaxItemMember, plan, [&](ImportRow& row) {
+  add.Rows("TaxPaItemRef", RowKind::kTaxItemMember, [&refs = refs, cls](ImportRow& row) {
     const std::string* item = Resolve(refs.tax_items, Id(row, "FID"));
     const std::string* payroll = Resolve(refs.payroll_items, Id(row, "FItemID"));
     row.Add("FName", Variant(item ? *item : std::string()));
@@ -300,9 +349,8 @@ ImportPlan BuildImportPlan(const tovan::Dictionary& list, const References& refs
       row.warnings.push_back("member refers to an unknown " +
                              std::string(!item ? "tax item" : "payroll item"));
     row.Add("FClsID", cls);
-    plan.rows.push_back(std::move(row));
   });
-  ForEachRow(list, "TaxInit", RowKind::kTaxInit, plan, [&](ImportRow& row) {
+  add.Rows("TaxInit", RowKind::kTaxInit, [&refs = refs, cls](ImportRow& row) {
     row.key = Text(row, "FName");
     auto name_of = [&](const auto& names, const char* id_key, const char* name_key,
                        const char* what) {
@@ -317,7 +365,6 @@ ImportPlan BuildImportPlan(const tovan::Dictionary& list, const References& refs
     name_of(refs.tax_items, "FIncomItemID", "FIncomName", "income tax item");
     name_of(refs.tax_items, "FItemID", "FItemName", "tax item");
     row.Add("FClsID", cls);
-    plan.rows.push_back(std::move(row));
   });
   return plan;
 }

@@ -90,12 +90,14 @@ class Engine {
     report.dry_run = options_.dry_run;
     report.per_call = options_.per_call;
     if (!options_.per_call || options_.dry_run) runtime_.BeginTransaction();
+    report.rows.reserve(plan.size());
     int64_t done = 0, since_commit = 0;
-    for (const ImportRow& row : plan.rows) {
+    for (size_t i = 0; i < plan.size(); ++i) {
       if (options_.stop_requested && options_.stop_requested()) {
         report.interrupted = true;
         break;
       }
+      const ImportRow row = plan.Row(i);
       report.rows.push_back(Send(row));
       ++done;
       if (runtime_.InTransaction() && !options_.dry_run &&
@@ -104,7 +106,7 @@ class Engine {
         since_commit = 0;
       }
       if (options_.progress)
-        options_.progress({row.kind, done, static_cast<int64_t>(plan.rows.size())});
+        options_.progress({row.kind, done, static_cast<int64_t>(plan.size())});
     }
     if (options_.dry_run)
       runtime_.Rollback();

@@ -107,20 +107,24 @@ VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
   const PropertyNames& source_props = source.properties;
   const PropertyNames& target_props = target->properties;
 
-  std::map<std::pair<RowKind, std::string>, const ImportRow*> index;
-  for (const auto& row : target_rows.rows)
-    index.emplace(std::pair{row.kind, FoldKey(row.key)}, &row);
+  std::map<std::pair<RowKind, std::string>, size_t> index;
+  for (size_t i = 0; i < target_rows.size(); ++i) {
+    const ImportRow row = target_rows.Row(i);
+    index.emplace(std::pair{row.kind, FoldKey(row.key)}, i);
+  }
 
   VerifyResult result;
-  for (const auto& row : source_rows.rows) {
+  for (size_t i = 0; i < source_rows.size(); ++i) {
+    const ImportRow row = source_rows.Row(i);
     ++result.rows_compared;
     auto found = index.find({row.kind, FoldKey(row.key)});
     if (found == index.end()) {
       result.differences.push_back({row.kind, row.key, "missing in the target"});
       continue;
     }
+    const ImportRow target_row = target_rows.Row(found->second);
     std::shared_ptr<tovan::Dictionary> source_values = row.Values();
-    std::shared_ptr<tovan::Dictionary> target_values_dict = found->second->Values();
+    std::shared_ptr<tovan::Dictionary> target_values_dict = target_row.Values();
     const tovan::Dictionary& s = *source_values;
     const tovan::Dictionary& t = *target_values_dict;
     auto compare = [&](const char* column) {
@@ -136,7 +140,7 @@ VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
     for (const char* column : LinkColumns(row.kind)) compare(column);
     if (row.kind == RowKind::kDepartment || row.kind == RowKind::kBank ||
         row.kind == RowKind::kEmployee) {
-      auto target_values = PropertyValues(*found->second, t, target_props);
+      auto target_values = PropertyValues(target_row, t, target_props);
       for (const auto& [name, value] : PropertyValues(row, s, source_props)) {
         auto tv = target_values.find(name);
         if (tv == target_values.end())

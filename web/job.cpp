@@ -90,13 +90,15 @@ void Job::Work() {
     transfer::RunDescription run = request_.run;
     transfer::ImportPlan plan = request_.make_plan(run);
     std::map<std::pair<int, std::string>, std::string> names;
-    for (const auto& row : plan.rows)
+    for (size_t i = 0; i < plan.size(); ++i) {
+      const transfer::ImportRow row = plan.Row(i);
       if (std::string name = NameIn(row); !name.empty())
         names[{static_cast<int>(row.kind), row.key}] = std::move(name);
+    }
     {
       std::lock_guard lock(mutex_);
       names_ = std::move(names);
-      total_ = static_cast<int64_t>(plan.rows.size());
+      total_ = static_cast<int64_t>(plan.size());
       phase_ = "sending";
       sending_since_ = Clock::now();
     }

@@ -3,6 +3,7 @@
 // the import rows of a target payroll class, in the order in which the import methods
 // can find what each row refers to.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,8 +40,7 @@ const char* RowKindName(RowKind kind);
 
 // One row to send. Its values are not copied out of the exported recordsets: they are
 // read from the source row (for tree rows merged with its detail row) when the row is
-// sent, so a plan stays small however many rows it holds. A row is valid while the plan
-// it came from lives.
+// sent. A row is valid while the plan it came from lives.
 struct ImportRow {
   explicit ImportRow(RowKind row_kind) : kind(row_kind) {}
 
@@ -69,11 +69,34 @@ struct ImportRow {
   std::vector<std::pair<const char*, com::Variant>> added;  // keys are literals
 };
 
-struct ImportPlan {
-  std::vector<ImportRow> rows;  // already in sending order
-  // The recordsets the rows read their values from.
-  std::vector<std::shared_ptr<const ado::Recordset>> sources;
+// The rows of a transfer, in sending order. A plan keeps, per row, only where the row's
+// values are (its section and row numbers); the ImportRow itself is built each time it
+// is asked for, so a plan stays small however many rows it holds and a caller holds one
+// row at a time.
+class ImportPlan {
+ public:
+  size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  RowKind KindAt(size_t i) const { return sections_[entries_[i].section].kind; }
+  // Row `i` of the sending order, built from its source rows.
+  ImportRow Row(size_t i) const;
   size_t CountOf(RowKind kind) const;
+
+ private:
+  friend class PlanBuilder;
+  struct Section {
+    RowKind kind;
+    std::shared_ptr<const ado::Recordset> source, detail;
+    std::function<void(ImportRow&)> finish;  // fills the key, ids and added values
+  };
+  struct Entry {
+    uint32_t section;
+    int64_t source_row;
+    int64_t detail_row;  // -1: none
+  };
+  std::vector<Section> sections_;
+  std::vector<Entry> entries_;
+  std::shared_ptr<const References> references_;  // what the sections' finish functions read
 };
 
 // Builds the rows for `target_class`. Only user-defined property descriptions ("F_"

@@ -42,9 +42,10 @@ class TransferTest : public ::testing::Test {
     return "ConnectString={" + ConnectString(name) + "};Language=CHS";
   }
 
-  ImportPlan Plan(int32_t source_class = 1, int32_t target_class = 1) {
+  ImportPlan Plan(int32_t source_class = 1, int32_t target_class = 1,
+                  const Sections& sections = Sections::All()) {
     host::Runtime runtime;
-    ClassExport exported = ExportClass(runtime, Dsn("source.db"), source_class, Sections::All());
+    ClassExport exported = ExportClass(runtime, Dsn("source.db"), source_class, sections);
     return BuildImportPlan(*exported.list, exported.references, target_class);
   }
 
@@ -183,7 +184,7 @@ TEST_F(TransferTest, InterruptedTransferCompletesWhenRunAgain) {
 
 TEST_F(TransferTest, StopRequestKeepsTheFinishedCallsOrUnderDryRunNothing) {
   ImportPlan plan = Plan();
-  const size_t stop_after = plan.rows.size() / 2 + 3;  // between two commits of 7 calls
+  const size_t stop_after = plan.size() / 2 + 3;  // between two commits of 7 calls
   for (bool dry_run : {true, false}) {
     SCOPED_TRACE(dry_run ? "dry run" : "batched");
     std::string before = Dump("target.db");
@@ -206,7 +207,7 @@ TEST_F(TransferTest, StopRequestKeepsTheFinishedCallsOrUnderDryRunNothing) {
     EXPECT_EQ(rest.Failed(), 0);
     EXPECT_EQ(Results(rest)[RowResult::kPresent], created);
     EXPECT_EQ(Results(rest)[RowResult::kCreated] + created,
-              static_cast<int64_t>(plan.rows.size()) - Results(rest)[RowResult::kSkipped]);
+              static_cast<int64_t>(plan.size()) - Results(rest)[RowResult::kSkipped]);
   }
   EXPECT_TRUE(Verify(Dsn("source.db"), 1, Dsn("target.db"), 1).differences.empty());
 }
@@ -231,10 +232,10 @@ TEST_F(TransferTest, ImportFromAFileGivesTheSameTargetAsADirectTransfer) {
   fs::copy_file(dir_ / "target.db", dir_ / "direct.db");
   schema::CreatePayrollDatabase((dir_ / "target.db").string(), true);
   // The departments and banks come first from the database, the employees from the file.
-  ImportPlan all = Plan();
-  ImportPlan trees;
-  for (auto& row : all.rows)
-    if (row.kind != RowKind::kEmployee) trees.rows.push_back(row);
+  Sections all_but_employees = Sections::All();
+  all_but_employees.emp = false;
+  ImportPlan trees = Plan(1, 1, all_but_employees);
+  ASSERT_EQ(trees.CountOf(RowKind::kEmployee), 0U);
   ASSERT_EQ(Run(trees).Failed(), 0);
   ImportPlan from_file = BuildImportPlan(*read.list, ReferencesFromList(*read.references), 1);
   EXPECT_EQ(Run(from_file).Failed(), 0);
