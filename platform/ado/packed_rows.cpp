@@ -1,5 +1,6 @@
 #include "platform/ado/packed_rows.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -59,55 +60,73 @@ T TakeRaw(const std::string& in, size_t& at) {
   return value;
 }
 
+// A block grows by reallocation up to this size; further rows go into new blocks.
+constexpr size_t kBlockBytes = size_t{1} << 20;
+constexpr int kOffsetBits = 40;
+
 }  // namespace
 
 void PackedRows::Append(const com::Variant* values) {
-  row_starts_.push_back(bytes_.size());
+  row_.clear();
   for (size_t c = 0; c < columns_; ++c) Put(values[c]);
+  if (blocks_.empty() || (blocks_.back().size() + row_.size() > blocks_.back().capacity() &&
+                          blocks_.back().capacity() >= kBlockBytes)) {
+    blocks_.emplace_back();
+    if (blocks_.size() > 1) blocks_.back().reserve(std::max(kBlockBytes, row_.size()));
+  }
+  std::string& block = blocks_.back();
+  row_starts_.push_back((uint64_t{blocks_.size() - 1} << kOffsetBits) | block.size());
+  block += row_;
+}
+
+const std::string& PackedRows::BlockOf(size_t row, size_t& at) const {
+  uint64_t start = row_starts_[row];
+  at = static_cast<size_t>(start & ((uint64_t{1} << kOffsetBits) - 1));
+  return blocks_[static_cast<size_t>(start >> kOffsetBits)];
 }
 
 void PackedRows::Put(const com::Variant& v) {
   switch (v.type()) {
     case com::VarType::kEmpty:
-      bytes_.push_back(kEmpty);
+      row_.push_back(kEmpty);
       return;
     case com::VarType::kNull:
-      bytes_.push_back(kNull);
+      row_.push_back(kNull);
       return;
     case com::VarType::kBool:
-      bytes_.push_back(v.AsBool() ? kTrue : kFalse);
+      row_.push_back(v.AsBool() ? kTrue : kFalse);
       return;
     case com::VarType::kInt:
-      bytes_.push_back(kInt);
-      PutVarint(bytes_, ZigZag(v.AsInt()));
+      row_.push_back(kInt);
+      PutVarint(row_, ZigZag(v.AsInt()));
       return;
     case com::VarType::kDouble:
-      bytes_.push_back(kDouble);
-      PutRaw(bytes_, v.AsDouble());
+      row_.push_back(kDouble);
+      PutRaw(row_, v.AsDouble());
       return;
     case com::VarType::kDecimal:
-      bytes_.push_back(kDecimal);
-      PutRaw(bytes_, v.AsDecimal());
+      row_.push_back(kDecimal);
+      PutRaw(row_, v.AsDecimal());
       return;
     case com::VarType::kText:
-      bytes_.push_back(kText);
-      PutVarint(bytes_, v.AsText().size());
-      bytes_ += v.AsText();
+      row_.push_back(kText);
+      PutVarint(row_, v.AsText().size());
+      row_ += v.AsText();
       return;
     case com::VarType::kDate:
-      bytes_.push_back(kDate);
-      PutRaw(bytes_, v.AsDate());
+      row_.push_back(kDate);
+      PutRaw(row_, v.AsDate());
       return;
     case com::VarType::kObject:
-      bytes_.push_back(kObject);
-      PutVarint(bytes_, objects_.size());
+      row_.push_back(kObject);
+      PutVarint(row_, objects_.size());
       objects_.push_back(v);
       return;
   }
 }
 
-void PackedRows::Take(size_t& at, com::Variant* out) const {
-  auto tag = static_cast<Tag>(bytes_[at++]);
+void PackedRows::Take(const std::string& bytes, size_t& at, com::Variant* out) const {
+  auto tag = static_cast<Tag>(bytes[at++]);
   switch (tag) {
     case kEmpty:
       if (out) *out = com::Variant();
@@ -120,33 +139,33 @@ void PackedRows::Take(size_t& at, com::Variant* out) const {
       if (out) *out = com::Variant(tag == kTrue);
       return;
     case kInt: {
-      int64_t v = UnZigZag(TakeVarint(bytes_, at));
+      int64_t v = UnZigZag(TakeVarint(bytes, at));
       if (out) *out = com::Variant(v);
       return;
     }
     case kDouble: {
-      auto v = TakeRaw<double>(bytes_, at);
+      auto v = TakeRaw<double>(bytes, at);
       if (out) *out = com::Variant(v);
       return;
     }
     case kDecimal: {
-      auto v = TakeRaw<com::Decimal>(bytes_, at);
+      auto v = TakeRaw<com::Decimal>(bytes, at);
       if (out) *out = com::Variant(v);
       return;
     }
     case kText: {
-      auto size = static_cast<size_t>(TakeVarint(bytes_, at));
-      if (out) *out = com::Variant(std::string(bytes_, at, size));
+      auto size = static_cast<size_t>(TakeVarint(bytes, at));
+      if (out) *out = com::Variant(std::string(bytes, at, size));
       at += size;
       return;
     }
     case kDate: {
-      auto v = TakeRaw<com::DateTime>(bytes_, at);
+      auto v = TakeRaw<com::DateTime>(bytes, at);
       if (out) *out = com::Variant(v);
       return;
     }
     case kObject: {
-      auto index = static_cast<size_t>(TakeVarint(bytes_, at));
+      auto index = static_cast<size_t>(TakeVarint(bytes, at));
       if (out) *out = objects_[index];
       return;
     }
@@ -154,22 +173,26 @@ void PackedRows::Take(size_t& at, com::Variant* out) const {
 }
 
 com::Variant PackedRows::Get(size_t row, size_t column) const {
-  size_t at = row_starts_[row];
-  for (size_t c = 0; c < column; ++c) Take(at, nullptr);
+  size_t at;
+  const std::string& bytes = BlockOf(row, at);
+  for (size_t c = 0; c < column; ++c) Take(bytes, at, nullptr);
   com::Variant value;
-  Take(at, &value);
+  Take(bytes, at, &value);
   return value;
 }
 
 void PackedRows::Decode(size_t row, std::vector<com::Variant>& out) const {
   out.resize(columns_);
-  size_t at = row_starts_[row];
-  for (size_t c = 0; c < columns_; ++c) Take(at, &out[c]);
+  size_t at;
+  const std::string& bytes = BlockOf(row, at);
+  for (size_t c = 0; c < columns_; ++c) Take(bytes, at, &out[c]);
 }
 
 void PackedRows::Clear() {
-  bytes_.clear();
-  bytes_.shrink_to_fit();
+  blocks_.clear();
+  blocks_.shrink_to_fit();
+  row_.clear();
+  row_.shrink_to_fit();
   row_starts_.clear();
   row_starts_.shrink_to_fit();
   objects_.clear();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ado/packed_rows.h"
 #include "platform/ado/recordset.h"
 #include "platform/tovan/dictionary.h"
 
@@ -60,6 +61,28 @@ TEST(PackedRowsTest, EveryKindOfValueReadsBackExactly) {
       EXPECT_EQ(decoded[c], want) << "row " << r << " column " << c;
       EXPECT_EQ(decoded[c].type(), want.type());
     }
+  }
+}
+
+// Past a megabyte the rows go into further blocks: rows on both sides of a block's end,
+// and a row larger than a block, read back whole.
+TEST(PackedRowsTest, RowsAcrossBlocksReadBackWhole) {
+  PackedRows rows(2);
+  std::vector<Variant> values(2);
+  const size_t count = 40'000;  // about 3 MB of rows
+  for (size_t r = 0; r < count; ++r) {
+    values[0] = Variant(static_cast<int64_t>(r));
+    values[1] = Variant(std::string(r == 20'000 ? 3'000'000 : 60, static_cast<char>('a' + r % 26)));
+    rows.Append(values.data());
+  }
+  ASSERT_EQ(rows.rows(), count);
+  std::vector<Variant> decoded;
+  for (size_t r = 0; r < count; ++r) {
+    rows.Decode(r, decoded);
+    ASSERT_EQ(decoded[0], Variant(static_cast<int64_t>(r))) << "row " << r;
+    ASSERT_EQ(rows.Get(r, 1).AsText(),
+              std::string(r == 20'000 ? 3'000'000 : 60, static_cast<char>('a' + r % 26)))
+        << "row " << r;
   }
 }
 
