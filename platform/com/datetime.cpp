@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cctype>
+#include <iterator>
 
 #include "platform/text/strings.h"
 
@@ -84,8 +85,23 @@ std::optional<DateTime> DateTime::Parse(std::string_view text) {
 }
 
 std::string DateTime::ToStorageText() const {
-  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:03}", year, month, day, hour, minute,
-                     second, millisecond);
+  // Written by hand on the common path: the column rules of the embedded driver turn
+  // every date a row brings into this form, so it is made once per date written.
+  const int fields[] = {year, month, day, hour, minute, second, millisecond};
+  static constexpr int kWidths[] = {4, 2, 2, 2, 2, 2, 3};
+  static constexpr char kAfter[] = {'-', '-', ' ', ':', ':', '.', '\0'};
+  std::string out(23, '0');
+  size_t pos = 0;
+  for (size_t f = 0; f < std::size(fields); ++f) {
+    int value = fields[f];
+    if (value < 0 || (f == 0 ? value > 9999 : value > (f == 6 ? 999 : 99)))
+      return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:03}", year, month, day, hour,
+                         minute, second, millisecond);
+    for (int i = kWidths[f]; i-- > 0; value /= 10) out[pos + i] = static_cast<char>('0' + value % 10);
+    pos += kWidths[f];
+    if (kAfter[f]) out[pos++] = kAfter[f];
+  }
+  return out;
 }
 
 std::string DateTime::ToLiteral() const {

@@ -66,6 +66,20 @@ TEST(DateTimeTest, ParsesTheFormsDatabasesAndFilesUse) {
   EXPECT_FALSE(DateTime::Parse("2024-13-01"));
 }
 
+TEST(DateTimeTest, StorageTextPadsEveryField) {
+  struct Case {
+    DateTime date;
+    const char* stored;
+  } cases[] = {
+      {{2024, 1, 2}, "2024-01-02 00:00:00.000"},
+      {{1, 12, 31, 23, 59, 59, 999}, "0001-12-31 23:59:59.999"},
+      {{1900, 1, 1, 3, 4, 5, 7}, "1900-01-01 03:04:05.007"},
+      {{9999, 10, 10, 10, 10, 10, 100}, "9999-10-10 10:10:10.100"},
+      {{12345, 1, 1}, "12345-01-01 00:00:00.000"},  // beyond the usual range: still every digit
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.date.ToStorageText(), c.stored) << c.stored;
+}
+
 std::string TextOf(const std::optional<Decimal>& d) { return d ? d->ToString() : "refused"; }
 
 TEST(DecimalTest, ParsesAndPrintsExactly) {

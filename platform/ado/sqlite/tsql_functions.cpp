@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <functional>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ado/sqlite/sqlite_api.h"
 #include "platform/ado/sqlite/tsql_semantics.h"
@@ -398,29 +401,89 @@ bool IsStoredForm(sqlite3_value* value, int type, const Stored& s) {
   }
 }
 
+// True when `value` is valid under `rule` and already in its stored form, decided
+// without building that form: the values of nearly every row written take this path.
+// False means "convert to find out".
+bool IsPlainlyStored(const Rule& rule, sqlite3_value* value) {
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL:
+      return true;
+    case SQLITE_INTEGER: {
+      int64_t v = sqlite3_value_int64(value);
+      if (rule.kind == 'i') return v >= INT32_MIN && v <= INT32_MAX;
+      if (rule.kind == 'l') return true;
+      if (rule.kind == 'b') return v == 0 || v == 1;
+      return false;
+    }
+    case SQLITE_TEXT:
+      return rule.kind == 'd' && IsStoredDateText(TextOf(value));
+    default:
+      return false;
+  }
+}
+
+// Rules parsed once per connection, by their text: a table's trigger passes the same
+// rules on every row it checks. (SQLite's per-statement auxiliary data would not do:
+// it is dropped when a trigger's program returns, that is after each row.)
+using Rules = std::vector<Rule>;
+
+class RuleCache {
+ public:
+  // The first `count` rules of `words`; nullptr when there are fewer or one is
+  // malformed.
+  const Rules* Find(std::string_view words, size_t count) {
+    auto it = parsed_.find(words);
+    if (it != parsed_.end() && it->second.size() == count) return &it->second;
+    Rules rules;
+    rules.reserve(count);
+    std::string_view rest = words;
+    while (rules.size() < count) {
+      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+      size_t end = rest.find(' ');
+      auto rule = ParseRule(rest.substr(0, end));
+      if (!rule) return nullptr;
+      rules.push_back(std::move(*rule));
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+    }
+    if (it != parsed_.end()) return &(it->second = std::move(rules));
+    if (parsed_.size() >= kMaxEntries) parsed_.clear();  // statements made at run time
+    return &parsed_.emplace(std::string(words), std::move(rules)).first->second;
+  }
+
+ private:
+  static constexpr size_t kMaxEntries = 1024;
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view words) const {
+      return std::hash<std::string_view>{}(words);
+    }
+  };
+  std::unordered_map<std::string, Rules, Hash, std::equal_to<>> parsed_;
+};
+
+void DeleteRuleCache(void* cache) { delete static_cast<RuleCache*>(cache); }
+
+RuleCache& RulesOf(sqlite3_context* ctx) { return *static_cast<RuleCache*>(sqlite3_user_data(ctx)); }
+
 void CheckFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (argc < 1) return sqlite3_result_error(ctx, "tsql_check: rules expected", -1);
-  std::string_view rules = TextOf(argv[0]);
+  const Rules* rules = RulesOf(ctx).Find(TextOf(argv[0]), static_cast<size_t>(argc - 1));
+  if (!rules) return sqlite3_result_error(ctx, "tsql_check: one rule per value expected", -1);
   int needs_change = 0;
   for (int i = 1; i < argc; ++i) {
-    while (!rules.empty() && rules.front() == ' ') rules.remove_prefix(1);
-    size_t end = rules.find(' ');
-    auto rule = ParseRule(rules.substr(0, end));
-    rules = end == std::string_view::npos ? std::string_view() : rules.substr(end);
-    if (!rule) return sqlite3_result_error(ctx, "tsql_check: one rule per value expected", -1);
+    const Rule& rule = (*rules)[static_cast<size_t>(i - 1)];
+    if (IsPlainlyStored(rule, argv[i])) continue;
     int type = sqlite3_value_type(argv[i]);
-    Stored s = Convert(*rule, argv[i]);
+    Stored s = Convert(rule, argv[i]);
     if (!s.error.empty()) return sqlite3_result_error(ctx, s.error.c_str(), -1);
-    if (rule->kind != 't' && !IsStoredForm(argv[i], type, s)) needs_change = 1;
+    if (rule.kind != 't' && !IsStoredForm(argv[i], type, s)) needs_change = 1;
   }
   sqlite3_result_int(ctx, needs_change);
 }
 
-void ConvertFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  auto rule = ParseRule(TextOf(argv[0]));
-  if (!rule) return sqlite3_result_error(ctx, "tsql_convert: unknown rule", -1);
-  if (rule->kind == 't') return sqlite3_result_value(ctx, argv[1]);
-  Stored s = Convert(*rule, argv[1]);
+void ResultConverted(sqlite3_context* ctx, const Rule& rule, sqlite3_value* value) {
+  if (rule.kind == 't') return sqlite3_result_value(ctx, value);
+  Stored s = Convert(rule, value);
   if (!s.error.empty()) return sqlite3_result_error(ctx, s.error.c_str(), -1);
   switch (s.type) {
     case SQLITE_INTEGER:
@@ -433,6 +496,12 @@ void ConvertFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     default:
       return sqlite3_result_null(ctx);
   }
+}
+
+void ConvertFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const Rules* rules = RulesOf(ctx).Find(TextOf(argv[0]), 1);
+  if (!rules) return sqlite3_result_error(ctx, "tsql_convert: unknown rule", -1);
+  ResultConverted(ctx, rules->front(), argv[1]);
 }
 
 }  // namespace
@@ -453,12 +522,19 @@ int RegisterTsqlFunctions(sqlite3* db) {
   if (rc == SQLITE_OK)
     rc = sqlite3_create_function_v2(db, "like", 3, kFlags, nullptr, LikeFunction, nullptr, nullptr,
                                     nullptr);
-  if (rc == SQLITE_OK)
-    rc = sqlite3_create_function_v2(db, "tsql_check", -1, kFlags, nullptr, CheckFunction, nullptr,
+  // One cache for both functions; SQLite deletes it with the last function that uses
+  // it (sqlite3_create_function_v2 calls the destructor also when it fails).
+  auto* rules = new RuleCache;
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_create_function_v2(db, "tsql_check", -1, kFlags, rules, CheckFunction, nullptr,
                                     nullptr, nullptr);
-  if (rc == SQLITE_OK)
-    rc = sqlite3_create_function_v2(db, "tsql_convert", 2, kFlags, nullptr, ConvertFunction,
-                                    nullptr, nullptr, nullptr);
+  }
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_create_function_v2(db, "tsql_convert", 2, kFlags, rules, ConvertFunction, nullptr,
+                                    nullptr, DeleteRuleCache);
+  } else {
+    delete rules;
+  }
   return rc;
 }
 

@@ -235,9 +235,13 @@ bool TsqlLike(std::string_view pattern, std::string_view value, std::optional<ch
   return p == items.size();
 }
 
+bool IsStoredDateText(std::string_view text) {
+  return LooksCanonicalDate(text) && com::DateTime::Parse(text).has_value();
+}
+
 std::optional<std::string> CanonicalDateText(std::string_view text) {
   if (LooksCanonicalDate(text)) {
-    if (auto d = com::DateTime::Parse(text)) return std::string(text);
+    if (com::DateTime::Parse(text)) return std::string(text);
     return std::nullopt;
   }
   std::string_view trimmed = text::TrimWhitespace(text);

@@ -38,6 +38,10 @@ bool TsqlLike(std::string_view pattern, std::string_view value,
 // nullopt when the text is no date.
 std::optional<std::string> CanonicalDateText(std::string_view text);
 
+// True when `text` is a valid date already in the stored form, which
+// CanonicalDateText would return unchanged.
+bool IsStoredDateText(std::string_view text);
+
 // Order of a datetime column: both sides as dates (CanonicalDateText), so that
 // '1900-01-01' equals a stored 1900-01-01 00:00:00.000; texts that are no date sort
 // by their bytes.
