@@ -38,6 +38,18 @@ void CheckFolder(const std::string& verb, const std::string& path) {
     Fail(verb, path, "the folder \"" + parent.string() + "\" does not exist");
 }
 
+// Settings of the library itself, made before its first connection. SQLite counts the
+// memory it holds under a global mutex on every allocation unless told not to; the
+// driver never asks for those figures. (Where SQLite was started already, by an ODBC
+// driver in the same process, sqlite3_config refuses and nothing changes.)
+void ConfigureLibraryOnce() {
+  static const bool configured = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)configured;
+}
+
 // Everything a connection to a payroll database needs, on a freshly opened handle.
 void Configure(sqlite3* db, const std::string& verb, const std::string& path) {
   sqlite3_extended_result_codes(db, 1);
@@ -74,6 +86,7 @@ DatabasePtr OpenDatabase(const std::string& path) {
     if (!fs::exists(status)) Fail(verb, path, "the file does not exist");
     if (fs::is_directory(status)) Fail(verb, path, "it is a folder, not a database file");
   }
+  ConfigureLibraryOnce();
   sqlite3* raw = nullptr;
   int rc =
       sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -90,6 +103,7 @@ void CreateSqliteDatabase(const std::string& path, std::string_view ddl) {
   std::error_code ec;
   if (fs::exists(path, ec)) Fail(verb, path, "the file exists already");
   try {
+    ConfigureLibraryOnce();
     sqlite3* raw = nullptr;
     int rc =
         sqlite3_open_v2(path.c_str(), &raw,
