@@ -77,14 +77,71 @@ size_t SkipNumber(std::string_view s, size_t i) {
 }
 
 // Length of the operator at `i`: the two-character ones as one token.
+// "<>", "<=", ">=", "!=", "!<", "!>", "==", "||", "<<" and ">>"; tested by character
+// since every comma and parenthesis of a statement passes here.
 size_t OperatorLength(std::string_view s, size_t i) {
   if (i + 1 >= s.size()) return 1;
-  static constexpr std::string_view kTwo[] = {"<>", "<=", ">=", "!=", "!<",
-                                              "!>", "==", "||", "<<", ">>"};
-  std::string_view two = s.substr(i, 2);
-  for (std::string_view op : kTwo)
-    if (two == op) return 2;
-  return 1;
+  char second = s[i + 1];
+  switch (s[i]) {
+    case '<':
+      return second == '>' || second == '=' || second == '<' ? 2 : 1;
+    case '>':
+      return second == '=' || second == '>' ? 2 : 1;
+    case '!':
+      return second == '=' || second == '<' || second == '>' ? 2 : 1;
+    case '=':
+      return second == '=' ? 2 : 1;
+    case '|':
+      return second == '|' ? 2 : 1;
+    default:
+      return 1;
+  }
+}
+
+// The token that starts at `i`; `i` moves past it.
+Token NextToken(std::string_view s, size_t& i) {
+  size_t begin = i;
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  char next = i + 1 < s.size() ? s[i + 1] : '\0';
+  TokenKind kind = TokenKind::kOther;
+  bool closed = true;
+  if (IsSpace(c)) {
+    kind = TokenKind::kSpace;
+    while (i < s.size() && IsSpace(static_cast<unsigned char>(s[i]))) ++i;
+  } else if (c == '-' && next == '-') {
+    kind = TokenKind::kComment;
+    size_t end = s.find('\n', i);
+    i = end == std::string_view::npos ? s.size() : end;
+  } else if (c == '/' && next == '*') {
+    kind = TokenKind::kComment;
+    size_t end = s.find("*/", i + 2);
+    closed = end != std::string_view::npos;
+    i = closed ? end + 2 : s.size();
+  } else if (c == '\'') {
+    kind = TokenKind::kString;
+    i = SkipQuoted(s, i, '\'', true, closed);
+  } else if ((c == 'N' || c == 'n') && next == '\'') {
+    kind = TokenKind::kString;
+    i = SkipQuoted(s, i + 1, '\'', true, closed);
+  } else if ((c == 'X' || c == 'x') && next == '\'') {
+    kind = TokenKind::kBlob;
+    i = SkipQuoted(s, i + 1, '\'', true, closed);
+  } else if (c == '"' || c == '`') {
+    kind = TokenKind::kQuotedName;
+    i = SkipQuoted(s, i, static_cast<char>(c), true, closed);
+  } else if (c == '[') {
+    kind = TokenKind::kQuotedName;
+    i = SkipQuoted(s, i, ']', false, closed);
+  } else if (IsDigit(static_cast<char>(c)) || (c == '.' && IsDigit(next))) {
+    kind = TokenKind::kNumber;
+    i = SkipNumber(s, i);
+  } else if (IsWordStart(c)) {
+    kind = TokenKind::kWord;
+    while (i < s.size() && IsWordChar(static_cast<unsigned char>(s[i]))) ++i;
+  } else {
+    i += OperatorLength(s, i);
+  }
+  return {kind, s.substr(begin, i - begin), closed};
 }
 
 }  // namespace
@@ -92,51 +149,7 @@ size_t OperatorLength(std::string_view s, size_t i) {
 std::vector<Token> Tokenize(std::string_view s) {
   std::vector<Token> tokens;
   tokens.reserve(s.size() / 3 + 4);
-  size_t i = 0;
-  while (i < s.size()) {
-    size_t begin = i;
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    char next = i + 1 < s.size() ? s[i + 1] : '\0';
-    TokenKind kind = TokenKind::kOther;
-    bool closed = true;
-    if (IsSpace(c)) {
-      kind = TokenKind::kSpace;
-      while (i < s.size() && IsSpace(static_cast<unsigned char>(s[i]))) ++i;
-    } else if (c == '-' && next == '-') {
-      kind = TokenKind::kComment;
-      size_t end = s.find('\n', i);
-      i = end == std::string_view::npos ? s.size() : end;
-    } else if (c == '/' && next == '*') {
-      kind = TokenKind::kComment;
-      size_t end = s.find("*/", i + 2);
-      closed = end != std::string_view::npos;
-      i = closed ? end + 2 : s.size();
-    } else if (c == '\'') {
-      kind = TokenKind::kString;
-      i = SkipQuoted(s, i, '\'', true, closed);
-    } else if ((c == 'N' || c == 'n') && next == '\'') {
-      kind = TokenKind::kString;
-      i = SkipQuoted(s, i + 1, '\'', true, closed);
-    } else if ((c == 'X' || c == 'x') && next == '\'') {
-      kind = TokenKind::kBlob;
-      i = SkipQuoted(s, i + 1, '\'', true, closed);
-    } else if (c == '"' || c == '`') {
-      kind = TokenKind::kQuotedName;
-      i = SkipQuoted(s, i, static_cast<char>(c), true, closed);
-    } else if (c == '[') {
-      kind = TokenKind::kQuotedName;
-      i = SkipQuoted(s, i, ']', false, closed);
-    } else if (IsDigit(static_cast<char>(c)) || (c == '.' && IsDigit(next))) {
-      kind = TokenKind::kNumber;
-      i = SkipNumber(s, i);
-    } else if (IsWordStart(c)) {
-      kind = TokenKind::kWord;
-      while (i < s.size() && IsWordChar(static_cast<unsigned char>(s[i]))) ++i;
-    } else {
-      i += OperatorLength(s, i);
-    }
-    tokens.push_back({kind, s.substr(begin, i - begin), closed});
-  }
+  for (size_t i = 0; i < s.size();) tokens.push_back(NextToken(s, i));
   return tokens;
 }
 
@@ -163,13 +176,17 @@ bool IsPunct(const Token& t, char c) {
 std::string StringValue(const Token& token) {
   std::string_view t = token.text;
   if (!t.empty() && t.front() != '\'') t.remove_prefix(1);  // N'...'
-  std::string value;
   std::string_view inner = t.substr(1);
   if (token.closed && !inner.empty()) inner.remove_suffix(1);
-  for (size_t i = 0; i < inner.size(); ++i) {
-    value += inner[i];
-    if (inner[i] == '\'' && i + 1 < inner.size() && inner[i + 1] == '\'') ++i;
+  std::string value;
+  value.reserve(inner.size());
+  // Up to and including each quote, whose double is skipped.
+  for (size_t quote; (quote = inner.find('\'')) != std::string_view::npos;) {
+    value.append(inner.substr(0, quote + 1));
+    inner.remove_prefix(quote + 1);
+    if (!inner.empty() && inner.front() == '\'') inner.remove_prefix(1);
   }
+  value.append(inner);
   return value;
 }
 

@@ -97,7 +97,8 @@ std::string DateTime::ToStorageText() const {
     if (value < 0 || (f == 0 ? value > 9999 : value > (f == 6 ? 999 : 99)))
       return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:03}", year, month, day, hour,
                          minute, second, millisecond);
-    for (int i = kWidths[f]; i-- > 0; value /= 10) out[pos + i] = static_cast<char>('0' + value % 10);
+    for (int i = kWidths[f]; i-- > 0; value /= 10)
+      out[pos + i] = static_cast<char>('0' + value % 10);
     pos += kWidths[f];
     if (kAfter[f]) out[pos++] = kAfter[f];
   }

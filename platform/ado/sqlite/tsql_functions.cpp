@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <functional>
-#include <unordered_map>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ado/sqlite/sqlite_api.h"
@@ -454,16 +454,16 @@ class RuleCache {
   static constexpr size_t kMaxEntries = 1024;
   struct Hash {
     using is_transparent = void;
-    size_t operator()(std::string_view words) const {
-      return std::hash<std::string_view>{}(words);
-    }
+    size_t operator()(std::string_view words) const { return std::hash<std::string_view>{}(words); }
   };
   std::unordered_map<std::string, Rules, Hash, std::equal_to<>> parsed_;
 };
 
 void DeleteRuleCache(void* cache) { delete static_cast<RuleCache*>(cache); }
 
-RuleCache& RulesOf(sqlite3_context* ctx) { return *static_cast<RuleCache*>(sqlite3_user_data(ctx)); }
+RuleCache& RulesOf(sqlite3_context* ctx) {
+  return *static_cast<RuleCache*>(sqlite3_user_data(ctx));
+}
 
 void CheckFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (argc < 1) return sqlite3_result_error(ctx, "tsql_check: rules expected", -1);

@@ -24,20 +24,24 @@ namespace {
 enum class Keyword { kNone, kSelect, kOrderOrGroup, kEndsList, kAs, kCast, kRaise };
 
 Keyword KeywordOf(std::string_view word) {
-  if (word.size() < 2 || word.size() > 9) return Keyword::kNone;
-  char upper[10];
-  for (size_t i = 0; i < word.size(); ++i) upper[i] = text::AsciiUpper(word[i]);
-  std::string_view w(upper, word.size());
-  if (w == "SELECT") return Keyword::kSelect;
-  if (w == "ORDER" || w == "GROUP") return Keyword::kOrderOrGroup;
-  if (w == "AS") return Keyword::kAs;
-  if (w == "CAST") return Keyword::kCast;
-  if (w == "RAISE") return Keyword::kRaise;
-  static constexpr std::string_view kEndsList[] = {"FROM",      "WHERE",  "LIMIT", "OFFSET",
-                                                   "HAVING",    "WINDOW", "UNION", "EXCEPT",
-                                                   "INTERSECT", "VALUES", "SET",   "ON"};
-  for (std::string_view end : kEndsList)
-    if (w == end) return Keyword::kEndsList;
+  static constexpr struct {
+    std::string_view word;
+    Keyword keyword;
+  } kKeywords[] = {
+      {"SELECT", Keyword::kSelect},      {"ORDER", Keyword::kOrderOrGroup},
+      {"GROUP", Keyword::kOrderOrGroup}, {"AS", Keyword::kAs},
+      {"CAST", Keyword::kCast},          {"RAISE", Keyword::kRaise},
+      {"FROM", Keyword::kEndsList},      {"WHERE", Keyword::kEndsList},
+      {"LIMIT", Keyword::kEndsList},     {"OFFSET", Keyword::kEndsList},
+      {"HAVING", Keyword::kEndsList},    {"WINDOW", Keyword::kEndsList},
+      {"UNION", Keyword::kEndsList},     {"EXCEPT", Keyword::kEndsList},
+      {"INTERSECT", Keyword::kEndsList}, {"VALUES", Keyword::kEndsList},
+      {"SET", Keyword::kEndsList},       {"ON", Keyword::kEndsList},
+  };
+  // Every word of a statement passes here: only the entries of its length are compared.
+  for (const auto& k : kKeywords)
+    if (k.word.size() == word.size() && text::EqualsIgnoringAsciiCase(k.word, word))
+      return k.keyword;
   return Keyword::kNone;
 }
 
