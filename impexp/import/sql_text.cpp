@@ -9,7 +9,6 @@
 #include "impexp/import/pa_imp_exp_update.h"
 #include "platform/com/error.h"
 #include "platform/text/strings.h"
-#include "platform/tovan/dictionary.h"
 
 namespace impexp::importing {
 
@@ -47,7 +46,7 @@ BareColumn BareColumnOf(std::string_view key) {
       {"FtaxRate", BareColumn::kFloat},
   };
   for (const auto& c : kColumns)
-    if (tovan::FoldCase(c.key) == tovan::FoldCase(key)) return c.column;
+    if (text::EqualsIgnoringAsciiCase(c.key, key)) return c.column;
   return BareColumn::kAny;
 }
 

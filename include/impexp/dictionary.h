@@ -2,6 +2,7 @@
 // The keyed value container that requests, exported lists and import rows travel in.
 // Keys are compared without regard to letter case; insertion order is kept so that
 // a dictionary enumerates (and serialises) its keys in the order they were filled.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -26,8 +27,17 @@ class Dictionary : public com::Object {
   const std::vector<std::pair<std::string, com::Variant>>& Entries() const { return entries_; }
 
  private:
+  // Looks a folded key up as a string_view, so that a look-up copies nothing.
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const noexcept {
+      return std::hash<std::string_view>{}(key);
+    }
+  };
+
   std::vector<std::pair<std::string, com::Variant>> entries_;
-  std::unordered_map<std::string, size_t> index_;  // folded key -> position
+  std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>>
+      index_;  // folded key -> position
 };
 
 // `fallback` when `value` is Null or Empty, otherwise `value` unchanged.
