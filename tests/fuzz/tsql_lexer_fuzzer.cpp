@@ -1,6 +1,7 @@
 // The T-SQL lexer and the SQLite driver's rewrite on any text. Oracles: the tokens
-// rebuild the input exactly; the batch pieces lie inside it; a parameterized statement
-// has one '?' more than the text it came from for each lifted value.
+// rebuild the input exactly; a closed string's value quotes back to its literal; the
+// batch pieces lie inside it; a parameterized statement has one '?' more than the text
+// it came from for each lifted value.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +9,7 @@
 #include "platform/ado/sqlite/tsql_rewrite.h"
 #include "platform/ado/tsql_lexer.h"
 #include "platform/com/error.h"
+#include "platform/text/strings.h"
 #include "tests/fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,6 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const Token& t : Tokenize(sql)) {
     if (t.text.empty()) impexp::fuzz::Finding("an empty token", sql);
     rebuilt += t.text;
+    // A closed string's value, quoted again, is the literal as written.
+    if (t.kind == TokenKind::kString && t.closed) {
+      std::string_view literal = t.text.front() == '\'' ? t.text : t.text.substr(1);
+      if (impexp::text::QuoteDoubled(StringValue(t), '\'') != literal)
+        impexp::fuzz::Finding("a string value that does not quote back to its literal", sql);
+    }
   }
   if (rebuilt != sql) impexp::fuzz::Finding("the tokens do not rebuild the input", sql);
 
