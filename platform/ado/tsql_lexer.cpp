@@ -153,10 +153,6 @@ std::vector<Token> Tokenize(std::string_view s) {
   return tokens;
 }
 
-bool IsSignificant(const Token& t) {
-  return t.kind != TokenKind::kSpace && t.kind != TokenKind::kComment;
-}
-
 std::vector<Token> SignificantTokens(std::string_view sql) {
   std::vector<Token> tokens = Tokenize(sql);
   tokens.erase(std::remove_if(tokens.begin(), tokens.end(),
@@ -167,10 +163,6 @@ std::vector<Token> SignificantTokens(std::string_view sql) {
 
 bool IsWord(const Token& token, std::string_view word) {
   return token.kind == TokenKind::kWord && text::EqualsIgnoringAsciiCase(token.text, word);
-}
-
-bool IsPunct(const Token& t, char c) {
-  return t.kind == TokenKind::kOther && t.text.size() == 1 && t.text[0] == c;
 }
 
 std::string StringValue(const Token& token) {

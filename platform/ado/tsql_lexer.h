@@ -34,14 +34,18 @@ struct Token {
 std::vector<Token> Tokenize(std::string_view sql);
 
 // True for tokens other than blanks and comments.
-bool IsSignificant(const Token& token);
+inline bool IsSignificant(const Token& token) {
+  return token.kind != TokenKind::kSpace && token.kind != TokenKind::kComment;
+}
 // The tokens of `sql` without blanks and comments.
 std::vector<Token> SignificantTokens(std::string_view sql);
 
 // True when `token` is the word `word`, without regard to letter case.
 bool IsWord(const Token& token, std::string_view word);
 // True when `token` is the one-character punctuation `c`.
-bool IsPunct(const Token& token, char c);
+inline bool IsPunct(const Token& token, char c) {
+  return token.kind == TokenKind::kOther && token.text.size() == 1 && token.text[0] == c;
+}
 
 // The value of a string token: quotes removed, '' turned into '.
 std::string StringValue(const Token& token);
