@@ -90,15 +90,15 @@ class PlanBuilder {
         }
       }
     const Variant cls(target_class);
-    uint32_t section = AddSection(kind, items, detail,
-                                  [item_class, cls, more = std::move(more)](ImportRow& row) {
-                                    row.source_id = Id(row, "FItemID");
-                                    row.key = Text(row, "FNumber");
-                                    row.parent_key = ParentOf(row.key);
-                                    row.item_class = item_class;
-                                    row.Add("FClsID", cls);
-                                    if (more) more(row);
-                                  });
+    uint32_t section =
+        AddSection(kind, items, detail, [item_class, cls, more = std::move(more)](ImportRow& row) {
+          row.source_id = Id(row, "FItemID");
+          row.key = Text(row, "FNumber");
+          row.parent_key = ParentOf(row.key);
+          row.item_class = item_class;
+          row.Add("FClsID", cls);
+          if (more) more(row);
+        });
     // Sorted by number; only the numbers are held while sorting.
     struct Node {
       std::string number;
@@ -177,6 +177,8 @@ const char* RowKindName(RowKind kind) {
 
 std::shared_ptr<tovan::Dictionary> ImportRow::Values() const {
   auto dict = std::make_shared<tovan::Dictionary>();
+  dict->Reserve((source ? source->Fields().size() : 0) + (detail ? detail->Fields().size() : 0) +
+                added.size());
   // Whole rows are decoded at once: a packed value is found by reading past the ones
   // before it, so value by value would read a row once per column.
   std::vector<Variant> values;

@@ -22,6 +22,8 @@ class Dictionary : public com::Object {
   // Stores (or replaces) the value under `key`.
   void SetValue(std::string_view key, com::Variant value);
   bool Exists(std::string_view key) const;
+  // Makes room for `count` keys, for a caller that knows how many it will store.
+  void Reserve(size_t count);
   size_t Count() const { return entries_.size(); }
   // Keys in insertion order, spelled as first stored.
   const std::vector<std::pair<std::string, com::Variant>>& Entries() const { return entries_; }

@@ -51,6 +51,11 @@ bool Dictionary::Exists(std::string_view key) const {
   return index_.find(Folded(key, buffer, spill)) != index_.end();
 }
 
+void Dictionary::Reserve(size_t count) {
+  entries_.reserve(count);
+  index_.reserve(count);
+}
+
 com::Variant Nz(const com::Variant& value, const com::Variant& fallback) {
   return value.IsNull() || value.IsEmpty() ? fallback : value;
 }
