@@ -11,7 +11,7 @@
 
 #include <array>
 #include <limits>
-#include <memory>
+#include <list>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -20,7 +20,6 @@
 #include "platform/ado/connection_string.h"
 #include "platform/ado/session.h"
 #include "platform/ado/sqlite/column_rules.h"
-#include "platform/ado/sqlite/lru_cache.h"
 #include "platform/ado/sqlite/sqlite_check.h"
 #include "platform/ado/sqlite/sqlite_database.h"
 #include "platform/ado/sqlite/tsql_batch.h"
@@ -37,14 +36,33 @@ using namespace impexp::ado::sqlite;
 
 constexpr size_t kStatementCacheSize = 256;
 
-// Prepared statements by text; the cache owns them.
-using StatementCache = LruCache<StatementPtr>;
+// Prepared statements by text, least recently used first out. The cache owns them.
+class StatementCache {
+ public:
+  explicit StatementCache(size_t capacity) : capacity_(capacity) {}
 
-// The parameterized forms of the statements sent, by their text: a large import sends
-// the same text many times (look-ups of one name or number, the same query per row),
-// and lexing a text is a good share of what a statement costs.
-constexpr size_t kParameterizedTextsSize = 1024;
-using ParameterizedTexts = LruCache<std::shared_ptr<const Parameterized>>;
+  sqlite3_stmt* Find(const std::string& text) {
+    auto it = index_.find(text);
+    if (it == index_.end()) return nullptr;
+    entries_.splice(entries_.begin(), entries_, it->second);
+    return it->second->second.get();
+  }
+
+  void Insert(std::string text, StatementPtr stmt) {
+    entries_.emplace_front(std::move(text), std::move(stmt));
+    index_[entries_.front().first] = entries_.begin();
+    if (entries_.size() > capacity_) {
+      index_.erase(entries_.back().first);
+      entries_.pop_back();
+    }
+  }
+
+ private:
+  using Entries = std::list<std::pair<std::string, StatementPtr>>;
+  size_t capacity_;
+  Entries entries_;
+  std::unordered_map<std::string_view, Entries::iterator> index_;
+};
 
 // A prepared statement for one run: a cached one is reset when the run ends, one made
 // for this run only (DDL, pragmas) is finalized.
@@ -254,7 +272,7 @@ class SqliteSession final : public Session, private SqliteStatements {
       return;
     }
     records_affected_ = 0;
-    auto parameterized = ParameterizedText(statements[0]);
+    Parameterized parameterized = Parameterize(statements[0], parameterize_);
     Lease lease = Prepare(statements[0], parameterized, command_text);
     Step(lease.get(), command_text, sink);
   }
@@ -279,7 +297,7 @@ class SqliteSession final : public Session, private SqliteStatements {
   // SqliteStatements: the primitives of the T-SQL emulation (tsql_batch.h).
   std::shared_ptr<Recordset> Run(std::string_view statement, std::string_view shown,
                                  int64_t& changed) override {
-    auto parameterized = ParameterizedText(statement);
+    Parameterized parameterized = Parameterize(statement, parameterize_);
     Lease lease = Prepare(statement, parameterized, shown);
     auto recordset = Fetch(lease.get(), shown);
     // Rows the statement itself changed (not those its column-rule triggers touched).
@@ -288,7 +306,7 @@ class SqliteSession final : public Session, private SqliteStatements {
   }
 
   bool HasRow(std::string_view query, std::string_view shown) override {
-    auto parameterized = ParameterizedText(query);
+    Parameterized parameterized = Parameterize(query, parameterize_);
     Lease lease = Prepare(query, parameterized, shown);
     int rc = sqlite3_step(lease.get());
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) ThrowSqliteError(db_.get(), shown);
@@ -297,11 +315,9 @@ class SqliteSession final : public Session, private SqliteStatements {
 
   bool HasColumn(const std::string& table, const std::string& column,
                  std::string_view shown) override {
-    auto probe = std::make_shared<const Parameterized>(
-        Parameterized{"SELECT 1 FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE",
-                      {table, column},
-                      false});
-    Lease lease = Prepare(probe->text, probe, shown);
+    Parameterized probe{
+        "SELECT 1 FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE", {table, column}, false};
+    Lease lease = Prepare(probe.text, probe, shown);
     return CheckSqlite(db_.get(), sqlite3_step(lease.get()), shown, {SQLITE_ROW, SQLITE_DONE}) ==
            SQLITE_ROW;
   }
@@ -334,55 +350,35 @@ class SqliteSession final : public Session, private SqliteStatements {
     ThrowError(message, shown);
   }
 
-  // The parameterized form of `statement`, from those made before when there is one.
-  // Shared, since the statement binds its values in place: the caller keeps them until
-  // the run ends, whatever the cache forgets meanwhile.
-  std::shared_ptr<const Parameterized> ParameterizedText(std::string_view statement) {
-    if (auto* known = parameterized_->Find(statement)) return *known;
-    auto p = std::make_shared<const Parameterized>(Parameterize(statement, parameterize_));
-    if (p->cacheable) parameterized_->Insert(std::string(statement), p);
-    return p;
-  }
-
   // The prepared statement for `p`, from the cache when it is a query or data change;
-  // a text that fails to prepare once its literals are lifted is prepared as written
-  // (and `p` becomes that form, for this text from now on), so that the result (or the
-  // error) is the one the text itself gives.
-  Lease Prepare(std::string_view original, std::shared_ptr<const Parameterized>& p,
-                std::string_view shown) {
-    if (!p->cacheable) {
-      Lease lease(PrepareNew(p->text, 0, shown));
-      if (lease.get()) Bind(lease.get(), *p);
+  // a text that fails to prepare once its literals are lifted is prepared as written,
+  // so that the result (or the error) is the one the text itself gives.
+  Lease Prepare(std::string_view original, Parameterized& p, std::string_view shown) {
+    if (!p.cacheable) {
+      Lease lease(PrepareNew(p.text, 0, shown));
+      if (lease.get()) Bind(lease.get(), p);
       return lease;
     }
-    if (sqlite3_stmt* cached = Cached(p->text)) {
-      Bind(cached, *p);
+    if (sqlite3_stmt* cached = cache_->Find(p.text)) {
+      Bind(cached, p);
       return Lease(cached);
     }
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
-    int rc = sqlite3_prepare_v3(db_.get(), p->text.data(), static_cast<int>(p->text.size()),
+    int rc = sqlite3_prepare_v3(db_.get(), p.text.data(), static_cast<int>(p.text.size()),
                                 SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
-    if (rc != SQLITE_OK && !p->values.empty()) {
-      p = std::make_shared<const Parameterized>(Parameterize(original, false));
-      sqlite3_stmt* cached = Cached(p->text);
-      if (!cached)
-        rc = sqlite3_prepare_v3(db_.get(), p->text.data(), static_cast<int>(p->text.size()),
-                                SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
-      if (cached || rc == SQLITE_OK) parameterized_->Insert(std::string(original), p);
-      if (cached) return Lease(cached);
+    if (rc != SQLITE_OK && !p.values.empty()) {
+      p = Parameterize(original, false);
+      if (sqlite3_stmt* cached = cache_->Find(p.text)) return Lease(cached);
+      rc = sqlite3_prepare_v3(db_.get(), p.text.data(), static_cast<int>(p.text.size()),
+                              SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
     }
     if (rc != SQLITE_OK) ThrowSqliteError(db_.get(), shown);
-    RefuseRemainder(stmt, p->text, tail, shown);
+    RefuseRemainder(stmt, p.text, tail, shown);
     if (!stmt) return Lease(StatementPtr());  // nothing but comments
-    cache_->Insert(p->text, StatementPtr(stmt));
-    Bind(stmt, *p);
+    cache_->Insert(p.text, StatementPtr(stmt));
+    Bind(stmt, p);
     return Lease(stmt);
-  }
-
-  sqlite3_stmt* Cached(const std::string& text) {
-    StatementPtr* cached = cache_->Find(text);
-    return cached ? cached->get() : nullptr;
   }
 
   StatementPtr PrepareNew(const std::string& text, unsigned flags, std::string_view shown) {
@@ -511,8 +507,6 @@ class SqliteSession final : public Session, private SqliteStatements {
   bool parameterize_;
   int64_t records_affected_ = 0;  // by the last Execute
   std::unique_ptr<StatementCache> cache_ = std::make_unique<StatementCache>(kStatementCacheSize);
-  std::unique_ptr<ParameterizedTexts> parameterized_ =
-      std::make_unique<ParameterizedTexts>(kParameterizedTextsSize);
   std::optional<Savepoints> savepoints_;
 };
 
