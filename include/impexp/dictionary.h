@@ -38,8 +38,8 @@ class Dictionary : public com::Object {
   };
 
   std::vector<std::pair<std::string, com::Variant>> entries_;
-  std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>>
-      index_;  // folded key -> position
+  // Folded key -> position in entries_.
+  std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>> index_;
 };
 
 // `fallback` when `value` is Null or Empty, otherwise `value` unchanged.

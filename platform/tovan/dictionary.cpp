@@ -14,19 +14,32 @@ std::string FoldCase(std::string_view text) { return text::AsciiUpper(text); }
 
 namespace {
 
-// `key` folded into `buffer` when it fits (keys are column names), else into `spill`.
-std::string_view Folded(std::string_view key, std::array<char, 64>& buffer, std::string& spill) {
-  if (key.size() > buffer.size()) return spill = FoldCase(key);
-  for (size_t i = 0; i < key.size(); ++i) buffer[i] = text::AsciiUpper(key[i]);
-  return {buffer.data(), key.size()};
-}
+// A key folded for the index, on the stack when it fits (keys are column names).
+class FoldedKey {
+ public:
+  explicit FoldedKey(std::string_view key) {
+    if (key.size() > buffer_.size()) {
+      spill_ = FoldCase(key);
+      view_ = spill_;
+      return;
+    }
+    for (size_t i = 0; i < key.size(); ++i) buffer_[i] = text::AsciiUpper(key[i]);
+    view_ = {buffer_.data(), key.size()};
+  }
+  FoldedKey(const FoldedKey&) = delete;
+  FoldedKey& operator=(const FoldedKey&) = delete;
+  std::string_view view() const { return view_; }
+
+ private:
+  std::array<char, 64> buffer_;
+  std::string spill_;
+  std::string_view view_;
+};
 
 }  // namespace
 
 const com::Variant& Dictionary::GetValue(std::string_view key, const com::Variant& fallback) const {
-  std::array<char, 64> buffer;
-  std::string spill;
-  auto it = index_.find(Folded(key, buffer, spill));
+  auto it = index_.find(FoldedKey(key).view());
   return it == index_.end() ? fallback : entries_[it->second].second;
 }
 
@@ -35,10 +48,7 @@ const com::Variant& Dictionary::GetValue(std::string_view key) const {
 }
 
 void Dictionary::SetValue(std::string_view key, com::Variant value) {
-  std::array<char, 64> buffer;
-  std::string spill;
-  auto [it, inserted] =
-      index_.try_emplace(std::string(Folded(key, buffer, spill)), entries_.size());
+  auto [it, inserted] = index_.try_emplace(std::string(FoldedKey(key).view()), entries_.size());
   if (inserted)
     entries_.emplace_back(std::string(key), std::move(value));
   else
@@ -46,9 +56,7 @@ void Dictionary::SetValue(std::string_view key, com::Variant value) {
 }
 
 bool Dictionary::Exists(std::string_view key) const {
-  std::array<char, 64> buffer;
-  std::string spill;
-  return index_.find(Folded(key, buffer, spill)) != index_.end();
+  return index_.find(FoldedKey(key).view()) != index_.end();
 }
 
 void Dictionary::Reserve(size_t count) {
