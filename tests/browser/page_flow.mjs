@@ -132,7 +132,10 @@ async function main() {
 
   step('sample databases and the command\'s own reports');
   cli('sample', path.join(data, 'source.db'), '--employees', '200', '-q');
-  cli('sample', path.join(data, 'large.db'), '--employees', '15000', '-q');
+  // Large enough that its run is still going when the test cancels it and when a second run
+  // is asked for: 15,000 employees now transfer in about a second, less than a second page
+  // takes to open.
+  cli('sample', path.join(data, 'large.db'), '--employees', '60000', '-q');
   cli('init', 'cli-dry.db');
   cli('init', 'cli-run.db');
   cli('transfer', '--from', path.join(data, 'source.db'), '--to', 'cli-dry.db', '--class', '1',
