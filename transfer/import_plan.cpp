@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "platform/ado/recordset.h"
+#include "platform/text/strings.h"
 
 namespace impexp::transfer {
 
@@ -12,9 +13,7 @@ namespace {
 
 using com::Variant;
 
-bool SameKey(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && tovan::FoldCase(a) == tovan::FoldCase(b);
-}
+bool SameKey(std::string_view a, std::string_view b) { return text::EqualsIgnoringAsciiCase(a, b); }
 
 std::string Text(const ImportRow& row, std::string_view key) {
   Variant v = row.Value(key);

@@ -98,7 +98,6 @@ class Recordset : public com::Object {
  private:
   bool open_ = false;
   std::vector<FieldInfo> fields_;
-  std::vector<std::string> folded_names_;
   bool names_distinct_ = true;  // no two field names differ by letter case alone
   PackedRows rows_;
   int64_t row_count_ = 0;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/com/error.h"
+#include "platform/text/strings.h"
 #include "platform/tovan/dictionary.h"
 
 namespace impexp::ado {
@@ -58,9 +59,9 @@ DataType DataTypeOfColumn(const Recordset& rs, size_t column) {
 
 Recordset::Recordset(std::vector<FieldInfo> fields)
     : open_(true), fields_(std::move(fields)), rows_(fields_.size()) {
-  folded_names_.reserve(fields_.size());
-  for (const auto& f : fields_) folded_names_.push_back(tovan::FoldCase(f.name));
-  std::vector<std::string> sorted = folded_names_;
+  std::vector<std::string> sorted;
+  sorted.reserve(fields_.size());
+  for (const auto& f : fields_) sorted.push_back(tovan::FoldCase(f.name));
   std::sort(sorted.begin(), sorted.end());
   names_distinct_ = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
 }
@@ -96,14 +97,14 @@ void Recordset::Close() {
 }
 
 std::optional<size_t> Recordset::FindField(std::string_view name) const {
-  // Callers mostly spell a field as the database does: that costs no folded copy. Only
-  // where no two names differ by case alone, so that the first match stays the answer.
+  // Callers mostly spell a field as the database does, which an exact comparison finds
+  // soonest; only where no two names differ by case alone, so that the first match
+  // without regard to case stays the answer.
   if (names_distinct_)
     for (size_t i = 0; i < fields_.size(); ++i)
       if (fields_[i].name == name) return i;
-  std::string folded = tovan::FoldCase(name);
-  for (size_t i = 0; i < folded_names_.size(); ++i)
-    if (folded_names_[i] == folded) return i;
+  for (size_t i = 0; i < fields_.size(); ++i)
+    if (text::EqualsIgnoringAsciiCase(fields_[i].name, name)) return i;
   return std::nullopt;
 }
 

@@ -58,6 +58,16 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
                     [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
 }
 
+AsciiUpperView::AsciiUpperView(std::string_view s) {
+  if (s.size() > buffer_.size()) {
+    spill_ = AsciiUpper(s);
+    view_ = spill_;
+    return;
+  }
+  for (size_t i = 0; i < s.size(); ++i) buffer_[i] = AsciiUpper(s[i]);
+  view_ = {buffer_.data(), s.size()};
+}
+
 std::string Doubled(std::string_view s, char quote) {
   std::string out;
   out.reserve(s.size() + 2);

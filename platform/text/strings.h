@@ -2,6 +2,8 @@
 // Byte-wise text helpers for the ASCII parts of SQL, keys and connection strings: trimming
 // blanks, folding letter case and quoting names and literals. A byte outside ASCII (every
 // byte of a multi-byte UTF-8 sequence) is never a blank or a letter and is never changed.
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -29,6 +31,28 @@ std::string AsciiUpper(std::string_view s);
 std::string AsciiLower(std::string_view s);
 // Whether `a` and `b` are the same once their ASCII letters are folded.
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+// `s` with a-z as capitals, on the stack when it fits (names and keys do): for looking a
+// name up in a table of folded names without allocating a copy.
+class AsciiUpperView {
+ public:
+  explicit AsciiUpperView(std::string_view s);
+  AsciiUpperView(const AsciiUpperView&) = delete;
+  AsciiUpperView& operator=(const AsciiUpperView&) = delete;
+  std::string_view view() const { return view_; }
+
+ private:
+  std::array<char, 64> buffer_;
+  std::string spill_;
+  std::string_view view_;
+};
+
+// Hashes a std::string and a std::string_view alike, so that an unordered map keyed by
+// strings can be searched with a view (with std::equal_to<> as its key equality).
+struct StringHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
 
 // `s` with every `quote` written twice: the inside of a quoted SQL text or name.
 std::string Doubled(std::string_view s, char quote);

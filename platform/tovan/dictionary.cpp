@@ -1,7 +1,5 @@
 #include "platform/tovan/dictionary.h"
 
-#include <array>
-
 #include "platform/text/strings.h"
 
 namespace impexp::tovan {
@@ -12,31 +10,8 @@ const com::Variant kEmpty;
 
 std::string FoldCase(std::string_view text) { return text::AsciiUpper(text); }
 
-namespace {
-
-// A key folded for the index, on the stack when it fits (keys are column names).
-class FoldedKey {
- public:
-  explicit FoldedKey(std::string_view key) {
-    if (key.size() > buffer_.size()) {
-      spill_ = FoldCase(key);
-      view_ = spill_;
-      return;
-    }
-    for (size_t i = 0; i < key.size(); ++i) buffer_[i] = text::AsciiUpper(key[i]);
-    view_ = {buffer_.data(), key.size()};
-  }
-  FoldedKey(const FoldedKey&) = delete;
-  FoldedKey& operator=(const FoldedKey&) = delete;
-  std::string_view view() const { return view_; }
-
- private:
-  std::array<char, 64> buffer_;
-  std::string spill_;
-  std::string_view view_;
-};
-
-}  // namespace
+// Keys are folded for the index on the stack: a look-up copies nothing.
+using FoldedKey = text::AsciiUpperView;
 
 const com::Variant& Dictionary::GetValue(std::string_view key, const com::Variant& fallback) const {
   auto it = index_.find(FoldedKey(key).view());
