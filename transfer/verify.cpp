@@ -13,6 +13,7 @@
 #include "platform/tovan/dictionary.h"
 #include "transfer/class_export.h"
 #include "transfer/row_columns.h"
+#include "transfer/row_view.h"
 #include "transfer/target_probe.h"
 
 namespace impexp::transfer {
@@ -51,18 +52,40 @@ PropertyNames PropertyNamesOf(const tovan::Dictionary& list) {
   return names;
 }
 
-// Property name -> value of that property in a tree row.
-std::map<std::string, Variant> PropertyValues(const ImportRow& row, const tovan::Dictionary& dict,
-                                              const PropertyNames& names) {
-  std::map<std::string, Variant> values;
-  auto it = names.find(row.item_class);
-  if (it == names.end()) return values;
-  for (const auto& [key, value] : dict.Entries()) {
-    auto name = it->second.find(FoldKey(key));
-    if (name != it->second.end()) values[name->second] = value;
+// The properties of tree rows. Which fields of a row hold which property depends only
+// on the row's recordsets and item class, so it is worked out once per section.
+class PropertyFields {
+ public:
+  explicit PropertyFields(const PropertyNames& names) : names_(names) {}
+
+  // Property name -> value of that property in `row`.
+  std::map<std::string, Variant> ValuesOf(const RowView& row) {
+    std::map<std::string, Variant> values;
+    for (const auto& [field, property] : FieldsOf(row)) values[*property] = *row.Find(field);
+    return values;
   }
-  return values;
-}
+
+ private:
+  // Each user-defined field of the row, in the dictionary's order, with its property.
+  using Fields = std::vector<std::pair<std::string_view, const std::string*>>;
+
+  const Fields& FieldsOf(const RowView& row) {
+    auto key = std::pair{&row.layout(), row.row().item_class};
+    auto known = fields_.find(key);
+    if (known != fields_.end()) return known->second;
+    Fields& fields = fields_[key];
+    auto names = names_.find(row.row().item_class);
+    if (names == names_.end()) return fields;
+    for (std::string_view field : row.layout().names()) {
+      auto property = names->second.find(FoldKey(field));
+      if (property != names->second.end()) fields.emplace_back(field, &property->second);
+    }
+    return fields;
+  }
+
+  const PropertyNames& names_;
+  std::map<std::pair<const RowLayout*, int32_t>, Fields> fields_;
+};
 
 // One side of the comparison: its export, the rows it would send to `target_class` and
 // its property names.
@@ -104,8 +127,8 @@ VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
   if (target_error) std::rethrow_exception(target_error);
   const ImportPlan& source_rows = source.rows;
   const ImportPlan& target_rows = target->rows;
-  const PropertyNames& source_props = source.properties;
-  const PropertyNames& target_props = target->properties;
+  PropertyFields source_props(source.properties), target_props(target->properties);
+  RowLayouts layouts;  // of both sides' sections
 
   std::map<std::pair<RowKind, std::string>, size_t> index;
   for (size_t i = 0; i < target_rows.size(); ++i) {
@@ -113,6 +136,7 @@ VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
     index.emplace(std::pair{row.kind, FoldKey(row.key)}, i);
   }
 
+  const Variant kEmpty;  // what a dictionary gives for a name it does not hold
   VerifyResult result;
   for (size_t i = 0; i < source_rows.size(); ++i) {
     const ImportRow row = source_rows.Row(i);
@@ -123,25 +147,23 @@ VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
       continue;
     }
     const ImportRow target_row = target_rows.Row(found->second);
-    std::shared_ptr<tovan::Dictionary> source_values = row.Values();
-    std::shared_ptr<tovan::Dictionary> target_values_dict = target_row.Values();
-    const tovan::Dictionary& s = *source_values;
-    const tovan::Dictionary& t = *target_values_dict;
+    const RowView s(row, layouts.Of(row)), t(target_row, layouts.Of(target_row));
     auto compare = [&](const char* column) {
-      if (!s.Exists(column)) return;
-      const Variant& a = s.GetValue(column);
-      const Variant& b = t.GetValue(column);
-      if (!SameColumnValue(row.kind, column, a, b))
+      const Variant* a = s.Find(column);
+      if (!a) return;
+      const Variant* found_b = t.Find(column);
+      const Variant& b = found_b ? *found_b : kEmpty;
+      if (!SameColumnValue(row.kind, column, *a, b))
         result.differences.push_back(
             {row.kind, row.key,
-             fmt::format("{}: {} in the source, {} in the target", column, Show(a), Show(b))});
+             fmt::format("{}: {} in the source, {} in the target", column, Show(*a), Show(b))});
     };
     for (const char* column : CopiedColumns(row.kind)) compare(column);
     for (const char* column : LinkColumns(row.kind)) compare(column);
     if (row.kind == RowKind::kDepartment || row.kind == RowKind::kBank ||
         row.kind == RowKind::kEmployee) {
-      auto target_values = PropertyValues(target_row, t, target_props);
-      for (const auto& [name, value] : PropertyValues(row, s, source_props)) {
+      auto target_values = target_props.ValuesOf(t);
+      for (const auto& [name, value] : source_props.ValuesOf(s)) {
         auto tv = target_values.find(name);
         if (tv == target_values.end())
           result.differences.push_back(

@@ -97,6 +97,51 @@ TEST_F(TransferTest, TransferredClassVerifiesAndKeepsItsLinks) {
   for (size_t c = 0; c < 3; ++c) EXPECT_EQ(t->Value(0, c), s->Value(0, c)) << c;
 }
 
+// Verify names every value that differs, by column, link or property, and every row
+// that is missing.
+TEST_F(TransferTest, VerifyNamesEachChangedValue) {
+  ASSERT_EQ(Run(Plan()).Failed(), 0);
+  auto employee = [](const char* number) {
+    return std::string("(select FItemID from t_PA_Item where FItemClassID=3 and FNumber='") +
+           number + "')";
+  };
+  std::string native_place =
+      Target("select FSQLColumnName from t_PA_ItemPropDesc where FItemClassID=3 and FName='籍贯'")
+          ->Value(0, 0)
+          .ToText();
+  Target("update t_pa_Personal set FEmail='changed@example.com' where FItemID=" +
+         employee("000001"));
+  Target("update t_pa_Personal set FBankID=NULL where FItemID=" + employee("000002"));
+  Target("update t_pa_Personal set " + native_place +
+         "='别处' where FItemID=" + employee("000003"));
+  Target("delete from t_PA_Item where FItemClassID=3 and FNumber='000004'");
+
+  auto source = ado::Connection::Open(ConnectString("source.db"));
+  auto source_value = [&](const std::string& sql) {
+    return source->Execute(sql)->Value(0, 0).ToText();
+  };
+  std::string bank = source_value(
+      "select b.FNumber from t_pa_Personal p join t_PA_Item b on b.FItemID=p.FBankID "
+      "where p.FItemID=" +
+      employee("000002"));
+  std::string place =
+      source_value("select F_101 from t_pa_Personal where FItemID=" + employee("000003"));
+
+  std::multimap<std::string, std::string> found;
+  for (const auto& d : Verify(Dsn("source.db"), 1, Dsn("target.db"), 1).differences) {
+    EXPECT_EQ(d.kind, RowKind::kEmployee) << d.key << ": " << d.what;
+    found.emplace(d.key, d.what);
+  }
+  std::multimap<std::string, std::string> expected = {
+      {"000001",
+       "FEmail: 'e000001@example.com' in the source, 'changed@example.com' in the target"},
+      {"000002", "FBankNumber: '" + bank + "' in the source, NULL in the target"},
+      {"000003", "property 籍贯: '" + place + "' in the source, '别处' in the target"},
+      {"000004", "missing in the target"},
+  };
+  EXPECT_EQ(found, expected);
+}
+
 TEST_F(TransferTest, SecondTransferCreatesNothing) {
   ImportPlan plan = Plan();
   ASSERT_EQ(Run(plan).Failed(), 0);
