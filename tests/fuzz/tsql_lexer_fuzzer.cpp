@@ -1,7 +1,7 @@
 // The T-SQL lexer and the SQLite driver's rewrite on any text. Oracles: the tokens
 // rebuild the input exactly; a closed string's value quotes back to its literal; the
 // batch pieces lie inside it; a parameterized statement has one '?' more than the text
-// it came from for each lifted value.
+// it came from for each lifted value; the parameters assigned to columns are its marks.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,6 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const Token& t : Tokenize(plain.text)) plain_marks += t.text == "?";
   if (marks != plain_marks + p.values.size())
     impexp::fuzz::Finding("a lifted value without its '?'", sql);
+  // The parameters a column takes are marks of the text, each named once, in order.
+  if (auto assigned = sqlite::FindAssignedParameters(p.text)) {
+    int last = 0;
+    for (const auto& [number, column] : assigned->columns) {
+      if (number <= last || static_cast<size_t>(number) > marks)
+        impexp::fuzz::Finding("an assigned parameter out of order or past the marks", sql);
+      if (column.empty()) impexp::fuzz::Finding("a parameter assigned to no column", sql);
+      last = number;
+    }
+  }
 
   sqlite::ParseExistsGuard(sql);
   sqlite::ParseSetIsolation(sql);

@@ -102,6 +102,31 @@ struct RuleColumn {
   std::string rule;
 };
 
+std::string InsertTriggerName(const std::string& table) { return "tsql_rules_ins_" + table; }
+std::string UpdateTriggerName(const std::string& table) { return "tsql_rules_upd_" + table; }
+
+// What the trigger sets a converted column to.
+std::string ConvertedValue(const std::string& rule, const std::string& column) {
+  return "tsql_convert('" + rule + "', NEW." + text::QuoteDoubled(column) + ")";
+}
+
+// The table's own spelling, "" when there is no such table.
+std::string TableName(sqlite3* db, std::string_view table) {
+  Query query(db, "SELECT name FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE");
+  query.Bind(1, table);
+  return query.Step() ? ColumnText(query.get(), 0) : std::string();
+}
+
+std::vector<DeclaredColumn> DeclaredColumns(sqlite3* db, const std::string& table) {
+  std::vector<DeclaredColumn> columns;
+  Query query(db, "SELECT name, type, pk FROM pragma_table_info(?1)");
+  query.Bind(1, table);
+  while (query.Step())
+    columns.push_back({ColumnText(query.get(), 0), ColumnText(query.get(), 1),
+                       sqlite3_column_int(query.get(), 2) > 0});
+  return columns;
+}
+
 }  // namespace
 
 std::vector<std::string> ColumnRuleStatements(std::string_view table,
@@ -117,8 +142,8 @@ std::vector<std::string> ColumnRuleStatements(std::string_view table,
     if (!rule.empty()) columns.push_back({column.name, std::move(rule)});
   }
 
-  std::string insert_trigger = text::QuoteDoubled("tsql_rules_ins_" + name);
-  std::string update_trigger = text::QuoteDoubled("tsql_rules_upd_" + name);
+  std::string insert_trigger = text::QuoteDoubled(InsertTriggerName(name));
+  std::string update_trigger = text::QuoteDoubled(UpdateTriggerName(name));
   std::vector<std::string> statements = {"DROP TRIGGER IF EXISTS " + insert_trigger,
                                          "DROP TRIGGER IF EXISTS " + update_trigger};
   if (!columns.empty()) {
@@ -135,8 +160,8 @@ std::vector<std::string> ColumnRuleStatements(std::string_view table,
     }
     for (const RuleColumn& c : columns) {
       if (c.rule[0] == 't') continue;
-      assignments += (assignments.empty() ? "" : ", ") + text::QuoteDoubled(c.name) +
-                     " = tsql_convert('" + c.rule + "', NEW." + text::QuoteDoubled(c.name) + ")";
+      assignments += (assignments.empty() ? "" : ", ") + text::QuoteDoubled(c.name) + " = " +
+                     ConvertedValue(c.rule, c.name);
     }
     std::string body = assignments.empty() ? "SELECT NULL;"
                                            : "UPDATE " + text::QuoteDoubled(name) + " SET " +
@@ -151,27 +176,34 @@ std::vector<std::string> ColumnRuleStatements(std::string_view table,
 }
 
 void InstallColumnRules(sqlite3* db, std::string_view table) {
-  std::string name;
-  {
-    // The table's own spelling names the triggers, whatever spelling the caller used.
-    Query query(db, "SELECT name FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE");
-    query.Bind(1, table);
-    if (!query.Step()) ThrowError("no such table: " + std::string(table), "");
-    name = ColumnText(query.get(), 0);
-  }
-
-  std::vector<DeclaredColumn> columns;
-  {
-    Query query(db, "SELECT name, type, pk FROM pragma_table_info(?1)");
-    query.Bind(1, name);
-    while (query.Step())
-      columns.push_back({ColumnText(query.get(), 0), ColumnText(query.get(), 1),
-                         sqlite3_column_int(query.get(), 2) > 0});
-  }
-
+  // The table's own spelling names the triggers, whatever spelling the caller used.
+  std::string name = TableName(db, table);
+  if (name.empty()) ThrowError("no such table: " + std::string(table), "");
   std::string sql;
-  for (const std::string& statement : ColumnRuleStatements(name, columns)) sql += statement + ";\n";
+  for (const std::string& statement : ColumnRuleStatements(name, DeclaredColumns(db, name)))
+    sql += statement + ";\n";
   ExecSqlite(db, sql);
+}
+
+std::vector<std::string> RuleConvertedDateColumns(sqlite3* db, std::string_view table,
+                                                  bool on_insert) {
+  std::vector<std::string> dates;
+  std::string name = TableName(db, table);
+  if (name.empty()) return dates;
+  std::string trigger;
+  {
+    Query query(db, "SELECT sql FROM sqlite_master WHERE type='trigger' AND name=?1");
+    query.Bind(1, on_insert ? InsertTriggerName(name) : UpdateTriggerName(name));
+    if (!query.Step()) return dates;
+    trigger = ColumnText(query.get(), 0);
+  }
+  // A column the trigger converts is named in its body as the trigger was made; one
+  // added to the table since, without new triggers, is not.
+  for (const DeclaredColumn& column : DeclaredColumns(db, name))
+    if (ClassifyDeclaredType(column.type).kind == ColumnKind::kDateTime &&
+        trigger.find(ConvertedValue("d", column.name)) != std::string::npos)
+      dates.push_back(column.name);
+  return dates;
 }
 
 void InstallAllColumnRules(sqlite3* db) {

@@ -32,6 +32,13 @@ std::vector<std::string> ColumnRuleStatements(std::string_view table,
 // Throws com::Error when the table does not exist or a statement fails.
 void InstallColumnRules(sqlite3* db, std::string_view table);
 
+// The datetime columns of `table` (any spelling) whose values its rule trigger for
+// INSERT (`on_insert`) or UPDATE converts to their stored form: a value written there
+// in that form already leaves the trigger nothing to rewrite. Names as declared; empty
+// when the table or its trigger does not exist.
+std::vector<std::string> RuleConvertedDateColumns(sqlite3* db, std::string_view table,
+                                                  bool on_insert);
+
 // InstallColumnRules for every table of the database.
 void InstallAllColumnRules(sqlite3* db);
 

@@ -22,6 +22,7 @@
 #include "platform/ado/sqlite/column_rules.h"
 #include "platform/ado/sqlite/sqlite_check.h"
 #include "platform/ado/sqlite/sqlite_database.h"
+#include "platform/ado/sqlite/stored_dates.h"
 #include "platform/ado/sqlite/tsql_batch.h"
 #include "platform/ado/sqlite/tsql_rewrite.h"
 #include "platform/ado/sqlite/tsql_semantics.h"
@@ -36,29 +37,36 @@ using namespace impexp::ado::sqlite;
 
 constexpr size_t kStatementCacheSize = 256;
 
+// A prepared statement kept for its text, with what binding it needs to know.
+struct CachedStatement {
+  StatementPtr stmt;
+  StoredDates dates;
+};
+
 // Prepared statements by text, least recently used first out. The cache owns them.
 class StatementCache {
  public:
   explicit StatementCache(size_t capacity) : capacity_(capacity) {}
 
-  sqlite3_stmt* Find(const std::string& text) {
+  CachedStatement* Find(const std::string& text) {
     auto it = index_.find(text);
     if (it == index_.end()) return nullptr;
     entries_.splice(entries_.begin(), entries_, it->second);
-    return it->second->second.get();
+    return &it->second->second;
   }
 
-  void Insert(std::string text, StatementPtr stmt) {
-    entries_.emplace_front(std::move(text), std::move(stmt));
+  CachedStatement& Insert(std::string text, StatementPtr stmt) {
+    entries_.emplace_front(std::move(text), CachedStatement{std::move(stmt), {}});
     index_[entries_.front().first] = entries_.begin();
     if (entries_.size() > capacity_) {
       index_.erase(entries_.back().first);
       entries_.pop_back();
     }
+    return entries_.front().second;
   }
 
  private:
-  using Entries = std::list<std::pair<std::string, StatementPtr>>;
+  using Entries = std::list<std::pair<std::string, CachedStatement>>;
   size_t capacity_;
   Entries entries_;
   std::unordered_map<std::string_view, Entries::iterator> index_;
@@ -343,6 +351,7 @@ class SqliteSession final : public Session, private SqliteStatements {
   }
 
   void InstallColumnRules(const std::string& table) override {
+    ++schema_epoch_;
     sqlite::InstallColumnRules(db_.get(), table);
   }
 
@@ -355,30 +364,32 @@ class SqliteSession final : public Session, private SqliteStatements {
   // so that the result (or the error) is the one the text itself gives.
   Lease Prepare(std::string_view original, Parameterized& p, std::string_view shown) {
     if (!p.cacheable) {
+      ++schema_epoch_;  // DDL and pragmas may change what a column is
       Lease lease(PrepareNew(p.text, 0, shown));
       if (lease.get()) Bind(lease.get(), p);
       return lease;
     }
-    if (sqlite3_stmt* cached = cache_->Find(p.text)) {
-      Bind(cached, p);
-      return Lease(cached);
-    }
+    if (CachedStatement* cached = cache_->Find(p.text)) return BindCached(*cached, p);
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v3(db_.get(), p.text.data(), static_cast<int>(p.text.size()),
                                 SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
     if (rc != SQLITE_OK && !p.values.empty()) {
       p = Parameterize(original, false);
-      if (sqlite3_stmt* cached = cache_->Find(p.text)) return Lease(cached);
+      if (CachedStatement* cached = cache_->Find(p.text)) return Lease(cached->stmt.get());
       rc = sqlite3_prepare_v3(db_.get(), p.text.data(), static_cast<int>(p.text.size()),
                               SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
     }
     if (rc != SQLITE_OK) ThrowSqliteError(db_.get(), shown);
     RefuseRemainder(stmt, p.text, tail, shown);
     if (!stmt) return Lease(StatementPtr());  // nothing but comments
-    cache_->Insert(p.text, StatementPtr(stmt));
-    Bind(stmt, p);
-    return Lease(stmt);
+    return BindCached(cache_->Insert(p.text, StatementPtr(stmt)), p);
+  }
+
+  Lease BindCached(CachedStatement& cached, Parameterized& p) {
+    cached.dates.Apply(db_.get(), cached.stmt.get(), schema_epoch_, p);
+    Bind(cached.stmt.get(), p);
+    return Lease(cached.stmt.get());
   }
 
   StatementPtr PrepareNew(const std::string& text, unsigned flags, std::string_view shown) {
@@ -506,6 +517,7 @@ class SqliteSession final : public Session, private SqliteStatements {
   DatabasePtr db_;
   bool parameterize_;
   int64_t records_affected_ = 0;  // by the last Execute
+  uint64_t schema_epoch_ = 0;     // moves whenever this session may have changed the schema
   std::unique_ptr<StatementCache> cache_ = std::make_unique<StatementCache>(kStatementCacheSize);
   std::optional<Savepoints> savepoints_;
 };

@@ -5,11 +5,12 @@
 // simple parameterization (literals lifted out so that one prepared statement serves
 // every text that differs only in its values). Internal to the SQLite driver; one source
 // file per form (tsql_split_batch, tsql_statement_forms, tsql_alter_table,
-// tsql_parameterize).
+// tsql_parameterize, tsql_assignments).
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -70,5 +71,16 @@ struct Parameterized {
 // position), not in CAST types. Other statements come back unchanged but for N'...'
 // strings, which become '...'. With `lift` false only the N'...' strings change.
 Parameterized Parameterize(std::string_view statement, bool lift = true);
+
+// The parameters of a parameterized INSERT INTO t (columns) VALUES (...) or UPDATE t
+// SET ... that a column takes as they are: "?" in the place of column c, or "c = ?".
+// Parameters are numbered from 1 in the order of their marks. nullopt for any other
+// statement, and for a text with a numbered or named parameter (its marks would not
+// count the parameters).
+struct AssignedParameters {
+  std::string table;                                 // unquoted
+  std::vector<std::pair<int, std::string>> columns;  // parameter number, column (unquoted)
+};
+std::optional<AssignedParameters> FindAssignedParameters(std::string_view statement);
 
 }  // namespace impexp::ado::sqlite

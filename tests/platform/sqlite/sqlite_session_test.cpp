@@ -114,6 +114,59 @@ TEST_F(SqliteSessionTest, ParameterizedStatementsGiveTheSameResultsAsPlainOnes) 
   }
 }
 
+// A date assigned to a datetime column in another form is bound in the form the column
+// stores, so that the column rule has nothing to rewrite: the rows end up as they do
+// when the rule rewrites them (a session that lifts no literals), and a date the rule
+// refuses fails as before. A user trigger counts the rule's rewrites.
+TEST_F(SqliteSessionTest, DatesGoToTheirColumnsInStoredForm) {
+  auto plain = OpenSqliteSession(ConnectionString(path_, false));
+  db_->Execute("create table rewrites (n int)");
+  db_->Execute(
+      "create trigger count_rewrites after update on t_pa_Personal begin "
+      "insert into rewrites values (1); end");
+  const char* insert =
+      "Insert Into t_pa_Personal (FItemID,FBirthday,FHireDate,FLeaveDate)  Values ({},'19800229',"
+      "'20050601 08:30',NULL )";
+  auto run = [&](Session& session, int id, const std::string& sql) {
+    std::string text = sql;
+    text.replace(text.find("{}"), 2, std::to_string(id));
+    session.Execute(text);
+  };
+  run(*db_, 1, insert);
+  run(*plain, 2, insert);
+  EXPECT_EQ(Count("rewrites"), 1);  // the plain session's row only
+
+  // "c = ?" in an UPDATE, a date in a WHERE compared as it was given.
+  const char* update =
+      "update t_pa_personal set FLeaveDate='20240102 17:45', FHireDate=FHireDate where FItemID={} "
+      "and "
+      "FBirthday='19800229'";
+  run(*db_, 1, update);
+  run(*plain, 2, update);
+  EXPECT_EQ(Count("rewrites"), 1 + 1 + 2);  // each update, and the plain one's rewrite
+
+  for (const char* column : {"FBirthday", "FHireDate", "FLeaveDate"}) {
+    std::string query = std::string("select ") + column + " from t_pa_Personal where FItemID=";
+    EXPECT_EQ(Scalar(query + "1"), Scalar(query + "2")) << column;
+  }
+  EXPECT_EQ(Scalar("select FLeaveDate from t_pa_Personal where FItemID=1").TextForm(),
+            Scalar("select FLeaveDate from t_pa_Personal where FItemID=2").TextForm());
+  EXPECT_EQ(Count("t_pa_Personal where FBirthday = '1980-02-29 00:00:00.000'"), 2);
+
+  // A text that is no date: the same refusal either way.
+  auto refusal = [&](Session& session) {
+    try {
+      session.Execute("update t_pa_personal set FBirthday='19800230' where FItemID=1");
+    } catch (const com::Error& e) {
+      return e.description();
+    }
+    return std::string("(no error)");
+  };
+  std::string lifted = refusal(*db_);
+  EXPECT_TRUE(Contains(lifted, "Conversion failed when converting date")) << lifted;
+  EXPECT_EQ(lifted, refusal(*plain));
+}
+
 // The driver keeps one prepared SAVEPOINT / RELEASE / ROLLBACK TO per nesting depth; the
 // caller's names must still mean what they say when savepoints nest and end out of order.
 TEST_F(SqliteSessionTest, SavepointsKeepTheirNamesWhenTheyNest) {
