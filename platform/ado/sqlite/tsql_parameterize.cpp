@@ -38,9 +38,12 @@ Keyword KeywordOf(std::string_view word) {
       {"INTERSECT", Keyword::kEndsList}, {"VALUES", Keyword::kEndsList},
       {"SET", Keyword::kEndsList},       {"ON", Keyword::kEndsList},
   };
-  // Every word of a statement passes here: only the entries of its length are compared.
+  // Every word of a statement passes here: only the entries of its length and first
+  // letter are compared.
+  const char first = text::AsciiUpper(word.front());
   for (const auto& k : kKeywords)
-    if (k.word.size() == word.size() && text::EqualsIgnoringAsciiCase(k.word, word))
+    if (k.word.size() == word.size() && k.word.front() == first &&
+        text::EqualsIgnoringAsciiCase(k.word, word))
       return k.keyword;
   return Keyword::kNone;
 }
@@ -105,54 +108,53 @@ Parameterized Parameterize(std::string_view statement, bool lift) {
   std::vector<Clause> clauses{Clause::kOther};
   bool after_as = false;
   out.text.reserve(statement.size());
+  // The text goes out in runs: the tokens that stay as written are copied together,
+  // up to the next token that changes.
+  size_t copied = 0;  // offset in `statement` up to which out.text holds it
+  auto replace = [&](size_t begin, size_t end, std::string_view with) {
+    out.text.append(statement.substr(copied, begin - copied));
+    out.text.append(with);
+    copied = end;
+  };
   std::vector<Token> tokens = Tokenize(statement);
   const Token* previous = nullptr;     // the last significant token
-  size_t sign_at = std::string::npos;  // where out.text holds a '-' that is a sign
-  for (size_t i = 0; i < tokens.size(); ++i) {
-    const Token& t = tokens[i];
+  size_t sign_at = std::string::npos;  // offset of the '-' just before, when it is a sign
+  for (const Token& t : tokens) {
+    const size_t begin = static_cast<size_t>(t.text.data() - statement.data());
+    const size_t end = begin + t.text.size();
     Keyword keyword = t.kind == TokenKind::kWord ? KeywordOf(t.text) : Keyword::kNone;
     // A type inside CAST, a message inside RAISE: literals that must stay as written.
     if (lift && (keyword == Keyword::kCast || keyword == Keyword::kRaise))
       return Parameterize(statement, false);
     bool value_place = !after_as && clauses.back() == Clause::kOther;
-    bool lifted = false;
     // A long fraction travels as text (IsLongDecimal), its sign with it: the negation
     // of a text would turn it into a double again.
     bool long_decimal =
         out.cacheable && value_place && t.kind == TokenKind::kNumber && IsLongDecimal(t.text);
-    std::string signed_text;
     if (long_decimal) {
-      bool negative = sign_at != std::string::npos && i > 0 && IsPunct(tokens[i - 1], '-');
-      if (negative) out.text.resize(sign_at);
-      signed_text = (negative ? "-" : "") + std::string(t.text);
-    }
-    if (lift && value_place) {
-      if (t.kind == TokenKind::kString) {
-        out.values.emplace_back(StringValue(t));
-        lifted = true;
-      } else if (long_decimal) {
-        out.values.emplace_back(signed_text);
-        lifted = true;
-      } else if (t.kind == TokenKind::kNumber) {
-        if (auto value = NumberValue(t.text)) {
-          out.values.push_back(std::move(*value));
-          lifted = true;
-        }
+      bool negative = sign_at != std::string::npos;
+      std::string signed_text = (negative ? "-" : "") + std::string(t.text);
+      size_t from = negative ? sign_at : begin;
+      if (lift) {
+        replace(from, end, "?");
+        out.values.emplace_back(std::move(signed_text));
+      } else {
+        replace(from, end, "'" + signed_text + "'");
       }
-    }
-    sign_at = IsPunct(t, '-') && IsSignPosition(previous) ? out.text.size() : std::string::npos;
-    if (IsSignificant(t)) previous = &t;
-    if (lifted) {
-      out.text += '?';
-    } else if (long_decimal) {
-      out.text += "'" + signed_text + "'";
+    } else if (lift && value_place && t.kind == TokenKind::kString) {
+      replace(begin, end, "?");
+      out.values.emplace_back(StringValue(t));
+    } else if (lift && value_place && t.kind == TokenKind::kNumber) {
+      if (auto value = NumberValue(t.text)) {
+        replace(begin, end, "?");
+        out.values.push_back(std::move(*value));
+      }
     } else if (t.kind == TokenKind::kString && t.text.front() != '\'') {
-      out.text += t.text.substr(1);  // N'...' is '...'
-    } else {
-      out.text += t.text;
+      replace(begin, end, t.text.substr(1));  // N'...' is '...'
     }
-
+    sign_at = IsPunct(t, '-') && IsSignPosition(previous) ? begin : std::string::npos;
     if (!IsSignificant(t)) continue;
+    previous = &t;
     after_as = keyword == Keyword::kAs;
     bool in_select_list =
         clauses.back() == Clause::kSelectList || clauses.back() == Clause::kInSelectList;
@@ -170,6 +172,7 @@ Parameterized Parameterize(std::string_view statement, bool lift) {
       clauses.back() = Clause::kOther;
     }
   }
+  out.text.append(statement.substr(copied));
   if (out.values.size() > kMaxLiftedValues) return Parameterize(statement, false);
   return out;
 }
