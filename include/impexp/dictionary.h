@@ -2,10 +2,9 @@
 // The keyed value container that requests, exported lists and import rows travel in.
 // Keys are compared without regard to letter case; insertion order is kept so that
 // a dictionary enumerates (and serialises) its keys in the order they were filled.
-#include <functional>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "impexp/object.h"
@@ -29,17 +28,19 @@ class Dictionary : public com::Object {
   const std::vector<std::pair<std::string, com::Variant>>& Entries() const { return entries_; }
 
  private:
-  // Looks a folded key up as a string_view, so that a look-up copies nothing.
-  struct KeyHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view key) const noexcept {
-      return std::hash<std::string_view>{}(key);
-    }
-  };
+  // The slot of index_ that holds `key` (hashed to `hash`), or the empty slot where it
+  // would go.
+  size_t SlotOf(std::string_view key, uint32_t hash) const;
+  // Makes index_ big enough for `count` keys at most half full.
+  void Rehash(size_t count);
 
   std::vector<std::pair<std::string, com::Variant>> entries_;
-  // Folded key -> position in entries_.
-  std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>> index_;
+  // Open addressing over entries_, linear probing: per slot the key's hash (high 32
+  // bits) and its position in entries_ plus one (low 32 bits), 0 when empty. Keys are
+  // hashed and compared without regard to case where they are, so that neither storing
+  // nor looking up makes a folded copy or a node per key (an import row stores some
+  // sixty).
+  std::vector<uint64_t> index_;
 };
 
 // `fallback` when `value` is Null or Empty, otherwise `value` unchanged.

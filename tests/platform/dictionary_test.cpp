@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace impexp::tovan {
 namespace {
 
@@ -29,6 +31,28 @@ TEST(DictionaryTest, KeepsInsertionOrderAndReplacesValues) {
   EXPECT_EQ(d.Entries()[0].first, "b");
   EXPECT_EQ(d.Entries()[0].second, Variant(3));
   EXPECT_EQ(d.Entries()[1].first, "a");
+}
+
+// Past its first few keys the index grows; every key stays findable in any case, a
+// replaced value keeps its key's place, and a copy is independent of the original.
+TEST(DictionaryTest, ManyKeysStayFindableAsItGrows) {
+  Dictionary d;
+  d.Reserve(3);
+  for (int i = 0; i < 1000; ++i) d.SetValue("F_col" + std::to_string(i), Variant(i));
+  for (int i = 0; i < 1000; i += 7) d.SetValue("f_COL" + std::to_string(i), Variant(-i));
+  ASSERT_EQ(d.Count(), 1000u);
+  for (int i = 0; i < 1000; ++i) {
+    EXPECT_EQ(d.GetValue("F_COL" + std::to_string(i)), Variant(i % 7 == 0 ? -i : i)) << i;
+    EXPECT_EQ(d.Entries()[static_cast<size_t>(i)].first, "F_col" + std::to_string(i));
+  }
+  EXPECT_FALSE(d.Exists("F_col1000"));
+  EXPECT_FALSE(d.Exists(""));
+  Dictionary copy = d;
+  copy.SetValue("F_COL1", Variant("changed"));
+  copy.SetValue("new", Variant(1));
+  EXPECT_EQ(d.GetValue("F_col1"), Variant(1));
+  EXPECT_FALSE(d.Exists("new"));
+  EXPECT_EQ(copy.GetValue("f_col1"), Variant("changed"));
 }
 
 TEST(DictionaryTest, NzReplacesNullAndEmptyOnly) {
