@@ -37,10 +37,22 @@ using namespace impexp::ado::sqlite;
 
 constexpr size_t kStatementCacheSize = 256;
 
-// A prepared statement kept for its text, with what binding it needs to know.
+// The columns of a result, read after the statement's first step: a statement
+// re-prepared after a schema change (a column added) may have more columns than before.
+// A column without a declared type is kEmpty: its values decide.
+struct Shape {
+  std::vector<FieldInfo> fields;
+  std::vector<ColumnType> types;
+  bool all_declared = true;
+};
+
+// A prepared statement kept for its text, with what binding it needs to know and the
+// shape of its result as last read (valid while SQLite has not re-prepared it).
 struct CachedStatement {
   StatementPtr stmt;
   StoredDates dates;
+  std::optional<Shape> shape;
+  int shape_reprepares = 0;
 };
 
 // Prepared statements by text, least recently used first out. The cache owns them.
@@ -56,7 +68,7 @@ class StatementCache {
   }
 
   CachedStatement& Insert(std::string text, StatementPtr stmt) {
-    entries_.emplace_front(std::move(text), CachedStatement{std::move(stmt), {}});
+    entries_.emplace_front(std::move(text), CachedStatement{std::move(stmt), {}, {}, 0});
     index_[entries_.front().first] = entries_.begin();
     if (entries_.size() > capacity_) {
       index_.erase(entries_.back().first);
@@ -77,24 +89,28 @@ class StatementCache {
 class Lease {
  public:
   explicit Lease(StatementPtr owned) : stmt_(owned.get()), owned_(std::move(owned)) {}
-  explicit Lease(sqlite3_stmt* cached) : stmt_(cached) {}
+  explicit Lease(CachedStatement& cached) : stmt_(cached.stmt.get()), cached_(&cached) {}
   ~Lease() {
     if (stmt_ && !owned_) {
       sqlite3_reset(stmt_);
       sqlite3_clear_bindings(stmt_);
     }
   }
-  Lease(Lease&& other) noexcept : stmt_(other.stmt_), owned_(std::move(other.owned_)) {
+  Lease(Lease&& other) noexcept
+      : stmt_(other.stmt_), owned_(std::move(other.owned_)), cached_(other.cached_) {
     other.stmt_ = nullptr;
   }
   Lease(const Lease&) = delete;
   Lease& operator=(const Lease&) = delete;
   Lease& operator=(Lease&&) = delete;
   sqlite3_stmt* get() const { return stmt_; }
+  // The cache's entry for the statement; nullptr for one made for this run only.
+  CachedStatement* cached() const { return cached_; }
 
  private:
   sqlite3_stmt* stmt_;
   StatementPtr owned_;
+  CachedStatement* cached_ = nullptr;
 };
 
 // SAVEPOINT / RELEASE / ROLLBACK TO prepared once per nesting depth and kept for the
@@ -183,6 +199,35 @@ DataType DataTypeOf(const ColumnType& type) {
     default:
       return DataType::kEmpty;  // decided by the values
   }
+}
+
+Shape ReadShape(sqlite3_stmt* stmt, int count) {
+  Shape shape;
+  shape.fields.resize(static_cast<size_t>(count));
+  shape.types.resize(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const char* name = sqlite3_column_name(stmt, i);
+    const char* declared = sqlite3_column_decltype(stmt, i);
+    shape.fields[i].name = name ? name : "";
+    shape.types[i] = ClassifyDeclaredType(declared ? declared : "");
+    shape.fields[i].type = DataTypeOf(shape.types[i]);
+    shape.all_declared = shape.all_declared && shape.fields[i].type != DataType::kEmpty;
+  }
+  return shape;
+}
+
+// The shape of the result `lease` steps through, read again only when the statement is
+// new or SQLite has re-prepared it since; `scratch` holds that of a statement not cached.
+const Shape& ShapeOf(const Lease& lease, int count, Shape& scratch) {
+  CachedStatement* cached = lease.cached();
+  if (!cached) return scratch = ReadShape(lease.get(), count);
+  int reprepares = sqlite3_stmt_status(lease.get(), SQLITE_STMTSTATUS_REPREPARE, 0);
+  if (!cached->shape || cached->shape_reprepares != reprepares ||
+      cached->shape->fields.size() != static_cast<size_t>(count)) {
+    cached->shape = ReadShape(lease.get(), count);
+    cached->shape_reprepares = reprepares;
+  }
+  return *cached->shape;
 }
 
 std::string_view ColumnText(sqlite3_stmt* stmt, int column) {
@@ -282,7 +327,7 @@ class SqliteSession final : public Session, private SqliteStatements {
     records_affected_ = 0;
     Parameterized parameterized = Parameterize(statements[0], parameterize_);
     Lease lease = Prepare(statements[0], parameterized, command_text);
-    Step(lease.get(), command_text, sink);
+    Step(lease, command_text, sink);
   }
 
   void BeginTransaction() override { Exec("BEGIN IMMEDIATE"); }
@@ -307,7 +352,7 @@ class SqliteSession final : public Session, private SqliteStatements {
                                  int64_t& changed) override {
     Parameterized parameterized = Parameterize(statement, parameterize_);
     Lease lease = Prepare(statement, parameterized, shown);
-    auto recordset = Fetch(lease.get(), shown);
+    auto recordset = Fetch(lease, shown);
     // Rows the statement itself changed (not those its column-rule triggers touched).
     if (!sqlite3_stmt_readonly(lease.get())) changed += sqlite3_changes(db_.get());
     return recordset;
@@ -376,7 +421,7 @@ class SqliteSession final : public Session, private SqliteStatements {
                                 SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
     if (rc != SQLITE_OK && !p.values.empty()) {
       p = Parameterize(original, false);
-      if (CachedStatement* cached = cache_->Find(p.text)) return Lease(cached->stmt.get());
+      if (CachedStatement* cached = cache_->Find(p.text)) return Lease(*cached);
       rc = sqlite3_prepare_v3(db_.get(), p.text.data(), static_cast<int>(p.text.size()),
                               SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
     }
@@ -389,7 +434,7 @@ class SqliteSession final : public Session, private SqliteStatements {
   Lease BindCached(CachedStatement& cached, Parameterized& p) {
     cached.dates.Apply(db_.get(), cached.stmt.get(), schema_epoch_, p);
     Bind(cached.stmt.get(), p);
-    return Lease(cached.stmt.get());
+    return Lease(cached);
   }
 
   StatementPtr PrepareNew(const std::string& text, unsigned flags, std::string_view shown) {
@@ -436,36 +481,14 @@ class SqliteSession final : public Session, private SqliteStatements {
     }
   }
 
-  // The columns of a result, read after the statement's first step: a statement
-  // re-prepared after a schema change (a column added) may have more columns than before.
-  // A column without a declared type is kEmpty: its values decide.
-  struct Shape {
-    std::vector<FieldInfo> fields;
-    std::vector<ColumnType> types;
-    bool all_declared = true;
-  };
-  static Shape ReadShape(sqlite3_stmt* stmt, int count) {
-    Shape shape;
-    shape.fields.resize(static_cast<size_t>(count));
-    shape.types.resize(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-      const char* name = sqlite3_column_name(stmt, i);
-      const char* declared = sqlite3_column_decltype(stmt, i);
-      shape.fields[i].name = name ? name : "";
-      shape.types[i] = ClassifyDeclaredType(declared ? declared : "");
-      shape.fields[i].type = DataTypeOf(shape.types[i]);
-      shape.all_declared = shape.all_declared && shape.fields[i].type != DataType::kEmpty;
-    }
-    return shape;
-  }
-
   // Steps a statement that yields no result set to its end.
   void Finish(sqlite3_stmt* stmt, int rc, std::string_view shown) {
     while (rc == SQLITE_ROW) rc = sqlite3_step(stmt);
     if (rc != SQLITE_DONE) ThrowSqliteError(db_.get(), shown);
   }
 
-  std::shared_ptr<Recordset> Fetch(sqlite3_stmt* stmt, std::string_view shown) {
+  std::shared_ptr<Recordset> Fetch(const Lease& lease, std::string_view shown) {
+    sqlite3_stmt* stmt = lease.get();
     if (!stmt) return std::make_shared<Recordset>();
     int rc = sqlite3_step(stmt);
     int count = sqlite3_column_count(stmt);
@@ -473,7 +496,8 @@ class SqliteSession final : public Session, private SqliteStatements {
       Finish(stmt, rc, shown);
       return std::make_shared<Recordset>();
     }
-    Shape shape = ReadShape(stmt, count);
+    Shape scratch;
+    const Shape& shape = ShapeOf(lease, count, scratch);
     auto recordset = std::make_shared<Recordset>(shape.fields);
     std::vector<com::Variant> row(shape.types.size());
     while (rc == SQLITE_ROW) {
@@ -490,7 +514,8 @@ class SqliteSession final : public Session, private SqliteStatements {
 
   // Steps `stmt` to its end, handing its rows to `sink` one at a time. A result with a
   // column whose type its values decide is fetched whole first, as Execute fetches it.
-  void Step(sqlite3_stmt* stmt, std::string_view shown, RowSink& sink) {
+  void Step(const Lease& lease, std::string_view shown, RowSink& sink) {
+    sqlite3_stmt* stmt = lease.get();
     if (!stmt) return SendRows(Recordset(), sink);
     int rc = sqlite3_step(stmt);
     int count = sqlite3_column_count(stmt);
@@ -498,10 +523,11 @@ class SqliteSession final : public Session, private SqliteStatements {
       Finish(stmt, rc, shown);
       return SendRows(Recordset(), sink);
     }
-    Shape shape = ReadShape(stmt, count);
+    Shape scratch;
+    const Shape& shape = ShapeOf(lease, count, scratch);
     if (!shape.all_declared) {
       sqlite3_reset(stmt);
-      return SendRows(*Fetch(stmt, shown), sink);
+      return SendRows(*Fetch(lease, shown), sink);
     }
     sink.Begin(shape.fields);
     std::vector<com::Variant> row(shape.types.size());
