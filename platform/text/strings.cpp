@@ -53,11 +53,6 @@ std::string AsciiLower(std::string_view s) {
   return out;
 }
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
-}
-
 AsciiUpperView::AsciiUpperView(std::string_view s) {
   if (s.size() > buffer_.size()) {
     spill_ = AsciiUpper(s);

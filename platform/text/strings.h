@@ -29,8 +29,14 @@ constexpr char AsciiLower(char c) {
 // A copy of `s` with a-z as capitals / A-Z as small letters.
 std::string AsciiUpper(std::string_view s);
 std::string AsciiLower(std::string_view s);
-// Whether `a` and `b` are the same once their ASCII letters are folded.
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+// Whether `a` and `b` are the same once their ASCII letters are folded. Inline: names
+// and keywords are compared this way on every statement and look-up.
+inline bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  return true;
+}
 
 // `s` with a-z as capitals, on the stack when it fits (names and keys do): for looking a
 // name up in a table of folded names without allocating a copy.
