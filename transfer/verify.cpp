@@ -136,7 +136,7 @@ VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
     index.emplace(std::pair{row.kind, FoldKey(row.key)}, i);
   }
 
-  const Variant kEmpty;  // what a dictionary gives for a name it does not hold
+  const Variant absent;  // what a dictionary gives for a name it does not hold
   VerifyResult result;
   for (size_t i = 0; i < source_rows.size(); ++i) {
     const ImportRow row = source_rows.Row(i);
@@ -152,7 +152,7 @@ VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
       const Variant* a = s.Find(column);
       if (!a) return;
       const Variant* found_b = t.Find(column);
-      const Variant& b = found_b ? *found_b : kEmpty;
+      const Variant& b = found_b ? *found_b : absent;
       if (!SameColumnValue(row.kind, column, *a, b))
         result.differences.push_back(
             {row.kind, row.key,
