@@ -1,11 +1,9 @@
 #include "platform/ado/recordset.h"
 
-#include <algorithm>
 #include <limits>
 
 #include "platform/com/error.h"
 #include "platform/text/strings.h"
-#include "platform/tovan/dictionary.h"
 
 namespace impexp::ado {
 
@@ -59,11 +57,14 @@ DataType DataTypeOfColumn(const Recordset& rs, size_t column) {
 
 Recordset::Recordset(std::vector<FieldInfo> fields)
     : open_(true), fields_(std::move(fields)), rows_(fields_.size()) {
-  std::vector<std::string> sorted;
-  sorted.reserve(fields_.size());
-  for (const auto& f : fields_) sorted.push_back(tovan::FoldCase(f.name));
-  std::sort(sorted.begin(), sorted.end());
-  names_distinct_ = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+  // Pairwise, without folded copies: a result has a few dozen columns at most, and every
+  // query's result passes here.
+  for (size_t i = 0; i < fields_.size() && names_distinct_; ++i)
+    for (size_t j = i + 1; j < fields_.size(); ++j)
+      if (text::EqualsIgnoringAsciiCase(fields_[i].name, fields_[j].name)) {
+        names_distinct_ = false;
+        break;
+      }
 }
 
 Recordset::Recordset(std::vector<FieldInfo> fields, std::vector<com::Variant> values)
