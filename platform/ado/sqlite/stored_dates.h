@@ -22,7 +22,9 @@ class StoredDates {
  public:
   // Puts the date texts of `p` (the values to bind to `stmt`, prepared from p.text) in
   // stored form. `schema_epoch` changes whenever the session changed the schema; SQLite's
-  // re-prepare count of `stmt` tells of changes made by other connections.
+  // re-prepare count of `stmt` tells of changes made by other connections, once a step
+  // has met them (a column's type changed by another connection in between would be
+  // seen one statement late; the payroll schema never changes a column's type).
   void Apply(sqlite3* db, sqlite3_stmt* stmt, uint64_t schema_epoch, Parameterized& p);
 
  private:
