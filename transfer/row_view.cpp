@@ -19,7 +19,7 @@ RowLayout::RowLayout(const ado::Recordset* source, const ado::Recordset* detail)
   if (source)
     for (size_t c = 0; c < source->Fields().size(); ++c) {
       const std::string& name = source->Fields()[c].name;
-      auto [it, added] = slots_.try_emplace(text::AsciiUpper(name), Slot{false, c});
+      auto [it, added] = slots_.try_emplace(name, Slot{false, c});
       if (added)
         names_.push_back(name);
       else
@@ -28,12 +28,12 @@ RowLayout::RowLayout(const ado::Recordset* source, const ado::Recordset* detail)
   if (detail)
     for (size_t c = 0; c < detail->Fields().size(); ++c) {
       const std::string& name = detail->Fields()[c].name;
-      if (slots_.try_emplace(text::AsciiUpper(name), Slot{true, c}).second) names_.push_back(name);
+      if (slots_.try_emplace(name, Slot{true, c}).second) names_.push_back(name);
     }
 }
 
 const RowLayout::Slot* RowLayout::Find(std::string_view name) const {
-  auto it = slots_.find(text::AsciiUpperView(name).view());
+  auto it = slots_.find(name);
   return it == slots_.end() ? nullptr : &it->second;
 }
 

@@ -4,7 +4,6 @@
 // per section, as the dictionary would (an added value first, then the source row's
 // field, then the detail row's); a RowView decodes one row and reads it through that
 // layout. For code that reads a handful of values from each of many rows, such as verify.
-#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -36,8 +35,8 @@ class RowLayout {
 
  private:
   std::vector<std::string_view> names_;
-  // Folded name -> slot.
-  std::unordered_map<std::string, Slot, text::StringHash, std::equal_to<>> slots_;
+  std::unordered_map<std::string, Slot, text::IgnoringAsciiCaseHash, text::IgnoringAsciiCaseEqual>
+      slots_;
 };
 
 // The layouts of the sections of one or more plans, each made when first needed.

@@ -53,14 +53,13 @@ std::string AsciiLower(std::string_view s) {
   return out;
 }
 
-AsciiUpperView::AsciiUpperView(std::string_view s) {
-  if (s.size() > buffer_.size()) {
-    spill_ = AsciiUpper(s);
-    view_ = spill_;
-    return;
+uint32_t HashIgnoringAsciiCase(std::string_view s) {
+  uint32_t hash = 2166136261u;
+  for (char c : s) {
+    hash ^= static_cast<unsigned char>(AsciiUpper(c));
+    hash *= 16777619u;
   }
-  for (size_t i = 0; i < s.size(); ++i) buffer_[i] = AsciiUpper(s[i]);
-  view_ = {buffer_.data(), s.size()};
+  return hash;
 }
 
 std::string Doubled(std::string_view s, char quote) {

@@ -2,8 +2,9 @@
 // Byte-wise text helpers for the ASCII parts of SQL, keys and connection strings: trimming
 // blanks, folding letter case and quoting names and literals. A byte outside ASCII (every
 // byte of a multi-byte UTF-8 sequence) is never a blank or a letter and is never changed.
-#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -38,19 +39,20 @@ inline bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// `s` with a-z as capitals, on the stack when it fits (names and keys do): for looking a
-// name up in a table of folded names without allocating a copy.
-class AsciiUpperView {
- public:
-  explicit AsciiUpperView(std::string_view s);
-  AsciiUpperView(const AsciiUpperView&) = delete;
-  AsciiUpperView& operator=(const AsciiUpperView&) = delete;
-  std::string_view view() const { return view_; }
+// FNV-1a over `s` with a-z as capitals: texts that differ only by letter case hash alike.
+uint32_t HashIgnoringAsciiCase(std::string_view s);
 
- private:
-  std::array<char, 64> buffer_;
-  std::string spill_;
-  std::string_view view_;
+// Hash and key equality for an unordered map keyed by names that compare without regard
+// to case; both transparent, so that the map can be searched with a std::string_view.
+struct IgnoringAsciiCaseHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept { return HashIgnoringAsciiCase(s); }
+};
+struct IgnoringAsciiCaseEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept {
+    return EqualsIgnoringAsciiCase(a, b);
+  }
 };
 
 // Hashes a std::string and a std::string_view alike, so that an unordered map keyed by

@@ -12,16 +12,7 @@ std::string FoldCase(std::string_view text) { return text::AsciiUpper(text); }
 
 namespace {
 
-// FNV-1a over the key's bytes with a-z as capitals: keys that differ only by case hash
-// alike.
-uint32_t HashIgnoringCase(std::string_view key) {
-  uint32_t hash = 2166136261u;
-  for (char c : key) {
-    hash ^= static_cast<unsigned char>(text::AsciiUpper(c));
-    hash *= 16777619u;
-  }
-  return hash;
-}
+using text::HashIgnoringAsciiCase;
 
 constexpr uint64_t Slot(uint32_t hash, size_t position) {
   return (static_cast<uint64_t>(hash) << 32) | (position + 1);
@@ -58,7 +49,7 @@ void Dictionary::Rehash(size_t count) {
 
 const com::Variant& Dictionary::GetValue(std::string_view key, const com::Variant& fallback) const {
   if (index_.empty()) return fallback;
-  uint64_t slot = index_[SlotOf(key, HashIgnoringCase(key))];
+  uint64_t slot = index_[SlotOf(key, HashIgnoringAsciiCase(key))];
   return slot == 0 ? fallback : entries_[PositionOf(slot)].second;
 }
 
@@ -68,7 +59,7 @@ const com::Variant& Dictionary::GetValue(std::string_view key) const {
 
 void Dictionary::SetValue(std::string_view key, com::Variant value) {
   Rehash(entries_.size() + 1);
-  uint32_t hash = HashIgnoringCase(key);
+  uint32_t hash = HashIgnoringAsciiCase(key);
   uint64_t& slot = index_[SlotOf(key, hash)];
   if (slot != 0) {
     entries_[PositionOf(slot)].second = std::move(value);
@@ -79,7 +70,7 @@ void Dictionary::SetValue(std::string_view key, com::Variant value) {
 }
 
 bool Dictionary::Exists(std::string_view key) const {
-  return !index_.empty() && index_[SlotOf(key, HashIgnoringCase(key))] != 0;
+  return !index_.empty() && index_[SlotOf(key, HashIgnoringAsciiCase(key))] != 0;
 }
 
 void Dictionary::Reserve(size_t count) {

@@ -91,7 +91,12 @@ TEST(StringsTest, EqualsIgnoringAsciiCase) {
   for (const Case& c : cases) {
     EXPECT_EQ(EqualsIgnoringAsciiCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
     EXPECT_EQ(EqualsIgnoringAsciiCase(c.b, c.a), c.equal) << c.b << " / " << c.a;
+    // Texts equal without regard to case hash alike, as the case-blind maps need.
+    if (c.equal) {
+      EXPECT_EQ(HashIgnoringAsciiCase(c.a), HashIgnoringAsciiCase(c.b)) << c.a;
+    }
   }
+  EXPECT_NE(HashIgnoringAsciiCase("FName"), HashIgnoringAsciiCase("FNumber"));
 }
 
 TEST(StringsTest, QuotingDoublesTheQuoteOnly) {

@@ -452,11 +452,7 @@ class RuleCache {
 
  private:
   static constexpr size_t kMaxEntries = 1024;
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view words) const { return std::hash<std::string_view>{}(words); }
-  };
-  std::unordered_map<std::string, Rules, Hash, std::equal_to<>> parsed_;
+  std::unordered_map<std::string, Rules, text::StringHash, std::equal_to<>> parsed_;
 };
 
 void DeleteRuleCache(void* cache) { delete static_cast<RuleCache*>(cache); }
