@@ -102,7 +102,12 @@ std::string Shown(const std::string& text) { return ValueForMessage(com::Variant
 }  // namespace
 
 std::string Bare(const com::Variant& value, std::string_view key) {
-  const BareColumn column = BareColumnOf(key);
+  BareColumn column = BareColumnOf(key);
+  // A float beyond every whole number (a user-defined float column holding 1e19 or
+  // 1e308) is a float: written in the exponent form and left to its column's own range.
+  if (column == BareColumn::kAny && value.type() == com::VarType::kDouble &&
+      std::fabs(value.AsDouble()) >= 0x1p63)
+    column = BareColumn::kFloat;
   const bool exponent = column == BareColumn::kFloat;
   std::string text;
   switch (value.type()) {

@@ -40,6 +40,13 @@ TEST(BareTest, WritesOnlyPlainNumbersThatFitTheirColumn) {
       {com::Variant("922337203685478"), "Fbasic", nullptr, com::kErrOverflow},
       {com::Variant(1e21), "Flevel", nullptr, com::kErrOverflow},
       {com::Variant(int64_t{2147483647}), "flevel", "2147483647", 0},
+      // A user-defined column takes a float beyond 64-bit whole numbers in the exponent
+      // form; below that bound, and as text, the whole-number form and range still hold.
+      {com::Variant(1e19), "F_7", "1e+19", 0},
+      {com::Variant(-1e308), "F_7", "-1e+308", 0},
+      {com::Variant(0x1p63), "F_7", "9223372036854775808", 0},  // the shorter form
+      {com::Variant(1e18), "F_7", "1000000000000000000", 0},
+      {com::Variant("1e19"), "F_7", nullptr, com::kErrTypeMismatch},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " = " + c.value.TextForm());
