@@ -1,8 +1,26 @@
 // What each object or array of a transfer file opens and closes, by the container it
 // stands in.
+#include "platform/text/strings.h"
 #include "transfer/transfer_sax_handler.h"
 
 namespace impexp::transfer::detail {
+
+namespace {
+
+// The id column of each section whose rows are told apart by an id.
+const char* IdColumnOf(std::string_view section) {
+  static constexpr std::pair<std::string_view, const char*> kIds[] = {
+      {"DepItem", "FItemID"},     {"Dep", "FItemID"},        {"EmpItem", "FItemID"},
+      {"Emp", "FItemID"},         {"BankItem", "FItemID"},   {"Bank", "FItemID"},
+      {"PaItem", "FItemID"},      {"TaxPama", "FTaxID"},     {"TaxPaItem", "FID"},
+      {"ItemRefType", "FTypeID"}, {"ItemRef", "FItemRefID"},
+  };
+  for (const auto& [key, column] : kIds)
+    if (key == section) return column;
+  return nullptr;
+}
+
+}  // namespace
 
 bool TransferSaxHandler::Start(bool object) {
   Frame& f = top();
@@ -117,6 +135,11 @@ bool TransferSaxHandler::RecordsetMemberStart(const std::string& m, bool object)
     if (has_rows_) return Fail("the recordset has \"rows\" twice");
     has_rows_ = true;
     rows_ = std::make_shared<ado::Recordset>(columns_);
+    id_column_.reset();
+    id_rows_.clear();
+    if (const char* id = into_ == result_.list.get() ? IdColumnOf(recordset_key_) : nullptr)
+      for (size_t c = 0; c < columns_.size(); ++c)
+        if (text::EqualsIgnoringAsciiCase(columns_[c].name, id)) id_column_ = c;
     Push(Ctx::kRows);
   } else if (m == "key" || m == "columns" || m == "rows") {
     return Fail("a recordset's \"" + m + "\" must not be " + (object ? "an object" : "an array"));
@@ -201,10 +224,22 @@ bool TransferSaxHandler::EndRow() {
   if (row_values_ != columns_.size())
     return Fail("the row has " + std::to_string(row_values_) + " values for " +
                 std::to_string(columns_.size()) + " columns");
+  if (!CheckRowId()) return false;
   rows_->AppendRow(values_.data());
   values_.clear();
   in_row_ = false;
   return true;
+}
+
+bool TransferSaxHandler::CheckRowId() {
+  if (!id_column_) return true;
+  const com::Variant& id = values_[*id_column_];
+  if (id.IsNull() || id.IsEmpty()) return true;
+  auto [first, is_new] = id_rows_.emplace(id.TextForm(), row_count_);
+  if (is_new) return true;
+  return Fail(columns_[*id_column_].name + " " + id.TextForm() + " appears twice in \"" +
+              recordset_key_ + "\" (rows " + std::to_string(first->second) + " and " +
+              std::to_string(row_count_) + ")");
 }
 
 bool TransferSaxHandler::EndTagged() {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <streambuf>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ado/recordset.h"
@@ -97,6 +98,7 @@ class TransferSaxHandler : public nlohmann::json_sax<nlohmann::json> {
   bool EndRecordset();
   bool EndColumn();
   bool EndRow();
+  bool CheckRowId();
   bool EndTagged();
 
   const std::string& name_;
@@ -119,6 +121,12 @@ class TransferSaxHandler : public nlohmann::json_sax<nlohmann::json> {
   std::shared_ptr<ado::Recordset> rows_;  // the recordset being read, once its rows begin
   int64_t row_count_ = 0;
   size_t row_values_ = 0;  // values of the current row so far
+
+  // Sections whose rows are told apart by an id: where the id is, and the row that
+  // holds each id seen so far. The rows of a second row with an id would be merged or
+  // linked with the first one's, so such a file is refused.
+  std::optional<size_t> id_column_;
+  std::unordered_map<std::string, int64_t> id_rows_;
 
   std::optional<std::string> column_name_;
   std::optional<int> column_type_;

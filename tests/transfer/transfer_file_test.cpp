@@ -384,3 +384,62 @@ TEST_F(TransferFileOnDiskTest, WritesAWholeFileOrNone) {
 
 }  // namespace
 }  // namespace impexp::transfer
+
+namespace impexp::transfer {
+namespace {
+
+// Two rows of a section with the same id would have their detail rows and links
+// merged: the file is refused at the second one, with its place. Other sections, and
+// the same id in two sections, are read as they stand.
+TEST(TransferFileTest, ASectionWithAnIdTwiceIsRefusedAtTheSecondRow) {
+  auto section = [](std::vector<Variant> ids) {
+    std::vector<Variant> values;
+    for (Variant& id : ids) {
+      values.push_back(id);
+      values.push_back(Variant("E" + id.TextForm()));
+    }
+    return Variant(com::ObjectPtr(
+        Rs({{"FItemID", DataType::kInteger}, {"FNumber", DataType::kVarWChar}}, values)));
+  };
+  struct Case {
+    const char* key;
+    std::vector<Variant> ids;
+    int64_t refused_row;  // 0: read
+  } cases[] = {
+      {"EmpItem", {Variant(1), Variant(2), Variant(1)}, 3},
+      {"Emp", {Variant(4), Variant(4)}, 2},
+      {"DepItem", {Variant::Null(), Variant::Null(), Variant(3)}, 0},
+      {"Formula", {Variant(1), Variant(1)}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    tovan::Dictionary list;
+    list.SetValue(c.key, section(c.ids));
+    list.SetValue("BankItem", section({Variant(1)}));  // the same id in another section
+    std::string text = Written(list);
+    if (!c.refused_row) {
+      EXPECT_EQ(Read(text).list->GetValue(c.key).AsObjectOf<ado::Recordset>()->RecordCount(),
+                static_cast<int64_t>(c.ids.size()));
+      continue;
+    }
+    try {
+      Read(text);
+      ADD_FAILURE() << "read without an error";
+    } catch (const TransferFileError& e) {
+      std::string id = c.ids[static_cast<size_t>(c.refused_row - 1)].TextForm();
+      EXPECT_THAT(e.reason(), HasSubstr("FItemID " + id + " appears twice in \"" + c.key + "\""));
+      EXPECT_EQ(e.place().recordset, c.key);
+      EXPECT_EQ(e.place().row, c.refused_row);
+      // The place is the second row's, by line and column.
+      std::string row = "[" + id + ", \"E" + id + "\"]";
+      size_t second = text.find(row, text.find(row) + 1);
+      ASSERT_NE(second, std::string::npos);
+      EXPECT_EQ(e.place().line, 1 + std::count(text.begin(), text.begin() + second, '\n'));
+      EXPECT_GT(e.place().column, 0);
+      EXPECT_THAT(e.what(), HasSubstr("line " + std::to_string(e.place().line)));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace impexp::transfer
