@@ -32,11 +32,20 @@ int RunVerify(const VerifyCommand& o) {
   RequirePayrollTarget(to);
   transfer::VerifyResult result =
       transfer::Verify(from.dsn, o.source_class, to.dsn, target_class, o.sections.Chosen());
+  // Apart: what differs, what the target lacks, and what can have no counterpart.
   for (const auto& d : result.differences)
     fmt::print("{} {}: {}\n", transfer::RowKindName(d.kind), d.key, d.what);
-  fmt::print("verify: {} rows compared, {} difference{}\n", result.rows_compared,
-             result.differences.size(), result.differences.size() == 1 ? "" : "s");
-  return result.differences.empty() ? kExitOk : kExitFailed;
+  for (const auto& d : result.missing)
+    fmt::print("{} {}: missing in the target\n", transfer::RowKindName(d.kind), d.key);
+  for (const auto& d : result.unmatched)
+    fmt::print("{} {}: no counterpart: {}\n", transfer::RowKindName(d.kind), d.key, d.what);
+  auto count = [](size_t n, const char* one, const char* many) {
+    return fmt::format("{} {}", n, n == 1 ? one : many);
+  };
+  fmt::print("verify: {} rows compared, {}, {} missing, {} without a counterpart\n",
+             result.rows_compared, count(result.differences.size(), "difference", "differences"),
+             result.missing.size(), count(result.unmatched.size(), "row", "rows"));
+  return result.Agrees() ? kExitOk : kExitFailed;
 }
 
 }  // namespace
@@ -47,8 +56,9 @@ VerbSpec VerifyVerb() {
                 "Compare a class's rows in the source with their counterparts in the target",
                 "impexp verify --from source.db --to target.db --class 1 --dep",
                 std::string(kDatabaseNote) + "\n" + kClassNote +
-                    "\nName the same sections as the transfer did; exit 0 only when there is "
-                    "no difference."};
+                    "\nName the same sections as the transfer did; exit 0 only when no row differs "
+                    "and none is missing (rows that can have no counterpart, such as one "
+                    "skipped for a blank key, are listed apart and do not count)."};
   verb.Add("--from", &o->from, "Source database file, or a property/connection string")
       .Value("DB")
       .Required();

@@ -1,10 +1,61 @@
 #include "transfer/row_columns.h"
 
 #include <map>
+#include <optional>
 
-#include "transfer/target_probe.h"
+#include "platform/ado/text_key.h"
 
 namespace impexp::transfer {
+
+namespace {
+
+using com::Variant;
+using com::VarType;
+
+bool IsNone(const Variant& v) { return v.IsNull() || v.IsEmpty(); }
+
+bool IsNumber(const Variant& v) {
+  switch (v.type()) {
+    case VarType::kBool:
+    case VarType::kInt:
+    case VarType::kDouble:
+    case VarType::kDecimal:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A whole number or decimal (money, numeric) as an exact decimal; nullopt for a float,
+// a Boolean and a text that reads as no decimal.
+std::optional<com::Decimal> ExactOf(const Variant& v) {
+  switch (v.type()) {
+    case VarType::kInt:
+      return com::Decimal(v.AsInt(), 0);
+    case VarType::kDecimal:
+      return v.AsDecimal();
+    case VarType::kText:
+      return com::Decimal::ParseNumber(v.AsText());
+    default:
+      return std::nullopt;
+  }
+}
+
+bool SameNumber(const Variant& a, const Variant& b) {
+  bool floating = a.type() == VarType::kDouble || b.type() == VarType::kDouble ||
+                  a.type() == VarType::kBool || b.type() == VarType::kBool;
+  if (!floating) {
+    auto x = ExactOf(a), y = ExactOf(b);
+    if (x && y) return *x == *y;
+  }
+  try {
+    return a.ToDouble() == b.ToDouble();
+  } catch (const std::exception&) {
+    return false;  // a text that reads as no number
+  }
+}
+
+}  // namespace
 
 const std::vector<const char*>& CopiedColumns(RowKind kind) {
   static const std::map<RowKind, std::vector<const char*>> kColumns = {
@@ -30,31 +81,77 @@ const std::vector<const char*>& CopiedColumns(RowKind kind) {
   return it == kColumns.end() ? kNone : it->second;
 }
 
-const std::vector<const char*>& LinkColumns(RowKind kind) {
+const std::vector<const char*>& KeyColumns(RowKind kind) {
   static const std::map<RowKind, std::vector<const char*>> kColumns = {
-      {RowKind::kEmployee, {"FGroupName", "FDepNumber", "FBankNumber"}},
-      {RowKind::kZeroSet, {"FZeroName", "FLastName"}},
-      {RowKind::kTaxBracket, {"FTaxName"}},
+      {RowKind::kProperty, {"FName"}},
+      {RowKind::kReferenceType, {"FName"}},
+      {RowKind::kReferenceCode, {"FTypeName", "FNumber"}},
+      {RowKind::kBank, {"FNumber"}},
+      {RowKind::kDepartment, {"FNumber"}},
+      {RowKind::kEmployee, {"FNumber"}},
+      {RowKind::kPayrollItem, {"FItemName"}},
+      {RowKind::kFormula, {"FForName"}},
+      {RowKind::kZeroSet, {"FClsID"}},  // one rule per class
+      {RowKind::kTaxTable, {"FName"}},
+      {RowKind::kTaxBracket, {"FTaxName", "FDegree"}},
+      {RowKind::kTaxItem, {"FName"}},
       {RowKind::kTaxItemMember, {"FName", "FItemName"}},
-      {RowKind::kTaxInit, {"FTaxName", "FIncomName", "FItemName"}},
-      {RowKind::kReferenceCode, {"FTypeName"}},
+      {RowKind::kTaxInit, {"FName"}},
   };
-  static const std::vector<const char*> kNone;
-  auto it = kColumns.find(kind);
-  return it == kColumns.end() ? kNone : it->second;
+  return kColumns.at(kind);
 }
 
-bool SameColumnValue(RowKind kind, std::string_view column, const com::Variant& source,
-                     const com::Variant& target) {
+const std::vector<RowLink>& LinksOf(RowKind kind) {
+  static const char* kNodeNumber = "select FNumber as N from t_PA_Item where FItemID=";
+  static const char* kPayrollItem = "select FItemName as N from t_PAItem where FItemID=";
+  static const char* kTaxItem = "select FName as N from t_pa_TaxPaItem where FID=";
+  static const std::map<RowKind, std::vector<RowLink>> kLinks = {
+      {RowKind::kEmployee,
+       {{"FDepNumber", "FItemDepID", kNodeNumber, RowKind::kDepartment, "FNumber"},
+        {"FBankNumber", "FBankID", kNodeNumber, RowKind::kBank, "FNumber"},
+        {"FGroupName", "FEmpGroupID", "select FName as N from t_PA_ItemRef where FItemRefID=",
+         RowKind::kReferenceCode, "FName"}}},
+      {RowKind::kZeroSet,
+       {{"FZeroName", "FZeroItemID", kPayrollItem, RowKind::kPayrollItem, "FItemName"},
+        {"FLastName", "FLastItemID", kPayrollItem, RowKind::kPayrollItem, "FItemName"}}},
+      {RowKind::kTaxInit,
+       {{"FTaxName", "FTaxID",
+         "select FName as N from t_pa_TaxPama where FTaxID=", RowKind::kTaxTable, "FName"},
+        {"FIncomName", "FIncomItemID", kTaxItem, RowKind::kTaxItem, "FName"},
+        {"FItemName", "FItemID", kTaxItem, RowKind::kTaxItem, "FName"}}},
+  };
+  static const std::vector<RowLink> kNone;
+  auto it = kLinks.find(kind);
+  return it == kLinks.end() ? kNone : it->second;
+}
+
+bool SameValue(const Variant& a, const Variant& b) {
+  if (IsNone(a) || IsNone(b)) return IsNone(a) == IsNone(b);
+  if (IsNumber(a) || IsNumber(b)) return SameNumber(a, b);
+  if (a.type() == VarType::kDate && b.type() == VarType::kDate) return a.AsDate() == b.AsDate();
+  return a.TextForm() == b.TextForm();
+}
+
+bool SameColumnValue(RowKind kind, std::string_view column, const Variant& source,
+                     const Variant& target) {
   bool date_column = column == "FBirthday" || column == "FHireDate" || column == "FLeaveDate";
   if (kind == RowKind::kEmployee && date_column) {
-    auto unset = [](const com::Variant& v) {
-      return v.IsNull() || v.IsEmpty() ||
-             (v.type() == com::VarType::kDate && v.AsDate() == com::DateTime{});
+    auto unset = [](const Variant& v) {
+      return IsNone(v) || (v.type() == VarType::kDate && v.AsDate() == com::DateTime{});
     };
     if (unset(source) && unset(target)) return true;
   }
   return SameValue(source, target);
+}
+
+std::string MatchKey(std::string_view text) { return ado::TextMatchKey(text); }
+
+bool SameLink(const Variant& source_name, const Variant& target_name) {
+  if (source_name.IsNull() || target_name.IsNull())
+    return source_name.IsNull() == target_name.IsNull();
+  std::string a = IsNone(source_name) ? std::string() : source_name.TextForm();
+  std::string b = IsNone(target_name) ? std::string() : target_name.TextForm();
+  return a == b || MatchKey(a) == MatchKey(b);
 }
 
 }  // namespace impexp::transfer

@@ -1,6 +1,8 @@
 #pragma once
-// Which columns of a row the imports carry into the target, and how two databases'
-// values of such a column are compared.
+// Which columns of a row the imports carry into the target, and one meaning of "the
+// same" for a source value and a target value: used by the transfer's present/different
+// and by verify alike.
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,13 +13,49 @@ namespace impexp::transfer {
 
 // Plain columns that the import copies unchanged from the row of `kind`.
 const std::vector<const char*>& CopiedColumns(RowKind kind);
-// Columns the row construction adds to name what an id stood for (FDepNumber, FTaxName...).
-const std::vector<const char*>& LinkColumns(RowKind kind);
 
-// Whether a source value and a target value of `column` hold the same data:
-// numbers by value, texts ignoring trailing blanks as the database compares them,
-// and, for employee dates, an unset date equal to 1900-01-01 (the import stores both as NULL).
+// The columns whose values name a row of `kind` in the import's lookups (its natural
+// key, a property's item class aside). A row whose key columns are all blank is never
+// written: the import skips it.
+const std::vector<const char*>& KeyColumns(RowKind kind);
+
+// A link of a row to another row: the row construction names what the source's id
+// pointed at (`name_column`: a number or a name); the import looks that up and writes
+// the target's id into `id_column`; `name_sql` + id reads back what a target id points
+// at, as column N.
+struct RowLink {
+  const char* name_column;
+  const char* id_column;
+  const char* name_sql;
+  RowKind points_at;
+  const char* points_at_column;  // the column of a `points_at` row that the name matches
+};
+// The links of a row of `kind` that are not part of its key.
+const std::vector<RowLink>& LinksOf(RowKind kind);
+
+// How a difference names the class membership of an employee that the target holds as
+// deleted (the import never revives it, so the employee stays outside the class).
+inline constexpr const char* kMembershipDeleted = "FIsDelete (membership of the class)";
+
+// Whether a source value and a target value hold the same data, by their types: NULL
+// only as NULL; whole numbers, money and decimals exactly (1.5 = 1.50, but .5807 is not
+// .5800); a float by value; dates to the millisecond; texts as stored, byte for byte
+// (trailing blanks and letter case count). A number stored in a text column (or the
+// reverse) is compared as a number when the text reads as one.
+bool SameValue(const com::Variant& a, const com::Variant& b);
+
+// SameValue, and for employee dates, an unset date equal to 1900-01-01 (the import
+// stores both as NULL).
 bool SameColumnValue(RowKind kind, std::string_view column, const com::Variant& source,
                      const com::Variant& target);
+
+// The key under which the database matches a text: as a text column compares it (see
+// ado::TextMatchKey). Two names or numbers that the import takes for one row have the
+// same key.
+std::string MatchKey(std::string_view text);
+
+// Whether two links point at the same row: both NULL, both none (empty), or names the
+// database takes for the same (MatchKey).
+bool SameLink(const com::Variant& source_name, const com::Variant& target_name);
 
 }  // namespace impexp::transfer

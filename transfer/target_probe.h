@@ -22,19 +22,15 @@ class TargetProbe {
   bool Exists(const std::string& sql);
   // The first row `sql` returns, as a dictionary; nullptr when there is none.
   std::shared_ptr<tovan::Dictionary> FirstRow(const std::string& sql);
+  // Every row `sql` returns.
+  std::shared_ptr<ado::Recordset> Query(const std::string& sql);
   // Drops cached answers (after the target changed).
   void Forget() { exists_.clear(); }
 
  private:
-  std::shared_ptr<ado::Recordset> Query(const std::string& sql);
-
   host::Runtime& runtime_;
   std::string connect_string_;
   std::map<std::string, bool> exists_;
 };
-
-// Whether two column values hold the same data (numbers by value, texts ignoring
-// trailing blanks, as the database compares them).
-bool SameValue(const com::Variant& a, const com::Variant& b);
 
 }  // namespace impexp::transfer

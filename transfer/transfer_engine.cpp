@@ -37,42 +37,6 @@ std::string Shown(const Variant& v) {
   return v.TextForm();
 }
 
-// A link column of a target row (an id) and the row key that names what the source's
-// link pointed at; `name_sql` + id reads the name or number of what the id points at.
-struct LinkColumn {
-  const char* id_column;
-  const char* source_key;
-  const char* name_sql;
-};
-
-const std::vector<LinkColumn>& LinksOf(RowKind kind) {
-  static const std::vector<LinkColumn> kEmployee = {
-      {"FItemDepID", "FDepNumber", "select FNumber as N from t_PA_Item where FItemID="},
-      {"FBankID", "FBankNumber", "select FNumber as N from t_PA_Item where FItemID="},
-      {"FEmpGroupID", "FGroupName", "select FName as N from t_PA_ItemRef where FItemRefID="},
-  };
-  static const std::vector<LinkColumn> kZeroSet = {
-      {"FZeroItemID", "FZeroName", "select FItemName as N from t_PAItem where FItemID="},
-      {"FLastItemID", "FLastName", "select FItemName as N from t_PAItem where FItemID="},
-  };
-  static const std::vector<LinkColumn> kTaxInit = {
-      {"FTaxID", "FTaxName", "select FName as N from t_pa_TaxPama where FTaxID="},
-      {"FIncomItemID", "FIncomName", "select FName as N from t_pa_TaxPaItem where FID="},
-      {"FItemID", "FItemName", "select FName as N from t_pa_TaxPaItem where FID="},
-  };
-  static const std::vector<LinkColumn> kNone;
-  switch (kind) {
-    case RowKind::kEmployee:
-      return kEmployee;
-    case RowKind::kZeroSet:
-      return kZeroSet;
-    case RowKind::kTaxInit:
-      return kTaxInit;
-    default:
-      return kNone;
-  }
-}
-
 const char* DetailTable(int32_t item_class) {
   return item_class == 2 ? "t_pa_Department" : item_class == 3 ? "t_pa_Personal" : "t_pa_BankName";
 }
@@ -105,8 +69,7 @@ class Engine {
         runtime_.Commit(/*keep_open=*/true);
         since_commit = 0;
       }
-      if (options_.progress)
-        options_.progress({row.kind, done, static_cast<int64_t>(plan.size())});
+      if (options_.progress) options_.progress({row.kind, done, static_cast<int64_t>(plan.size())});
     }
     if (options_.dry_run)
       runtime_.Rollback();
@@ -352,6 +315,15 @@ class Engine {
                                Quoted(importing::NameOf(d.GetValue("FName"))) + "'");
       case RowKind::kZeroSet:
         return probe_.FirstRow("select * from t_PAZeroset where FClsID=" + cls);
+      case RowKind::kTaxItemMember: {
+        // The import's own lookups: the tax item is the outcome's id, the payroll item
+        // the first of its name (0 when there is none).
+        auto item = probe_.FirstRow("select FItemID from t_PAItem where FItemName='" +
+                                    Quoted(d.GetValue("FItemName")) + "'");
+        std::string item_id = item ? item->GetValue("FItemID").TextForm() : "0";
+        return probe_.FirstRow("select * from t_Pa_TaxPaItemRef where FID=" +
+                               std::to_string(target_id) + " and FItemID=" + item_id);
+      }
       case RowKind::kTaxBracket: {
         const Variant& degree = d.GetValue("FDegree");
         if (!degree.IsBareNumber()) return nullptr;
@@ -388,14 +360,15 @@ class Engine {
         if (source.Exists(column) &&
             !SameColumnValue(row.kind, column, source.GetValue(column), target->GetValue(column)))
           differ(column, source.GetValue(column), target->GetValue(column));
-      // Links compare by what they point at: the source's number or name against the
-      // number or name of what the target's id points at.
-      for (const LinkColumn& link : links) {
-        if (!source.Exists(link.source_key)) continue;
+      // Links compare by the row they point at: the source's number or name against the
+      // number or name of what the target's id points at, matched as the import matched.
+      for (const RowLink& link : links) {
+        if (!source.Exists(link.name_column)) continue;
         Variant pointed = PointedName(target->GetValue(link.id_column), link.name_sql);
-        const Variant& wanted = source.GetValue(link.source_key);
-        if (!SameValue(wanted, pointed)) differ(link.id_column, wanted, pointed);
+        const Variant& wanted = source.GetValue(link.name_column);
+        if (!SameLink(wanted, pointed)) differ(link.id_column, wanted, pointed);
       }
+      if (row.kind == RowKind::kEmployee) AddDeletedMembership(source, target_id, differ);
       if (has_properties)
         for (const auto& [source_key, target_column] : property_columns_[row.item_class])
           if (source.Exists(source_key) &&
@@ -405,6 +378,17 @@ class Engine {
       // A row that cannot be read back is reported with what was compared so far.
     }
     return differences;
+  }
+
+  // The import never revives a membership of the class that the target holds as
+  // deleted: the row stays outside the class, and says so.
+  template <class Differ>
+  void AddDeletedMembership(const tovan::Dictionary& source, int64_t target_id, Differ& differ) {
+    auto member = probe_.FirstRow("select FIsDelete from t_PA_ItemClsV where FClsID=" +
+                                  std::to_string(source.GetValue("FClsID").ToInt32()) +
+                                  " and FItemClassID=3 and FItemID=" + std::to_string(target_id));
+    if (member && !SameValue(member->GetValue("FIsDelete"), Variant(0)))
+      differ(kMembershipDeleted, Variant(0), member->GetValue("FIsDelete"));
   }
 
   // What a target id points at, as its number or name: NULL for NULL, empty text for 0

@@ -6,7 +6,10 @@
 #include <future>
 #include <map>
 #include <optional>
+#include <set>
+#include <unordered_map>
 
+#include "impexp/frame/c_parse.h"
 #include "platform/ado/recordset.h"
 #include "platform/host/runtime.h"
 #include "platform/text/strings.h"
@@ -22,16 +25,25 @@ namespace {
 
 using com::Variant;
 
-// Keys compare as the database compares them: letter case and trailing blanks aside.
-std::string FoldKey(std::string_view key) { return tovan::FoldCase(text::TrimTrailingSpaces(key)); }
-
 std::string Show(const Variant& v) {
   if (v.IsNull() || v.IsEmpty()) return "NULL";
   if (v.type() == com::VarType::kDate) return v.AsDate().ToDisplayText();
   return "'" + v.TextForm() + "'";
 }
 
-// Item class -> user-defined column -> property name, from the property descriptions.
+std::string TextOf(const Variant* v) {
+  return !v || v->IsNull() || v->IsEmpty() ? std::string() : v->TextForm();
+}
+std::string TextOf(const Variant& v) { return TextOf(&v); }
+
+// A property's name as the import matches descriptions: blanks at both ends aside,
+// otherwise as written.
+std::string PropertyName(const Variant& name) {
+  return name.IsNull() ? std::string() : std::string(text::TrimSpaces(name.TextForm()));
+}
+
+// Item class -> user-defined column (letter case aside) -> property name, from the
+// property descriptions.
 using PropertyNames = std::map<int64_t, std::map<std::string, std::string>>;
 
 PropertyNames PropertyNamesOf(const tovan::Dictionary& list) {
@@ -46,8 +58,8 @@ PropertyNames PropertyNamesOf(const tovan::Dictionary& list) {
     if (c.IsNull() || rs->Value(r, *cls).IsNull()) continue;
     std::string column = c.ToText();
     if (!column.starts_with("F_")) continue;
-    names[rs->Value(r, *cls).ToInt32()][FoldKey(column)] =
-        rs->Value(r, *name).IsNull() ? "" : rs->Value(r, *name).ToText();
+    names[rs->Value(r, *cls).ToInt32()][text::AsciiLower(column)] =
+        PropertyName(rs->Value(r, *name));
   }
   return names;
 }
@@ -77,7 +89,7 @@ class PropertyFields {
     auto names = names_.find(row.row().item_class);
     if (names == names_.end()) return fields;
     for (std::string_view field : row.layout().names()) {
-      auto property = names->second.find(FoldKey(field));
+      auto property = names->second.find(text::AsciiLower(field));
       if (property != names->second.end()) fields.emplace_back(field, &property->second);
     }
     return fields;
@@ -87,22 +99,118 @@ class PropertyFields {
   std::map<std::pair<const RowLayout*, int32_t>, Fields> fields_;
 };
 
+// The key under which the import finds a row's counterpart: its key columns matched as
+// the database matches texts; a property by its item class and trimmed name, as the
+// property import compares names. Empty when every key column is blank: such a row is
+// never written.
+std::string MatchKeyOf(const ImportRow& row) {
+  if (row.kind == RowKind::kProperty) {
+    std::string name = PropertyName(row.Value("FName"));
+    return name.empty() ? std::string() : std::to_string(row.item_class) + '\x1f' + name;
+  }
+  std::string key;
+  bool blank = true;
+  for (const char* column : KeyColumns(row.kind)) {
+    Variant value = row.Value(column);
+    std::string part = value.IsNull() || value.IsEmpty() ? std::string() : value.TextForm();
+    blank = blank && text::TrimSpaces(part).empty();
+    key += MatchKey(part);
+    key += '\x1f';
+  }
+  return blank ? std::string() : key;
+}
+
 // One side of the comparison: its export, the rows it would send to `target_class` and
 // its property names.
 struct ExportedSide {
   ClassExport exported;
   ImportPlan rows;
   PropertyNames properties;
+  // Employees whose membership of the class is deleted: match key -> FIsDelete.
+  std::unordered_map<std::string, Variant> deleted_members;
 };
 
+std::unordered_map<std::string, Variant> DeletedMembers(host::Runtime& runtime,
+                                                        const std::string& dsn, int32_t cls) {
+  frame::CParse parse;
+  parse.ParseString(dsn);
+  TargetProbe probe(runtime, parse.ConStr());
+  auto rs = probe.Query(
+      "select i.FNumber, v.FIsDelete from t_PA_Item i join t_PA_ItemClsV v on "
+      "v.FItemID=i.FItemID where v.FClsID=" +
+      std::to_string(cls) + " and v.FItemClassID=3 and i.FItemClassID=3 and v.FIsDelete<>0");
+  std::unordered_map<std::string, Variant> members;
+  for (int64_t r = 0; r < rs->RecordCount(); ++r)
+    members.emplace(MatchKey(rs->Value(r, 0).TextForm()) + '\x1f', rs->Value(r, 1));
+  return members;
+}
+
 ExportedSide ReadSide(const std::string& dsn, int32_t payroll_class, int32_t target_class,
-                      const Sections& sections) {
+                      const Sections& sections, bool is_target) {
   host::Runtime runtime;
   ExportedSide side;
   side.exported = ExportClass(runtime, dsn, payroll_class, sections);
   side.rows = BuildImportPlan(*side.exported.list, side.exported.references, target_class);
   side.properties = PropertyNamesOf(*side.exported.list);
+  if (is_target && sections.emp) side.deleted_members = DeletedMembers(runtime, dsn, payroll_class);
   return side;
+}
+
+// Match keys of the target's rows, per kind: of the row itself (the first of a key
+// counts, as in the import's lookups) and of the names its links point at.
+class TargetIndex {
+ public:
+  explicit TargetIndex(const ImportPlan& rows) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const ImportRow row = rows.Row(i);
+      std::string key = MatchKeyOf(row);
+      if (!key.empty()) rows_.emplace(std::pair{row.kind, std::move(key)}, i);
+      for (const auto& [kind, column] : kPointedColumns)
+        if (kind == row.kind) {
+          Variant name = row.Value(column);
+          if (!name.IsNull() && !name.IsEmpty()) names_.insert({kind, MatchKey(name.TextForm())});
+        }
+    }
+  }
+
+  std::optional<size_t> Find(RowKind kind, const std::string& key) const {
+    auto found = rows_.find({kind, key});
+    if (found == rows_.end()) return std::nullopt;
+    return found->second;
+  }
+  bool Holds(const RowLink& link, std::string_view name) const {
+    return names_.count({link.points_at, MatchKey(name)}) > 0;
+  }
+
+ private:
+  static constexpr std::pair<RowKind, const char*> kPointedColumns[] = {
+      {RowKind::kDepartment, "FNumber"},  {RowKind::kBank, "FNumber"},
+      {RowKind::kReferenceCode, "FName"}, {RowKind::kPayrollItem, "FItemName"},
+      {RowKind::kTaxTable, "FName"},      {RowKind::kTaxItem, "FName"},
+      {RowKind::kReferenceType, "FName"},
+  };
+  std::map<std::pair<RowKind, std::string>, size_t> rows_;
+  std::set<std::pair<RowKind, std::string>> names_;
+};
+
+// Key columns that name another row: a row whose key names a row the target lacks
+// cannot be found there under its key (the transfer writes such a link as none).
+const std::vector<RowLink>& KeyLinksOf(RowKind kind) {
+  static const std::map<RowKind, std::vector<RowLink>> kLinks = {
+      {RowKind::kReferenceCode,
+       {{"FTypeName", "FType", nullptr, RowKind::kReferenceType, "FName"}}},
+      {RowKind::kTaxBracket, {{"FTaxName", "FTaxID", nullptr, RowKind::kTaxTable, "FName"}}},
+      {RowKind::kTaxItemMember,
+       {{"FName", "FID", nullptr, RowKind::kTaxItem, "FName"},
+        {"FItemName", "FItemID", nullptr, RowKind::kPayrollItem, "FItemName"}}},
+  };
+  static const std::vector<RowLink> kNone;
+  auto it = kLinks.find(kind);
+  return it == kLinks.end() ? kNone : it->second;
+}
+
+bool IsTree(RowKind kind) {
+  return kind == RowKind::kDepartment || kind == RowKind::kBank || kind == RowKind::kEmployee;
 }
 
 }  // namespace
@@ -114,12 +222,12 @@ VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
   // each). When both fail, the source's error is the one reported, as when they were
   // read one after the other.
   std::future<ExportedSide> reading_source = std::async(std::launch::async, [&] {
-    return ReadSide(source_dsn, source_class, target_class, sections);
+    return ReadSide(source_dsn, source_class, target_class, sections, false);
   });
   std::optional<ExportedSide> target;
   std::exception_ptr target_error;
   try {
-    target = ReadSide(target_dsn, target_class, target_class, sections);
+    target = ReadSide(target_dsn, target_class, target_class, sections, true);
   } catch (...) {
     target_error = std::current_exception();
   }
@@ -129,50 +237,107 @@ VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
   const ImportPlan& target_rows = target->rows;
   PropertyFields source_props(source.properties), target_props(target->properties);
   RowLayouts layouts;  // of both sides' sections
-
-  std::map<std::pair<RowKind, std::string>, size_t> index;
-  for (size_t i = 0; i < target_rows.size(); ++i) {
-    const ImportRow row = target_rows.Row(i);
-    index.emplace(std::pair{row.kind, FoldKey(row.key)}, i);
-  }
+  const TargetIndex index(target_rows);
 
   const Variant absent;  // what a dictionary gives for a name it does not hold
   VerifyResult result;
+  std::map<std::pair<RowKind, std::string>, std::string> first_of_key;
+  // Tree rows that cannot be in the target: their children cannot either.
+  std::set<std::pair<RowKind, std::string>> unreachable;
   for (size_t i = 0; i < source_rows.size(); ++i) {
     const ImportRow row = source_rows.Row(i);
     ++result.rows_compared;
-    auto found = index.find({row.kind, FoldKey(row.key)});
-    if (found == index.end()) {
-      result.differences.push_back({row.kind, row.key, "missing in the target"});
+    auto unmatched = [&](const std::string& why) {
+      result.unmatched.push_back({row.kind, row.key, why});
+      if (IsTree(row.kind)) unreachable.insert({row.kind, MatchKey(row.key) + '\x1f'});
+    };
+    if (IsTree(row.kind) && !row.parent_key.empty()) {
+      std::pair parent{row.kind, MatchKey(row.parent_key) + '\x1f'};
+      if (unreachable.count(parent) ||
+          (!first_of_key.count(parent) && !index.Find(row.kind, parent.second))) {
+        unmatched("parent " + row.parent_key + " is not in the target");
+        continue;
+      }
+    }
+    if (!row.skip_reason.empty()) {
+      unmatched("skipped: " + row.skip_reason);
       continue;
     }
-    const ImportRow target_row = target_rows.Row(found->second);
+    std::string key = MatchKeyOf(row);
+    if (key.empty()) {
+      unmatched("skipped: blank key");
+      continue;
+    }
+    auto [first, is_first] = first_of_key.emplace(std::pair{row.kind, key}, row.key);
+    if (!is_first) {
+      unmatched("the same row as " + first->second + " under the database's collation");
+      continue;
+    }
+    auto found = index.Find(row.kind, key);
+    if (!found) {
+      const RowLink* lacking = nullptr;
+      for (const RowLink& link : KeyLinksOf(row.kind)) {
+        std::string name = TextOf(row.Value(link.name_column));
+        if (!lacking && !text::TrimSpaces(name).empty() && !index.Holds(link, name))
+          lacking = &link;
+      }
+      if (lacking) {
+        unmatched(fmt::format("{}: {} {} is not in the target", lacking->name_column,
+                              RowKindName(lacking->points_at),
+                              TextOf(row.Value(lacking->name_column))));
+        continue;
+      }
+      if (IsTree(row.kind)) unreachable.insert({row.kind, key});
+      auto deleted = row.kind == RowKind::kEmployee ? target->deleted_members.find(key)
+                                                    : target->deleted_members.end();
+      if (deleted != target->deleted_members.end())
+        result.differences.push_back({row.kind, row.key,
+                                      fmt::format("{}: 0 in the source, {} in the target",
+                                                  kMembershipDeleted, Show(deleted->second))});
+      else
+        result.missing.push_back({row.kind, row.key, "missing in the target"});
+      continue;
+    }
+    const ImportRow target_row = target_rows.Row(*found);
     const RowView s(row, layouts.Of(row)), t(target_row, layouts.Of(target_row));
-    auto compare = [&](const char* column) {
-      const Variant* a = s.Find(column);
-      if (!a) return;
-      const Variant* found_b = t.Find(column);
-      const Variant& b = found_b ? *found_b : absent;
-      if (!SameColumnValue(row.kind, column, *a, b))
-        result.differences.push_back(
-            {row.kind, row.key,
-             fmt::format("{}: {} in the source, {} in the target", column, Show(*a), Show(b))});
+    auto differ = [&](std::string_view column, const Variant& a, const Variant& b) {
+      result.differences.push_back(
+          {row.kind, row.key,
+           fmt::format("{}: {} in the source, {} in the target", column, Show(a), Show(b))});
     };
-    for (const char* column : CopiedColumns(row.kind)) compare(column);
-    for (const char* column : LinkColumns(row.kind)) compare(column);
+    for (const char* column : CopiedColumns(row.kind)) {
+      const Variant* a = s.Find(column);
+      if (!a) continue;
+      const Variant* b = t.Find(column);
+      if (!SameColumnValue(row.kind, column, *a, b ? *b : absent))
+        differ(column, *a, b ? *b : absent);
+    }
+    // Links compare by the row they point at; a link to a row the target lacks cannot
+    // be made (the transfer links it as none and says so).
+    for (const RowLink& link : LinksOf(row.kind)) {
+      const Variant* a = s.Find(link.name_column);
+      if (!a) continue;
+      const Variant* b = t.Find(link.name_column);
+      if (SameLink(*a, b ? *b : absent)) continue;
+      std::string name = TextOf(a);
+      if (!text::TrimSpaces(name).empty() && !index.Holds(link, name))
+        unmatched(fmt::format("{}: {} {} is not in the target", link.name_column,
+                              RowKindName(link.points_at), name));
+      else
+        differ(link.name_column, *a, b ? *b : absent);
+    }
     if (row.kind == RowKind::kDepartment || row.kind == RowKind::kBank ||
         row.kind == RowKind::kEmployee) {
       auto target_values = target_props.ValuesOf(t);
       for (const auto& [name, value] : source_props.ValuesOf(s)) {
         auto tv = target_values.find(name);
-        if (tv == target_values.end())
-          result.differences.push_back(
-              {row.kind, row.key, "property " + name + " has no column in the target"});
-        else if (!SameValue(value, tv->second))
-          result.differences.push_back(
-              {row.kind, row.key,
-               fmt::format("property {}: {} in the source, {} in the target", name, Show(value),
-                           Show(tv->second))});
+        if (tv == target_values.end()) {
+          if (!value.IsNull() && !value.IsEmpty())
+            result.differences.push_back(
+                {row.kind, row.key, "property " + name + " has no column in the target"});
+        } else if (!SameValue(value, tv->second)) {
+          differ("property " + name, value, tv->second);
+        }
       }
     }
   }

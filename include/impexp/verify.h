@@ -1,6 +1,8 @@
 #pragma once
 // Verification of a transfer: every row that the export of a payroll class holds in
-// the source, compared by natural keys with its counterpart in the target.
+// the source, matched by natural keys as the import matches them (under the database's
+// text collation) with its counterpart in the target, and compared column by column as
+// the transfer compares a row it found already there.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,12 +15,23 @@ namespace impexp::transfer {
 struct VerifyDifference {
   RowKind kind;
   std::string key;
-  std::string what;  // "missing in the target", or the column and both values
+  std::string what;  // the column and both values; why a row has no counterpart
 };
 
 struct VerifyResult {
   int64_t rows_compared = 0;
+  // Columns of matched rows that differ (a deleted class membership of an employee
+  // counts as one).
   std::vector<VerifyDifference> differences;
+  // Source rows the target lacks.
+  std::vector<VerifyDifference> missing;
+  // Source rows that cannot have a counterpart of their own, with the reason: skipped for
+  // a blank key or an unknown reference, taken under the collation for an earlier row of
+  // the same key; and links to a row the target lacks (the transfer links them as none).
+  std::vector<VerifyDifference> unmatched;
+
+  // The target holds every row that can be there, with the source's values.
+  bool Agrees() const { return differences.empty() && missing.empty(); }
 };
 
 // Compares the rows of `sections` (all of them by default) of the source's class.

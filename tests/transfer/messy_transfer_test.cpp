@@ -29,6 +29,7 @@
 #include "transfer/class_export.h"
 #include "transfer/import_plan.h"
 #include "transfer/transfer_engine.h"
+#include "transfer/verify.h"
 
 namespace impexp::transfer {
 namespace {
@@ -143,11 +144,15 @@ class MessyTransfer {
     return "ConnectString={Driver=SQLite;Database=" + Path(name) + "};Language=CHS";
   }
 
-  TransferReport Transfer() {
+  TransferReport Transfer(const char* target = "target.db") {
     host::Runtime runtime;
     ClassExport exported = ExportClass(runtime, Dsn("source.db"), 1, Sections::All());
     ImportPlan plan = BuildImportPlan(*exported.list, exported.references, 1);
-    return RunImport(plan, Dsn("target.db"), {});
+    return RunImport(plan, Dsn(target), {});
+  }
+
+  VerifyResult Verified(const char* target = "target.db") const {
+    return Verify(Dsn("source.db"), 1, Dsn(target), 1);
   }
 
   // Every complaint, one per line; empty when the transfer was faithful.
@@ -482,6 +487,48 @@ class MessyTransfer {
   std::vector<std::string> problems_;
 };
 
+std::string Named(const VerifyDifference& d) {
+  return std::string(RowKindName(d.kind)) + " " + d.key + ": " + d.what;
+}
+
+// Verify and the report of the transfer before it tell the same of every row: a row
+// that differs was reported different (or failed, or created with a warning about what
+// could not be written); a missing row was skipped or failed; a row reported present
+// does not differ, and one reported different differs or can have no counterpart.
+std::vector<std::string> Disagreements(const TransferReport& report, const VerifyResult& verified) {
+  std::map<std::pair<RowKind, std::string>, const RowOutcome*> reported;
+  for (const RowOutcome& r : report.rows) reported.emplace(std::pair{r.kind, r.key}, &r);
+  std::set<std::pair<RowKind, std::string>> differing, unmatched;
+  std::vector<std::string> problems;
+  for (const VerifyDifference& d : verified.differences) {
+    differing.insert({d.kind, d.key});
+    auto r = reported.find({d.kind, d.key});
+    bool told =
+        r != reported.end() &&
+        (r->second->result == RowResult::kDifferent || r->second->result == RowResult::kFailed ||
+         (r->second->result == RowResult::kCreated && !r->second->warnings.empty()));
+    if (!told)
+      problems.push_back("verify finds a difference the report does not tell: " + Named(d));
+  }
+  for (const VerifyDifference& d : verified.missing) {
+    auto r = reported.find({d.kind, d.key});
+    if (r == reported.end() ||
+        (r->second->result != RowResult::kSkipped && r->second->result != RowResult::kFailed))
+      problems.push_back("verify finds a row missing that the report does not skip: " + Named(d));
+  }
+  for (const VerifyDifference& d : verified.unmatched) unmatched.insert({d.kind, d.key});
+  for (const RowOutcome& r : report.rows) {
+    std::pair key{r.kind, r.key};
+    if (r.result == RowResult::kPresent && differing.count(key))
+      problems.push_back(std::string("reported present, but verify finds a difference: ") +
+                         RowKindName(r.kind) + " " + r.key);
+    if (r.result == RowResult::kDifferent && !differing.count(key) && !unmatched.count(key))
+      problems.push_back(std::string("reported different, but verify finds none: ") +
+                         RowKindName(r.kind) + " " + r.key);
+  }
+  return problems;
+}
+
 // The same seed makes the same database; the target form holds less, under other ids.
 TEST(MessyDatabaseTest, SeedDecidesTheContents) {
   fs::path dir = fs::temp_directory_path() / ("impexp_messy_seed_" + std::to_string(::getpid()));
@@ -547,6 +594,15 @@ TEST(MessyTransferTest, EverySeedArrivesFaithfullyAndOnlyOnce) {
     for (const RowOutcome& r : report.rows)
       if (r.result == RowResult::kFailed)
         problems.push_back(std::string(RowKindName(r.kind)) + " " + r.key + " failed: " + r.reason);
+    for (const std::string& p : Disagreements(report, t.Verified())) problems.push_back(p);
+    // Into an empty target, every row that can have a counterpart arrives as it was.
+    schema::CreatePayrollDatabase(t.Path("empty.db"), false);
+    t.Transfer("empty.db");
+    VerifyResult clean = t.Verified("empty.db");
+    for (const VerifyDifference& d : clean.differences)
+      problems.push_back("after a transfer into an empty target: " + Named(d));
+    for (const VerifyDifference& d : clean.missing)
+      problems.push_back("after a transfer into an empty target, missing: " + Named(d));
     for (size_t i = 0; i < problems.size() && i < 25; ++i) ADD_FAILURE() << problems[i];
 
     // A second run finds everything in place and writes nothing.

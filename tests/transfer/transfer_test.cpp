@@ -128,10 +128,13 @@ TEST_F(TransferTest, VerifyNamesEachChangedValue) {
       source_value("select F_101 from t_pa_Personal where FItemID=" + employee("000003"));
 
   std::multimap<std::string, std::string> found;
-  for (const auto& d : Verify(Dsn("source.db"), 1, Dsn("target.db"), 1).differences) {
-    EXPECT_EQ(d.kind, RowKind::kEmployee) << d.key << ": " << d.what;
-    found.emplace(d.key, d.what);
-  }
+  VerifyResult verified = Verify(Dsn("source.db"), 1, Dsn("target.db"), 1);
+  EXPECT_TRUE(verified.unmatched.empty());
+  for (const auto& rows : {verified.differences, verified.missing})
+    for (const auto& d : rows) {
+      EXPECT_EQ(d.kind, RowKind::kEmployee) << d.key << ": " << d.what;
+      found.emplace(d.key, d.what);
+    }
   std::multimap<std::string, std::string> expected = {
       {"000001",
        "FEmail: 'e000001@example.com' in the source, 'changed@example.com' in the target"},

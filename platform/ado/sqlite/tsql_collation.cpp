@@ -11,6 +11,7 @@
 // costs a table lookup per character instead of ICU's iteration, which the benchmark
 // showed on every index lookup by name.
 #include <unicode/ucol.h>
+#include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "platform/ado/sqlite/tsql_semantics.h"
+#include "platform/ado/text_key.h"
 #include "platform/text/strings.h"
 
 namespace impexp::ado::sqlite {
@@ -71,6 +73,28 @@ class TextCollation {
     // Only a failed allocation gets here; the byte order is still a total order.
     if (U_FAILURE(status)) return Sign(a.compare(b));
     return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
+  }
+
+  // The sort key of a whole text, without its terminating zero byte.
+  std::string TextKey(std::string_view text) const {
+    std::u16string units(text.size(), u'\0');
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(units.data()), static_cast<int32_t>(units.size()),
+                         &length, text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr,
+                         &status);
+    if (U_FAILURE(status)) return std::string(text);
+    UCollator* collator = ForThisThread();
+    const auto* data = reinterpret_cast<const UChar*>(units.data());
+    std::string key(static_cast<size_t>(length) * 4 + 16, '\0');
+    int32_t size = ucol_getSortKey(collator, data, length, reinterpret_cast<uint8_t*>(key.data()),
+                                   static_cast<int32_t>(key.size()));
+    if (size > static_cast<int32_t>(key.size())) {
+      key.resize(static_cast<size_t>(size));
+      ucol_getSortKey(collator, data, length, reinterpret_cast<uint8_t*>(key.data()), size);
+    }
+    key.resize(size > 0 ? static_cast<size_t>(size - 1) : 0);
+    return key;
   }
 
   std::string Key(char32_t c) const {
@@ -225,3 +249,11 @@ int CompareTsqlTextByIcu(std::string_view a, std::string_view b) {
 std::string TsqlCharacterKey(char32_t c) { return TextCollation::Instance().Key(c); }
 
 }  // namespace impexp::ado::sqlite
+
+namespace impexp::ado {
+
+std::string TextMatchKey(std::string_view text) {
+  return sqlite::TextCollation::Instance().TextKey(text::TrimTrailingSpaces(text));
+}
+
+}  // namespace impexp::ado
