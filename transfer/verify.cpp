@@ -128,7 +128,28 @@ struct ExportedSide {
   PropertyNames properties;
   // Employees whose membership of the class is deleted: match key -> FIsDelete.
   std::unordered_map<std::string, Variant> deleted_members;
+  // Every payroll item by match key (the first of a key, as the import's lookup finds
+  // it): the class's export holds only some.
+  std::unordered_map<std::string, std::shared_ptr<tovan::Dictionary>> payroll_items;
 };
+
+std::unordered_map<std::string, std::shared_ptr<tovan::Dictionary>> PayrollItems(
+    host::Runtime& runtime, const std::string& dsn) {
+  frame::CParse parse;
+  parse.ParseString(dsn);
+  TargetProbe probe(runtime, parse.ConStr());
+  auto rs = probe.Query("select * from t_PAItem");
+  std::unordered_map<std::string, std::shared_ptr<tovan::Dictionary>> items;
+  auto name = rs->FindField("FItemName");
+  if (!name) return items;
+  for (int64_t r = 0; r < rs->RecordCount(); ++r) {
+    auto row = std::make_shared<tovan::Dictionary>();
+    for (size_t c = 0; c < rs->Fields().size(); ++c)
+      row->SetValue(rs->Fields()[c].name, rs->Value(r, c));
+    items.emplace(MatchKey(TextOf(rs->Value(r, *name))) + '\x1f', std::move(row));
+  }
+  return items;
+}
 
 std::unordered_map<std::string, Variant> DeletedMembers(host::Runtime& runtime,
                                                         const std::string& dsn, int32_t cls) {
@@ -153,6 +174,7 @@ ExportedSide ReadSide(const std::string& dsn, int32_t payroll_class, int32_t tar
   side.rows = BuildImportPlan(*side.exported.list, side.exported.references, target_class);
   side.properties = PropertyNamesOf(*side.exported.list);
   if (is_target && sections.emp) side.deleted_members = DeletedMembers(runtime, dsn, payroll_class);
+  if (is_target && sections.pa_item) side.payroll_items = PayrollItems(runtime, dsn);
   return side;
 }
 
@@ -200,6 +222,7 @@ const std::vector<RowLink>& KeyLinksOf(RowKind kind) {
       {RowKind::kReferenceCode,
        {{"FTypeName", "FType", nullptr, RowKind::kReferenceType, "FName"}}},
       {RowKind::kTaxBracket, {{"FTaxName", "FTaxID", nullptr, RowKind::kTaxTable, "FName"}}},
+      {RowKind::kZeroSet, LinksOf(RowKind::kZeroSet)},
       {RowKind::kTaxItemMember,
        {{"FName", "FID", nullptr, RowKind::kTaxItem, "FName"},
         {"FItemName", "FItemID", nullptr, RowKind::kPayrollItem, "FItemName"}}},
@@ -273,7 +296,32 @@ VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
       unmatched("the same row as " + first->second + " under the database's collation");
       continue;
     }
+    auto differ = [&](std::string_view column, const Variant& a, const Variant& b) {
+      result.differences.push_back(
+          {row.kind, row.key,
+           fmt::format("{}: {} in the source, {} in the target", column, Show(a), Show(b))});
+    };
+    // The copied columns of the source row against the target's, read by `target_value`.
+    auto compare_copied = [&](const RowView& s, auto target_value) {
+      for (const char* column : CopiedColumns(row.kind)) {
+        const Variant* a = s.Find(column);
+        if (!a) continue;
+        const Variant* b = target_value(column);
+        if (!SameColumnValue(row.kind, column, *a, b ? *b : absent))
+          differ(column, *a, b ? *b : absent);
+      }
+    };
     auto found = index.Find(row.kind, key);
+    auto outside = row.kind == RowKind::kPayrollItem ? target->payroll_items.find(key)
+                                                     : target->payroll_items.end();
+    // A payroll item is the first of its name among them all, as the import finds it.
+    if (outside != target->payroll_items.end()) {
+      const tovan::Dictionary& item = *outside->second;
+      compare_copied(RowView(row, layouts.Of(row)), [&](const char* column) {
+        return item.Exists(column) ? &item.GetValue(column) : nullptr;
+      });
+      continue;
+    }
     if (!found) {
       const RowLink* lacking = nullptr;
       for (const RowLink& link : KeyLinksOf(row.kind)) {
@@ -300,18 +348,7 @@ VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
     }
     const ImportRow target_row = target_rows.Row(*found);
     const RowView s(row, layouts.Of(row)), t(target_row, layouts.Of(target_row));
-    auto differ = [&](std::string_view column, const Variant& a, const Variant& b) {
-      result.differences.push_back(
-          {row.kind, row.key,
-           fmt::format("{}: {} in the source, {} in the target", column, Show(a), Show(b))});
-    };
-    for (const char* column : CopiedColumns(row.kind)) {
-      const Variant* a = s.Find(column);
-      if (!a) continue;
-      const Variant* b = t.Find(column);
-      if (!SameColumnValue(row.kind, column, *a, b ? *b : absent))
-        differ(column, *a, b ? *b : absent);
-    }
+    compare_copied(s, [&](const char* column) { return t.Find(column); });
     // Links compare by the row they point at; a link to a row the target lacks cannot
     // be made (the transfer links it as none and says so).
     for (const RowLink& link : LinksOf(row.kind)) {

@@ -498,10 +498,11 @@ std::string Named(const VerifyDifference& d) {
 std::vector<std::string> Disagreements(const TransferReport& report, const VerifyResult& verified) {
   std::map<std::pair<RowKind, std::string>, const RowOutcome*> reported;
   for (const RowOutcome& r : report.rows) reported.emplace(std::pair{r.kind, r.key}, &r);
-  std::set<std::pair<RowKind, std::string>> differing, unmatched;
+  std::map<std::pair<RowKind, std::string>, std::string> differing;
+  std::set<std::pair<RowKind, std::string>> unmatched;
   std::vector<std::string> problems;
   for (const VerifyDifference& d : verified.differences) {
-    differing.insert({d.kind, d.key});
+    differing.emplace(std::pair{d.kind, d.key}, d.what);
     auto r = reported.find({d.kind, d.key});
     bool told =
         r != reported.end() &&
@@ -521,7 +522,7 @@ std::vector<std::string> Disagreements(const TransferReport& report, const Verif
     std::pair key{r.kind, r.key};
     if (r.result == RowResult::kPresent && differing.count(key))
       problems.push_back(std::string("reported present, but verify finds a difference: ") +
-                         RowKindName(r.kind) + " " + r.key);
+                         RowKindName(r.kind) + " " + r.key + ": " + differing[key]);
     if (r.result == RowResult::kDifferent && !differing.count(key) && !unmatched.count(key))
       problems.push_back(std::string("reported different, but verify finds none: ") +
                          RowKindName(r.kind) + " " + r.key);
