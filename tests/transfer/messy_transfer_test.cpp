@@ -9,7 +9,7 @@
 // - nothing that was in the target changed; no node, membership, code or property is
 //   there twice; a second run changes nothing.
 // IMPEXP_SOAK_SEEDS sets the number of seeds (3 by default; `make soak` runs 100) and
-// IMPEXP_SOAK_FIRST_SEED the first one.
+// IMPEXP_SOAK_FIRST_SEED the first one; with IMPEXP_SOAK_KEEP set, each seed's databases stay.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -615,7 +615,7 @@ TEST(MessyTransferTest, EverySeedArrivesFaithfullyAndOnlyOnce) {
     bool unchanged = settled == after;
     EXPECT_TRUE(unchanged) << "the second run changed the target";
     if (problems.empty() && unchanged) ++passed;
-    fs::remove_all(dir);
+    if (!std::getenv("IMPEXP_SOAK_KEEP")) fs::remove_all(dir);  // kept: to look into a failure
   }
   RecordProperty("seeds_passed", passed);
   std::cout << "messy transfer: " << passed << " of " << seeds << " seeds passed\n";
