@@ -120,9 +120,6 @@ std::string MatchKeyOf(const ImportRow& row) {
   return blank ? std::string() : key;
 }
 
-// Payroll items by match key: the row of the first of each key.
-using PayrollItemRows = std::unordered_map<std::string, std::shared_ptr<tovan::Dictionary>>;
-
 // One side of the comparison: its export, the rows it would send to `target_class` and
 // its property names.
 struct ExportedSide {
@@ -133,15 +130,16 @@ struct ExportedSide {
   std::unordered_map<std::string, Variant> deleted_members;
   // Every payroll item by match key (the first of a key, as the import's lookup finds
   // it): the class's export holds only some.
-  PayrollItemRows payroll_items;
+  std::unordered_map<std::string, std::shared_ptr<tovan::Dictionary>> payroll_items;
 };
 
-PayrollItemRows PayrollItems(host::Runtime& runtime, const std::string& dsn) {
+std::unordered_map<std::string, std::shared_ptr<tovan::Dictionary>> PayrollItems(
+    host::Runtime& runtime, const std::string& dsn) {
   frame::CParse parse;
   parse.ParseString(dsn);
   TargetProbe probe(runtime, parse.ConStr());
   auto rs = probe.Query("select * from t_PAItem");
-  PayrollItemRows items;
+  std::unordered_map<std::string, std::shared_ptr<tovan::Dictionary>> items;
   auto name = rs->FindField("FItemName");
   if (!name) return items;
   for (int64_t r = 0; r < rs->RecordCount(); ++r) {
@@ -176,8 +174,7 @@ ExportedSide ReadSide(const std::string& dsn, int32_t payroll_class, int32_t tar
   side.rows = BuildImportPlan(*side.exported.list, side.exported.references, target_class);
   side.properties = PropertyNamesOf(*side.exported.list);
   if (is_target && sections.emp) side.deleted_members = DeletedMembers(runtime, dsn, payroll_class);
-  if (is_target && (sections.pa_item || sections.tax))
-    side.payroll_items = PayrollItems(runtime, dsn);
+  if (is_target && sections.pa_item) side.payroll_items = PayrollItems(runtime, dsn);
   return side;
 }
 
@@ -185,20 +182,10 @@ ExportedSide ReadSide(const std::string& dsn, int32_t payroll_class, int32_t tar
 // counts, as in the import's lookups) and of the names its links point at.
 class TargetIndex {
  public:
-  TargetIndex(const ImportPlan& rows, const PayrollItemRows& payroll_items) {
+  explicit TargetIndex(const ImportPlan& rows) {
     for (size_t i = 0; i < rows.size(); ++i) {
       const ImportRow row = rows.Row(i);
       std::string key = MatchKeyOf(row);
-      // Of the members whose names match, the import finds the one of the first payroll
-      // item of that name.
-      if (row.kind == RowKind::kTaxItemMember && !key.empty()) {
-        auto item = payroll_items.find(MatchKey(TextOf(row.Value("FItemName"))) + '\x1f');
-        if (item != payroll_items.end() &&
-            SameValue(item->second->GetValue("FItemID"), row.Value("FItemID"))) {
-          rows_[{row.kind, std::move(key)}] = i;
-          key.clear();
-        }
-      }
       if (!key.empty()) rows_.emplace(std::pair{row.kind, std::move(key)}, i);
       for (const auto& [kind, column] : kPointedColumns)
         if (kind == row.kind) {
@@ -273,7 +260,7 @@ VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
   const ImportPlan& target_rows = target->rows;
   PropertyFields source_props(source.properties), target_props(target->properties);
   RowLayouts layouts;  // of both sides' sections
-  const TargetIndex index(target_rows, target->payroll_items);
+  const TargetIndex index(target_rows);
 
   const Variant absent;  // what a dictionary gives for a name it does not hold
   VerifyResult result;
