@@ -1,13 +1,17 @@
 #include "platform/host/folder_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ext/stdio_filebuf.h>
+#include <mutex>
 #include <random>
 #include <vector>
 
@@ -84,6 +88,65 @@ Descriptor OpenParent(const fs::path& folder, const std::vector<std::string>& pa
   return at;
 }
 
+// The temporary files being written, for a stop signal to remove before the process
+// ends. Claimed and released by the writers; read by the handler, which only unlinks.
+struct PendingFile {
+  std::atomic<bool> claimed{false};
+  std::atomic<int> folder{-1};  // set once `name` is complete
+  char name[NAME_MAX + 1] = {};
+};
+PendingFile g_pending[32];
+
+extern "C" void RemovePendingAndStop(int number) {
+  for (PendingFile& file : g_pending)
+    if (int folder = file.folder.load(); folder >= 0) ::unlinkat(folder, file.name, 0);
+  ::signal(number, SIG_DFL);
+  ::raise(number);
+}
+
+// SIGINT and SIGTERM, where nobody else handles them (the server and a run's
+// interruption guard have their own ways to stop), remove what is half written.
+void CatchStopSignals() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (int number : {SIGINT, SIGTERM}) {
+      struct sigaction current {};
+      if (::sigaction(number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+      struct sigaction action {};
+      action.sa_handler = RemovePendingAndStop;
+      sigemptyset(&action.sa_mask);
+      ::sigaction(number, &action, nullptr);
+    }
+  });
+}
+
+// A temporary file listed for the stop signals while it lives (unlisted when all slots
+// are taken: it is then only removed on the ordinary failures).
+class PendingListing {
+ public:
+  PendingListing(int folder, const std::string& name) {
+    CatchStopSignals();
+    for (PendingFile& file : g_pending) {
+      bool expected = false;
+      if (name.size() > NAME_MAX || !file.claimed.compare_exchange_strong(expected, true)) continue;
+      std::memcpy(file.name, name.c_str(), name.size() + 1);
+      file.folder.store(folder);
+      slot_ = &file;
+      break;
+    }
+  }
+  ~PendingListing() {
+    if (!slot_) return;
+    slot_->folder.store(-1);
+    slot_->claimed.store(false);
+  }
+  PendingListing(const PendingListing&) = delete;
+  PendingListing& operator=(const PendingListing&) = delete;
+
+ private:
+  PendingFile* slot_ = nullptr;
+};
+
 std::string TemporaryName(const std::string& name) {
   static thread_local std::mt19937_64 random{std::random_device{}()};
   char suffix[17];
@@ -109,6 +172,7 @@ void WriteFileInFolder(const fs::path& folder, const std::string& relative, bool
       Fail(relative, "cannot create the file: " + ErrnoText(errno));
   }
   if (file.get() < 0) Fail(relative, "cannot create a temporary file beside it");
+  PendingListing listing(parent.get(), temporary);
   auto remove_temporary = [&] { ::unlinkat(parent.get(), temporary.c_str(), 0); };
   try {
     __gnu_cxx::stdio_filebuf<char> buffer(file.release(), std::ios::out | std::ios::binary);

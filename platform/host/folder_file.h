@@ -34,7 +34,9 @@ class FolderFileError : public std::runtime_error {
 // With `replace` an existing file at the name is replaced (a link there is replaced as a
 // link, never followed); without it an existing name is refused (FolderFileError) and
 // the name stays as it was. Whatever `write` throws is passed on after the temporary
-// file is removed: a failure leaves nothing behind.
+// file is removed: a failure leaves nothing behind, nor does SIGINT or SIGTERM in a
+// process that leaves those signals to their default (the temporary file is removed,
+// then the signal takes its usual effect).
 void WriteFileInFolder(const std::filesystem::path& folder, const std::string& relative,
                        bool replace, const std::function<void(std::ostream&)>& write);
 

@@ -25,19 +25,44 @@ std::string Slurp(const fs::path& path) {
   return text.str();
 }
 
-// Runs `sql` on a payroll database file with the driver's collations loaded.
-void Execute(const fs::path& db, const std::string& sql) {
+// A payroll database file opened with the driver's collations loaded; null on failure.
+sqlite3* Open(const fs::path& db) {
   sqlite3* handle = nullptr;
-  ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
-  sqlite3_enable_load_extension(handle, 1);
   char* error = nullptr;
-  ASSERT_EQ(sqlite3_load_extension(handle, IMPEXP_SQLITE_EXTENSION, nullptr, &error), SQLITE_OK)
-      << (error ? error : "");
+  if (sqlite3_open(db.c_str(), &handle) != SQLITE_OK ||
+      sqlite3_enable_load_extension(handle, 1) != SQLITE_OK ||
+      sqlite3_load_extension(handle, IMPEXP_SQLITE_EXTENSION, nullptr, &error) != SQLITE_OK) {
+    ADD_FAILURE() << "cannot open " << db << ": " << (error ? error : sqlite3_errmsg(handle));
+    sqlite3_free(error);
+    sqlite3_close(handle);
+    return nullptr;
+  }
+  return handle;
+}
+
+void Execute(const fs::path& db, const std::string& sql) {
+  sqlite3* handle = Open(db);
+  char* error = nullptr;
   EXPECT_EQ(sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
       << (error ? error : "") << "\n"
       << sql;
   sqlite3_free(error);
   sqlite3_close(handle);
+}
+
+// The single number `sql` selects; -1 when it cannot be read.
+int64_t CountOf(const fs::path& db, const std::string& sql) {
+  sqlite3* handle = Open(db);
+  sqlite3_stmt* statement = nullptr;
+  int64_t count = -1;
+  if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW)
+    count = sqlite3_column_int64(statement, 0);
+  else
+    ADD_FAILURE() << sqlite3_errmsg(handle);
+  sqlite3_finalize(statement);
+  sqlite3_close(handle);
+  return count;
 }
 
 class ReportFileTest : public ::testing::Test {
@@ -76,10 +101,11 @@ TEST_F(ReportFileTest, AJsonReportEscapesBytesThatAreNotUtf8AndIsNeverLeftEmpty)
   bool escaped = false;
   for (const auto& row : report["rows"]) escaped |= row["key"] == "K1\\xFF2";
   EXPECT_TRUE(escaped) << "no row with the key K1\\xFF2";
-  // The rows went in with their bytes as they were.
-  auto stored = RunImpexp({"sql", Path("target.db"),
-                           "select count(*) n from t_PA_Item where FItemClassID=3", "--json"});
-  EXPECT_NE(stored.out.find("\"n\": 8"), std::string::npos) << stored.out;
+  // The row went in with its bytes as they were.
+  EXPECT_EQ(CountOf(Path("target.db"),
+                    "select count(*) from t_PA_Item where FItemClassID = 3 "
+                    "and CAST(FNumber AS BLOB) = X'4B31FF32'"),
+            1);
   // Nothing is left beside it.
   for (const auto& entry : fs::directory_iterator(dir_))
     EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();

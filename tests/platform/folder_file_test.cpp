@@ -4,6 +4,8 @@
 #include "platform/host/folder_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -102,6 +104,28 @@ TEST_F(FolderFileTest, TheTransferFileWriterIgnoresLinksBesideItsTarget) {
   EXPECT_FALSE(fs::is_symlink(target));
   EXPECT_EQ(Slurp(target), "{}\n");
   EXPECT_EQ(Slurp(Victim()), "untouched");
+}
+
+// SIGTERM in the middle of an export (in a child, raised from inside the write): the
+// process ends by the signal and leaves no half-written file behind.
+TEST_F(FolderFileTest, AStopSignalMidWriteLeavesNothingBehind) {
+  for (int number : {SIGTERM, SIGINT}) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      transfer::WriteTransferFileWith((Folder() / "out.json").string(), [&](std::ostream& out) {
+        out << "{\"half\": ";
+        out.flush();
+        ::raise(number);
+      });
+      ::_exit(0);  // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), number);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"sub"})) << "signal " << number;
+  }
 }
 
 }  // namespace

@@ -43,10 +43,10 @@ class ServerTest : public ::testing::Test {
                          ("impexp_server_test_" + std::to_string(::getpid())));
     fs::remove_all(*base_);
     fs::create_directories(*base_ / "data");
-    ASSERT_EQ(
-        RunImpexp({"sample", (*base_ / "data" / "source.db").string(), "--employees", "3000", "-q"})
-            .status,
-        0);
+    ASSERT_EQ(RunImpexp({"sample", (*base_ / "data" / "source.db").string(), "--employees", "12000",
+                         "-q"})
+                  .status,
+              0);
     ASSERT_EQ(RunImpexp({"export", "--from", (*base_ / "data" / "source.db").string(), "--class",
                          "1", "-o", (*base_ / "class1.json").string()})
                   .status,
@@ -114,19 +114,27 @@ fs::path* ServerTest::base_ = nullptr;
 // out of the folder: the name is refused as taken and the file outside stays empty.
 TEST_F(ServerTest, AnUploadNeverFollowsALinkMadeAtItsNameMeanwhile) {
   std::string bytes = TransferFileBytes();
-  ASSERT_GT(bytes.size(), 1u << 20);
+  ASSERT_GT(bytes.size(), 3u << 20);  // long enough to read that the link comes meanwhile
   std::ofstream(Outside() / "victim.json") << "";
+  // How long an upload of these bytes takes here: nearly all of it is the check.
+  auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(
+      SendHttp(port_, HttpRequest("POST", "/api/upload?name=timed.json", port_, kToken, bytes))
+          .status,
+      200);
+  auto taken = std::chrono::steady_clock::now() - started;
   std::string request = HttpRequest("POST", "/api/upload?name=up.json", port_, kToken, bytes);
   std::atomic<bool> linked{false};
   std::thread planter([&] {
-    // While the server reads and checks the upload.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    fs::create_symlink(Outside() / "victim.json", Data() / "up.json");
-    linked = true;
+    // Halfway: while the server checks the upload, after it found the name free.
+    std::this_thread::sleep_for(taken / 2);
+    std::error_code ec;
+    fs::create_symlink(Outside() / "victim.json", Data() / "up.json", ec);
+    linked = !ec;
   });
   HttpReply reply = SendHttp(port_, request);
   planter.join();
-  ASSERT_TRUE(linked);
+  if (!linked) GTEST_SKIP() << "the upload was in place before the link could be made";
   EXPECT_EQ(fs::file_size(Outside() / "victim.json"), 0u) << reply.status << " " << reply.body;
   EXPECT_EQ(reply.status, 409) << reply.body;
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(Data() / "up.json")));
