@@ -77,7 +77,7 @@ std::vector<std::string> PartsOf(const std::string& relative) {
 Descriptor OpenParent(const fs::path& folder, const std::vector<std::string>& parts,
                       const std::string& relative) {
   Descriptor at(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (at.get() < 0) Fail(folder.string(), "cannot open the folder: " + ErrnoText(errno));
+  if (at.get() < 0) Fail(relative, "cannot create the file: " + ErrnoText(errno));
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
     int next =
         ::openat(at.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -201,14 +201,6 @@ void WriteFileAt(const fs::path& path, bool replace,
   fs::path folder = path.parent_path();
   WriteFileInFolder(folder.empty() ? fs::path(".") : folder, path.filename().string(), replace,
                     write);
-}
-
-int OpenInFolder(const fs::path& folder, const std::string& relative) {
-  std::vector<std::string> parts = PartsOf(relative);
-  Descriptor parent = OpenParent(folder, parts, relative);
-  int fd = ::openat(parent.get(), parts.back().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) Fail(relative, "cannot open the file: " + ErrnoText(errno));
-  return fd;
 }
 
 }  // namespace impexp::host

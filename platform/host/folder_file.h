@@ -45,8 +45,4 @@ void WriteFileInFolder(const std::filesystem::path& folder, const std::string& r
 void WriteFileAt(const std::filesystem::path& path, bool replace,
                  const std::function<void(std::ostream&)>& write);
 
-// Opens `relative` below `folder` for reading without following a link at any step;
-// returns a descriptor the caller closes. Throws FolderFileError when it cannot.
-int OpenInFolder(const std::filesystem::path& folder, const std::string& relative);
-
 }  // namespace impexp::host
