@@ -29,17 +29,30 @@ namespace impexp::web {
 
 namespace {
 
-// Runs `handle` and answers with its JSON, or with {"error": ...} and the status the
-// failure calls for. Messages pass through the redaction of connection strings, so a
-// password inside a driver's message never reaches the page.
 // JSON text; bytes that are not UTF-8 (a file's name or a parser's quote of a binary
 // upload) become U+FFFD instead of failing the answer.
 std::string JsonText(const json& value) {
   return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+// A message as the page may show it: no secret, and files of the data folder by their
+// names in it, not by the server's paths.
+std::string PageText(std::string_view message, const DataFolder& folder) {
+  std::string text = ado::RedactMessage(message);
+  const std::string root = folder.root().string();
+  for (size_t at; (at = text.find(root + "/")) != std::string::npos;)
+    text.erase(at, root.size() + 1);
+  for (size_t at; (at = text.find(root)) != std::string::npos;)
+    text.replace(at, root.size(), "the data folder");
+  return text;
+}
+
+// Runs `handle` and answers with its JSON, or with {"error": ...} and the status the
+// failure calls for. Messages pass through the redaction of connection strings, so a
+// password inside a driver's message never reaches the page.
 template <typename Handler>
-void Answer(http::Response& res, Handler&& handle) {
+void Answer(http::Response& res, const ApiContext& context, Handler&& handle) {
+  const DataFolder& folder = context.places.folder();
   try {
     json body = handle();
     res.status = 200;
@@ -47,15 +60,15 @@ void Answer(http::Response& res, Handler&& handle) {
     return;
   } catch (const WebError& e) {
     res.status = e.status();
-    res.set_content(JsonText({{"error", ado::RedactMessage(e.what())}}),
+    res.set_content(JsonText({{"error", PageText(e.what(), folder)}}),
                     "application/json; charset=utf-8");
   } catch (const com::Error& e) {
     res.status = 422;
-    res.set_content(JsonText({{"error", ado::RedactMessage(e.description())}}),
+    res.set_content(JsonText({{"error", PageText(e.description(), folder)}}),
                     "application/json; charset=utf-8");
   } catch (const std::exception& e) {
     res.status = 500;
-    res.set_content(JsonText({{"error", ado::RedactMessage(e.what())}}),
+    res.set_content(JsonText({{"error", PageText(e.what(), folder)}}),
                     "application/json; charset=utf-8");
   }
 }
@@ -277,7 +290,7 @@ void WriteInFolder(const DataFolder& folder, const std::string& name,
 
 void AddApiRoutes(http::Server& server, ApiContext& context) {
   server.Get("/api/places", [&](const http::Request&, http::Response& res) {
-    Answer(res, [&] {
+    Answer(res, context, [&] {
       json files = json::array();
       for (const auto& entry : context.places.folder().List())
         files.push_back({{"name", entry.name},
@@ -288,7 +301,7 @@ void AddApiRoutes(http::Server& server, ApiContext& context) {
   });
 
   server.Post("/api/databases", [&](const http::Request& req, http::Response& res) {
-    Answer(res, [&] {
+    Answer(res, context, [&] {
       std::string name = StringAt(BodyOf(req), "name");
       if (text::TrimBlanks(name).empty()) throw WebError(400, "give the new database a name");
       if (!IsDatabaseName(name)) name += ".db";
@@ -300,7 +313,7 @@ void AddApiRoutes(http::Server& server, ApiContext& context) {
   });
 
   server.Get("/api/classes", [&](const http::Request& req, http::Response& res) {
-    Answer(res, [&] {
+    Answer(res, context, [&] {
       PlaceName place{req.get_param_value("kind"), req.get_param_value("name")};
       if (place.kind == "transfer")
         return TransferFileClasses(ReadTransferIn(context.places, place.name));
@@ -309,7 +322,7 @@ void AddApiRoutes(http::Server& server, ApiContext& context) {
   });
 
   server.Post("/api/jobs", [&](const http::Request& req, http::Response& res) {
-    Answer(res, [&] {
+    Answer(res, context, [&] {
       json body = BodyOf(req);
       std::string mode = StringAt(body, "mode");
       if (mode != "preview" && mode != "run")
@@ -352,7 +365,7 @@ void AddApiRoutes(http::Server& server, ApiContext& context) {
   });
 
   server.Get("/api/jobs", [&](const http::Request&, http::Response& res) {
-    Answer(res, [&] {
+    Answer(res, context, [&] {
       json jobs = json::array();
       for (const auto& job : context.jobs.All()) jobs.push_back(job->Status());
       return json{{"jobs", jobs}};
@@ -360,12 +373,12 @@ void AddApiRoutes(http::Server& server, ApiContext& context) {
   });
 
   server.Get(R"(/api/jobs/([A-Za-z0-9]+))", [&](const http::Request& req, http::Response& res) {
-    Answer(res, [&] { return context.jobs.Find(req.matches[1])->Status(); });
+    Answer(res, context, [&] { return context.jobs.Find(req.matches[1])->Status(); });
   });
 
   server.Post(R"(/api/jobs/([A-Za-z0-9]+)/cancel)",
               [&](const http::Request& req, http::Response& res) {
-                Answer(res, [&] {
+                Answer(res, context, [&] {
                   auto job = context.jobs.Find(req.matches[1]);
                   job->Cancel();
                   return job->Status();
@@ -374,7 +387,7 @@ void AddApiRoutes(http::Server& server, ApiContext& context) {
 
   server.Get(
       R"(/api/jobs/([A-Za-z0-9]+)/rows)", [&](const http::Request& req, http::Response& res) {
-        Answer(res, [&] {
+        Answer(res, context, [&] {
           auto job = context.jobs.Find(req.matches[1]);
           auto report = job->Report();
           if (!report) throw WebError(409, "the job has no report yet");
@@ -407,12 +420,12 @@ void AddApiRoutes(http::Server& server, ApiContext& context) {
       res.set_header("Content-Disposition", "attachment; filename=\"impexp-report-" +
                                                 std::string(req.matches[1]) + extension + "\"");
     } catch (...) {
-      Answer(res, []() -> json { throw; });
+      Answer(res, context, []() -> json { throw; });
     }
   });
 
   server.Post("/api/verify", [&](const http::Request& req, http::Response& res) {
-    Answer(res, [&] {
+    Answer(res, context, [&] {
       json body = BodyOf(req);
       Database source = context.places.Resolve(PlaceAt(body, "source"));
       Database target = context.places.Resolve(PlaceAt(body, "target"));
@@ -432,7 +445,7 @@ void AddApiRoutes(http::Server& server, ApiContext& context) {
   });
 
   server.Post("/api/export", [&](const http::Request& req, http::Response& res) {
-    Answer(res, [&] {
+    Answer(res, context, [&] {
       json body = BodyOf(req);
       Database source = context.places.Resolve(PlaceAt(body, "source"));
       int32_t source_class = ClassAt(body, "class", 0);
@@ -459,7 +472,7 @@ void AddApiRoutes(http::Server& server, ApiContext& context) {
   // The upload arrives as a file (never whole in memory), is read once to check it and
   // copied into the folder.
   server.PostFile("/api/upload", [&](const http::Request& req, http::Response& res) {
-    Answer(res, [&] {
+    Answer(res, context, [&] {
       std::string name = req.get_param_value("name");
       if (fs::path(name).extension() != ".json")
         throw WebError(400, "a transfer file's name ends in .json");

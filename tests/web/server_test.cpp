@@ -236,6 +236,11 @@ TEST_F(ServerTest, SmallRequestsGetPlainAnswers) {
     EXPECT_EQ(Post("/api/databases", {{"name", name}}).status, 400) << '"' << name << '"';
   }
   EXPECT_FALSE(fs::exists(Data() / ".db"));
+  // A name too long for the file system is refused without the server's own path.
+  HttpReply long_name = Post("/api/databases", {{"name", std::string(252, 'a')}});
+  EXPECT_GE(long_name.status, 400);
+  EXPECT_NE(long_name.body.find("aaaa"), std::string::npos) << long_name.body;
+  EXPECT_EQ(long_name.body.find(Data().string()), std::string::npos) << long_name.body;
 }
 
 }  // namespace
