@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
       app.get_subcommand(argv[1]);
     } catch (const CLI::OptionNotFound&) {
       std::string guess = ClosestVerb(argv[1], verbs);
-      std::cerr << "impexp: unknown verb '" << argv[1] << "'"
+      std::cerr << "impexp: unknown verb '" << impexp::ado::RedactMessage(argv[1]) << "'"
                 << (guess.empty() ? "" : "; did you mean '" + guess + "'?")
                 << " (see impexp --help)\n";
       return kExitUsage;
@@ -156,7 +156,8 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::cerr << "impexp: " << e.what() << " (see impexp --help)\n";
+    // The parser quotes what it could not place, which may be a connection string.
+    std::cerr << "impexp: " << impexp::ado::RedactMessage(e.what()) << " (see impexp --help)\n";
     return kExitUsage;
   }
   for (auto& [option, flag] : given) *flag = option->count() > 0;
@@ -166,7 +167,7 @@ int main(int argc, char** argv) {
     impexp::suite::RegisterDefaultStandIns(DefaultStandInSettings());
     return chosen && chosen->run ? chosen->run() : kExitUsage;
   } catch (const UsageError& e) {
-    std::cerr << "impexp: " << e.what() << '\n';
+    std::cerr << "impexp: " << impexp::ado::RedactMessage(e.what()) << '\n';
     return kExitUsage;
   } catch (const impexp::com::Error& e) {
     std::cerr << "impexp: error: " << impexp::ado::RedactMessage(e.description()) << '\n';

@@ -9,7 +9,7 @@ packages=(
   libcli11-dev libfmt-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev
   unixodbc unixodbc-dev odbcinst libsqliteodbc tdsodbc
-  libcpp-httplib-dev
+  libboost-dev
   chromium fonts-wqy-microhei nodejs
   clang libclang-rt-14-dev
   dpkg-dev file

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/com/error.h"
+#include "platform/host/folder_file.h"
 #include "platform/text/strings.h"
 #include "transfer/transfer_file.h"
 
@@ -17,9 +18,52 @@ namespace impexp::transfer {
 
 namespace {
 
+// A cell a spreadsheet shows as text: one that would start a formula there (= + - @, or
+// a tab or carriage return before one) gets an apostrophe in front, which the
+// spreadsheet hides.
 std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
-  return text::QuoteDoubled(text);
+  bool formula =
+      !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+  std::string cell = formula ? "'" + text : text;
+  if (cell.find_first_of(",\"\n\r") == std::string::npos) return cell;
+  return text::QuoteDoubled(cell);
+}
+
+// The length of the UTF-8 sequence at `at` (shortest form, no surrogates, at most
+// U+10FFFF), or 0 when the bytes there are not one.
+size_t Utf8SequenceAt(std::string_view text, size_t at) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(at);
+  if (lead < 0x80) return 1;
+  size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                  : lead >= 0xE0 && lead <= 0xEF ? 3
+                  : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                 : 0;
+  if (length == 0 || at + length > text.size()) return 0;
+  for (size_t i = 1; i < length; ++i)
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+  unsigned char second = byte(at + 1);
+  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+      (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
+    return 0;
+  return length;
+}
+
+// The text with every byte that is not part of a UTF-8 sequence written as \xHH (a
+// backslash, x and two hex digits), so that a JSON report can carry a key stored in
+// another encoding and still tell its bytes.
+std::string JsonSafe(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    if (size_t length = Utf8SequenceAt(text, at); length > 0) {
+      out.append(text.substr(at, length));
+      at += length;
+    } else {
+      out += fmt::format("\\x{:02X}", static_cast<unsigned char>(text[at++]));
+    }
+  }
+  return out;
 }
 
 // "YYYY-MM-DDTHH:MM:SS.fffZ"; empty for a time that was never set.
@@ -163,11 +207,7 @@ void CheckReportPath(const std::string& path) {
   if (!existed) std::filesystem::remove(path);
 }
 
-void WriteReportFile(const TransferReport& report, const std::string& path) {
-  errno = 0;
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) CannotWrite(path, errno);
-  bool json = path.ends_with(".json");
+void WriteReport(const TransferReport& report, bool json, std::ostream& file) {
   if (json) {
     const RunDescription& run = report.run;
     auto totals = report.Totals();
@@ -181,23 +221,29 @@ void WriteReportFile(const TransferReport& report, const std::string& path) {
     for (const auto& r : report.rows) {
       nlohmann::ordered_json row = {{"kind", RowKindName(r.kind)},
                                     {"source_id", IdJson(r.source_id)},
-                                    {"key", r.key},
+                                    {"key", JsonSafe(r.key)},
                                     {"target_id", IdJson(r.target_id)},
                                     {"result", RowResultName(r.result)}};
-      if (!r.reason.empty()) row["reason"] = r.reason;
+      if (!r.reason.empty()) row["reason"] = JsonSafe(r.reason);
       if (!r.differences.empty()) {
         nlohmann::ordered_json differences = nlohmann::ordered_json::array();
         for (const auto& d : r.differences)
-          differences.push_back({{"column", d.column}, {"source", d.source}, {"target", d.target}});
+          differences.push_back({{"column", JsonSafe(d.column)},
+                                 {"source", JsonSafe(d.source)},
+                                 {"target", JsonSafe(d.target)}});
         row["differences"] = std::move(differences);
       }
-      if (!r.warnings.empty()) row["warnings"] = r.warnings;
+      if (!r.warnings.empty()) {
+        nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
+        for (const auto& w : r.warnings) warnings.push_back(JsonSafe(w));
+        row["warnings"] = std::move(warnings);
+      }
       rows.push_back(std::move(row));
     }
     nlohmann::ordered_json document = {{"impexp_version", ImpexpVersion()},
                                        {"verb", run.verb},
-                                       {"source", run.source},
-                                       {"target", run.target},
+                                       {"source", JsonSafe(run.source)},
+                                       {"target", JsonSafe(run.target)},
                                        {"source_class", run.source_class},
                                        {"target_class", run.target_class},
                                        {"sections", run.sections},
@@ -221,7 +267,18 @@ void WriteReportFile(const TransferReport& report, const std::string& path) {
            << ',' << CsvField(fmt::format("{}", fmt::join(r.warnings, "; "))) << '\n';
     }
   }
-  if (!file.flush()) CannotWrite(path, errno);
+}
+
+void WriteReportFile(const TransferReport& report, const std::string& path) {
+  // Written whole to a temporary file beside it and renamed, so that a failure never
+  // leaves an empty or partial report where an earlier one was.
+  try {
+    host::WriteFileAt(
+        path, true, [&](std::ostream& out) { WriteReport(report, path.ends_with(".json"), out); });
+  } catch (const host::FolderFileError& e) {
+    throw com::Error(com::kErrInvalidArgument, "impexp.report",
+                     "cannot write the report file " + path + ": " + e.reason());
+  }
 }
 
 }  // namespace impexp::transfer

@@ -1,3 +1,12 @@
 #pragma once
 // Part of the library's public interface: include/impexp/transfer_report.h.
+#include <ostream>
+
 #include "impexp/transfer_report.h"
+
+namespace impexp::transfer {
+
+// The report as WriteReportFile writes it, to a stream: JSON (`json`) or CSV.
+void WriteReport(const TransferReport& report, bool json, std::ostream& out);
+
+}  // namespace impexp::transfer

@@ -1,15 +1,11 @@
 // Writing the transfer form. Rows go to the stream one at a time, so the export is never
 // held a second time as a JSON tree.
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <stdexcept>
 
 #include "platform/ado/recordset.h"
+#include "platform/host/folder_file.h"
 #include "transfer/transfer_file.h"
 #include "transfer/value_form.h"
 
@@ -218,34 +214,15 @@ void WriteTransferFile(const std::string& path, const tovan::Dictionary& list,
 
 void WriteTransferFileWith(const std::string& path,
                            const std::function<void(std::ostream&)>& write) {
-  namespace fs = std::filesystem;
-  // Written beside the target, so that the rename stays on one file system.
-  const std::string temporary = path + ".part" + std::to_string(::getpid());
-  auto fail = [&](const std::string& reason) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    throw TransferFileError(path, reason, {});
-  };
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) fail(std::string("cannot create the file: ") + std::strerror(errno));
-    try {
-      write(out);
-    } catch (const std::invalid_argument& e) {
-      out.close();
-      fail(e.what());
-    } catch (...) {
-      out.close();
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      throw;
-    }
-    out.close();  // a full disk shows here at the latest
-    if (out.fail()) fail(std::string("cannot write the file: ") + std::strerror(errno));
+  // A temporary file beside the target (one file system for the rename), created
+  // exclusively without following links, replaces the target only once complete.
+  try {
+    host::WriteFileAt(path, true, write);
+  } catch (const std::invalid_argument& e) {
+    throw TransferFileError(path, e.what(), {});
+  } catch (const host::FolderFileError& e) {
+    throw TransferFileError(path, e.reason(), {});
   }
-  std::error_code ec;
-  fs::rename(temporary, path, ec);
-  if (ec) fail("cannot put the file in place: " + ec.message());
 }
 
 }  // namespace impexp::transfer

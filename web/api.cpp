@@ -1,22 +1,25 @@
 #include "web/api.h"
 
-#include <httplib.h>
+#include <unistd.h>
 
+#include <ext/stdio_filebuf.h>
 #include <filesystem>
-#include <fstream>
-#include <random>
+#include <functional>
 #include <sstream>
 
 #include "platform/ado/connection_string.h"
 #include "platform/ado/recordset.h"
 #include "platform/com/error.h"
+#include "platform/host/folder_file.h"
 #include "platform/host/runtime.h"
 #include "platform/text/strings.h"
 #include "schema/schema.h"
 #include "transfer/class_census.h"
 #include "transfer/class_export.h"
 #include "transfer/transfer_file.h"
+#include "transfer/transfer_report.h"
 #include "transfer/verify.h"
+#include "web/http_server.h"
 #include "web/web_error.h"
 
 namespace fs = std::filesystem;
@@ -26,17 +29,30 @@ namespace impexp::web {
 
 namespace {
 
-// Runs `handle` and answers with its JSON, or with {"error": ...} and the status the
-// failure calls for. Messages pass through the redaction of connection strings, so a
-// password inside a driver's message never reaches the page.
 // JSON text; bytes that are not UTF-8 (a file's name or a parser's quote of a binary
 // upload) become U+FFFD instead of failing the answer.
 std::string JsonText(const json& value) {
   return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+// A message as the page may show it: no secret, and files of the data folder by their
+// names in it, not by the server's paths.
+std::string PageText(std::string_view message, const DataFolder& folder) {
+  std::string text = ado::RedactMessage(message);
+  const std::string root = folder.root().string();
+  for (size_t at; (at = text.find(root + "/")) != std::string::npos;)
+    text.erase(at, root.size() + 1);
+  for (size_t at; (at = text.find(root)) != std::string::npos;)
+    text.replace(at, root.size(), "the data folder");
+  return text;
+}
+
+// Runs `handle` and answers with its JSON, or with {"error": ...} and the status the
+// failure calls for. Messages pass through the redaction of connection strings, so a
+// password inside a driver's message never reaches the page.
 template <typename Handler>
-void Answer(httplib::Response& res, Handler&& handle) {
+void Answer(http::Response& res, const ApiContext& context, Handler&& handle) {
+  const DataFolder& folder = context.places.folder();
   try {
     json body = handle();
     res.status = 200;
@@ -44,20 +60,20 @@ void Answer(httplib::Response& res, Handler&& handle) {
     return;
   } catch (const WebError& e) {
     res.status = e.status();
-    res.set_content(JsonText({{"error", ado::RedactMessage(e.what())}}),
+    res.set_content(JsonText({{"error", PageText(e.what(), folder)}}),
                     "application/json; charset=utf-8");
   } catch (const com::Error& e) {
     res.status = 422;
-    res.set_content(JsonText({{"error", ado::RedactMessage(e.description())}}),
+    res.set_content(JsonText({{"error", PageText(e.description(), folder)}}),
                     "application/json; charset=utf-8");
   } catch (const std::exception& e) {
     res.status = 500;
-    res.set_content(JsonText({{"error", ado::RedactMessage(e.what())}}),
+    res.set_content(JsonText({{"error", PageText(e.what(), folder)}}),
                     "application/json; charset=utf-8");
   }
 }
 
-json BodyOf(const httplib::Request& req) {
+json BodyOf(const http::Request& req) {
   json body = json::parse(req.body, nullptr, false);
   if (!body.is_object()) throw WebError(400, "the request body must be a JSON object");
   return body;
@@ -126,10 +142,23 @@ std::vector<std::string> SectionNames(const transfer::Sections& s) {
   return names;
 }
 
+// The census of a database. A named connection that cannot be reached is reported by
+// its name only: the driver's message names the server, port, database and user, which
+// the connections file keeps from the page.
+transfer::Census CensusOf(const Database& db) {
+  try {
+    return transfer::TakeCensus(db.dsn);
+  } catch (const com::Error& e) {
+    if (db.key.starts_with("connection:") && e.description().starts_with("Cannot "))
+      throw WebError(422, "cannot connect to \"" + db.label + "\"");
+    throw;
+  }
+}
+
 // Refuses, before anything is read or written, a database without the payroll tables
 // (the census says so, and how to create one) and a source without the class.
 void RequireClass(const Database& source, int32_t payroll_class) {
-  transfer::Census census = transfer::TakeCensus(source.dsn);
+  transfer::Census census = CensusOf(source);
   std::string held;
   for (const auto& c : census.classes) {
     if (c.payroll_class == payroll_class) return;
@@ -215,7 +244,7 @@ std::function<transfer::ImportPlan(transfer::RunDescription&)> PlanMaker(
   };
 }
 
-size_t CountParam(const httplib::Request& req, const char* key, size_t fallback) {
+size_t CountParam(const http::Request& req, const char* key, size_t fallback) {
   std::string text = req.get_param_value(key);
   if (text.empty()) return fallback;
   if (text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
@@ -228,25 +257,40 @@ bool Contains(const std::string& text, const std::string& needle) {
   return text::AsciiLower(text).find(text::AsciiLower(needle)) != std::string::npos;
 }
 
-// The report through the writer the command's --report uses, read back for a download.
+// The report as the command's --report writes it, for a download.
 std::string ReportText(const transfer::TransferReport& report, const std::string& extension) {
-  std::random_device random;
-  fs::path path = fs::temp_directory_path() / ("impexp-report-" + std::to_string(random()) +
-                                               std::to_string(random()) + extension);
-  transfer::WriteReportFile(report, path.string());
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::error_code ec;
-  fs::remove(path, ec);
+  std::ostringstream text;
+  transfer::WriteReport(report, extension == ".json", text);
   return text.str();
+}
+
+// The uploaded body from its start, read through a descriptor of its own.
+struct UploadStream {
+  explicit UploadStream(int body_file)
+      : buffer(::dup(body_file), std::ios::in | std::ios::binary), in(&buffer) {
+    ::lseek(body_file, 0, SEEK_SET);
+  }
+  __gnu_cxx::stdio_filebuf<char> buffer;
+  std::istream in;
+};
+
+// A new file `name` of the data folder, written whole and then put in place; a name
+// taken meanwhile (by a file or a link) is refused and left as it is.
+void WriteInFolder(const DataFolder& folder, const std::string& name,
+                   const std::function<void(std::ostream&)>& write) {
+  try {
+    host::WriteFileInFolder(folder.root(), name, false, write);
+  } catch (const host::FolderFileError& e) {
+    throw WebError(e.name_taken() ? 409 : 500,
+                   "cannot write \"" + name + "\" into the data folder: " + e.reason());
+  }
 }
 
 }  // namespace
 
-void AddApiRoutes(httplib::Server& server, ApiContext& context) {
-  server.Get("/api/places", [&](const httplib::Request&, httplib::Response& res) {
-    Answer(res, [&] {
+void AddApiRoutes(http::Server& server, ApiContext& context) {
+  server.Get("/api/places", [&](const http::Request&, http::Response& res) {
+    Answer(res, context, [&] {
       json files = json::array();
       for (const auto& entry : context.places.folder().List())
         files.push_back({{"name", entry.name},
@@ -256,9 +300,10 @@ void AddApiRoutes(httplib::Server& server, ApiContext& context) {
     });
   });
 
-  server.Post("/api/databases", [&](const httplib::Request& req, httplib::Response& res) {
-    Answer(res, [&] {
+  server.Post("/api/databases", [&](const http::Request& req, http::Response& res) {
+    Answer(res, context, [&] {
       std::string name = StringAt(BodyOf(req), "name");
+      if (text::TrimBlanks(name).empty()) throw WebError(400, "give the new database a name");
       if (!IsDatabaseName(name)) name += ".db";
       fs::path path = context.places.folder().Fresh(name);
       Places::FileDsn(path.string());  // refuses names the property string cannot carry
@@ -267,17 +312,17 @@ void AddApiRoutes(httplib::Server& server, ApiContext& context) {
     });
   });
 
-  server.Get("/api/classes", [&](const httplib::Request& req, httplib::Response& res) {
-    Answer(res, [&] {
+  server.Get("/api/classes", [&](const http::Request& req, http::Response& res) {
+    Answer(res, context, [&] {
       PlaceName place{req.get_param_value("kind"), req.get_param_value("name")};
       if (place.kind == "transfer")
         return TransferFileClasses(ReadTransferIn(context.places, place.name));
-      return CensusJson(transfer::TakeCensus(context.places.Resolve(place).dsn));
+      return CensusJson(CensusOf(context.places.Resolve(place)));
     });
   });
 
-  server.Post("/api/jobs", [&](const httplib::Request& req, httplib::Response& res) {
-    Answer(res, [&] {
+  server.Post("/api/jobs", [&](const http::Request& req, http::Response& res) {
+    Answer(res, context, [&] {
       json body = BodyOf(req);
       std::string mode = StringAt(body, "mode");
       if (mode != "preview" && mode != "run")
@@ -290,11 +335,17 @@ void AddApiRoutes(httplib::Server& server, ApiContext& context) {
       request.target_kind = target_place.kind;
       request.dry_run = mode == "preview";
       request.source_class = ClassAt(body, "class", 0);
-      if (source.kind == "transfer" && request.source_class == 0)
+      if (source.kind == "transfer" && request.source_class == 0) {
         request.source_class = ReadTransferIn(context.places, source.name).origin.payroll_class;
+        // The class the file says it came from, checked as a class given by hand is.
+        if (request.source_class <= 0)
+          throw WebError(422, "\"" + source.name + "\" names payroll class " +
+                                  std::to_string(request.source_class) +
+                                  ", which is not a positive class number; choose a target class");
+      }
       if (request.source_class == 0) throw WebError(400, "choose a payroll class");
       request.target_class = ClassAt(body, "target_class", request.source_class);
-      transfer::TakeCensus(target.dsn);  // refuses a target without the payroll tables
+      CensusOf(target);  // refuses a target without the payroll tables
       transfer::Sections sections = SectionsAt(body);
       request.make_plan = PlanMaker(context, source, request.source_class, request.target_class,
                                     sections, request.source_label);
@@ -313,22 +364,21 @@ void AddApiRoutes(httplib::Server& server, ApiContext& context) {
     });
   });
 
-  server.Get("/api/jobs", [&](const httplib::Request&, httplib::Response& res) {
-    Answer(res, [&] {
+  server.Get("/api/jobs", [&](const http::Request&, http::Response& res) {
+    Answer(res, context, [&] {
       json jobs = json::array();
       for (const auto& job : context.jobs.All()) jobs.push_back(job->Status());
       return json{{"jobs", jobs}};
     });
   });
 
-  server.Get(R"(/api/jobs/([A-Za-z0-9]+))",
-             [&](const httplib::Request& req, httplib::Response& res) {
-               Answer(res, [&] { return context.jobs.Find(req.matches[1])->Status(); });
-             });
+  server.Get(R"(/api/jobs/([A-Za-z0-9]+))", [&](const http::Request& req, http::Response& res) {
+    Answer(res, context, [&] { return context.jobs.Find(req.matches[1])->Status(); });
+  });
 
   server.Post(R"(/api/jobs/([A-Za-z0-9]+)/cancel)",
-              [&](const httplib::Request& req, httplib::Response& res) {
-                Answer(res, [&] {
+              [&](const http::Request& req, http::Response& res) {
+                Answer(res, context, [&] {
                   auto job = context.jobs.Find(req.matches[1]);
                   job->Cancel();
                   return job->Status();
@@ -336,8 +386,8 @@ void AddApiRoutes(httplib::Server& server, ApiContext& context) {
               });
 
   server.Get(
-      R"(/api/jobs/([A-Za-z0-9]+)/rows)", [&](const httplib::Request& req, httplib::Response& res) {
-        Answer(res, [&] {
+      R"(/api/jobs/([A-Za-z0-9]+)/rows)", [&](const http::Request& req, http::Response& res) {
+        Answer(res, context, [&] {
           auto job = context.jobs.Find(req.matches[1]);
           auto report = job->Report();
           if (!report) throw WebError(409, "the job has no report yet");
@@ -358,8 +408,8 @@ void AddApiRoutes(httplib::Server& server, ApiContext& context) {
         });
       });
 
-  server.Get(R"(/api/jobs/([A-Za-z0-9]+)/report\.(csv|json))", [&](const httplib::Request& req,
-                                                                   httplib::Response& res) {
+  server.Get(R"(/api/jobs/([A-Za-z0-9]+)/report\.(csv|json))", [&](const http::Request& req,
+                                                                   http::Response& res) {
     try {
       auto report = context.jobs.Find(req.matches[1])->Report();
       if (!report) throw WebError(409, "the job has no report yet");
@@ -370,18 +420,20 @@ void AddApiRoutes(httplib::Server& server, ApiContext& context) {
       res.set_header("Content-Disposition", "attachment; filename=\"impexp-report-" +
                                                 std::string(req.matches[1]) + extension + "\"");
     } catch (...) {
-      Answer(res, []() -> json { throw; });
+      Answer(res, context, []() -> json { throw; });
     }
   });
 
-  server.Post("/api/verify", [&](const httplib::Request& req, httplib::Response& res) {
-    Answer(res, [&] {
+  server.Post("/api/verify", [&](const http::Request& req, http::Response& res) {
+    Answer(res, context, [&] {
       json body = BodyOf(req);
       Database source = context.places.Resolve(PlaceAt(body, "source"));
       Database target = context.places.Resolve(PlaceAt(body, "target"));
       int32_t source_class = ClassAt(body, "class", 0);
       if (source_class == 0) throw WebError(400, "choose a payroll class");
       int32_t target_class = ClassAt(body, "target_class", source_class);
+      RequireClass(source, source_class);
+      CensusOf(target);  // refuses a target without the payroll tables
       transfer::VerifyResult result =
           transfer::Verify(source.dsn, source_class, target.dsn, target_class, SectionsAt(body));
       json differences = json::array();
@@ -392,43 +444,52 @@ void AddApiRoutes(httplib::Server& server, ApiContext& context) {
     });
   });
 
-  server.Post("/api/export", [&](const httplib::Request& req, httplib::Response& res) {
-    Answer(res, [&] {
+  server.Post("/api/export", [&](const http::Request& req, http::Response& res) {
+    Answer(res, context, [&] {
       json body = BodyOf(req);
       Database source = context.places.Resolve(PlaceAt(body, "source"));
       int32_t source_class = ClassAt(body, "class", 0);
       if (source_class == 0) throw WebError(400, "choose a payroll class");
+      RequireClass(source, source_class);
       std::string name = StringAt(body, "name");
       if (fs::path(name).extension() != ".json") name += ".json";
-      fs::path path = context.places.folder().Fresh(name);
+      context.places.folder().Fresh(name);
       transfer::Sections sections = SectionsAt(body);
       transfer::ClassExport exported = [&] {
         host::Runtime runtime;
         return transfer::ExportClass(runtime, source.dsn, source_class, sections);
       }();
       auto references = transfer::ReferencesToList(exported.references);
-      transfer::WriteTransferFile(path.string(), *exported.list,
-                                  transfer::MakeOrigin(source_class, sections.Names()),
-                                  references.get());
+      WriteInFolder(context.places.folder(), name, [&](std::ostream& out) {
+        transfer::WriteTransfer(out, *exported.list,
+                                transfer::MakeOrigin(source_class, sections.Names()),
+                                references.get());
+      });
       return json{{"name", name}};
     });
   });
 
-  server.Post("/api/upload", [&](const httplib::Request& req, httplib::Response& res) {
-    Answer(res, [&] {
+  // The upload arrives as a file (never whole in memory), is read once to check it and
+  // copied into the folder.
+  server.PostFile("/api/upload", [&](const http::Request& req, http::Response& res) {
+    Answer(res, context, [&] {
       std::string name = req.get_param_value("name");
       if (fs::path(name).extension() != ".json")
         throw WebError(400, "a transfer file's name ends in .json");
-      fs::path path = context.places.folder().Fresh(name);
-      std::istringstream in(req.body);
+      context.places.folder().Fresh(name);
+      if (req.body_file < 0) throw WebError(400, "the upload is empty");
       try {
-        transfer::ReadTransfer(in, name);
+        UploadStream upload(req.body_file);
+        transfer::ReadTransfer(upload.in, name);
       } catch (const transfer::TransferFileError& e) {
         throw WebError(422, e.what());
       }
-      std::ofstream out(path, std::ios::binary);
-      out.write(req.body.data(), static_cast<std::streamsize>(req.body.size()));
-      if (!out) throw WebError(500, "cannot write \"" + name + "\" into the data folder");
+      // Created under a name of its own and renamed to `name` only if nothing took that
+      // name meanwhile: a link planted there while the upload was read is not followed.
+      WriteInFolder(context.places.folder(), name, [&](std::ostream& out) {
+        UploadStream upload(req.body_file);
+        out << upload.in.rdbuf();
+      });
       return json{{"name", name}};
     });
   });

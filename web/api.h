@@ -7,7 +7,7 @@
 #include "web/job.h"
 #include "web/places.h"
 
-namespace httplib {
+namespace impexp::web::http {
 class Server;
 }
 
@@ -20,6 +20,6 @@ struct ApiContext {
 };
 
 // Adds the /api/... routes. The caller has checked the token before any of them runs.
-void AddApiRoutes(httplib::Server& server, ApiContext& context);
+void AddApiRoutes(http::Server& server, ApiContext& context);
 
 }  // namespace impexp::web

@@ -1,5 +1,7 @@
 #include "web/job.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 
 #include "platform/ado/connection_string.h"
@@ -120,7 +122,7 @@ void Job::Work() {
     phase_ = "done";
   } catch (const com::Error& e) {
     std::lock_guard lock(mutex_);
-    error_ = ado::RedactMessage(e.description());
+    error_ = PageMessage(e.description());
     phase_ = "failed";
   } catch (const std::exception& e) {
     std::lock_guard lock(mutex_);
@@ -129,6 +131,19 @@ void Job::Work() {
   }
   std::lock_guard lock(mutex_);
   seconds_ = SecondsBetween(started_, Clock::now());
+}
+
+std::string Job::PageMessage(const std::string& message) const {
+  // A driver's connection failure names server, port, database and user; the page
+  // knows a named connection by its name only.
+  if (message.starts_with("Cannot connect to ")) {
+    std::string names;
+    for (const auto& [kind, label] : {std::pair{request_.source_kind, request_.source_label},
+                                      std::pair{request_.target_kind, request_.target_label}})
+      if (kind == "connection") names += (names.empty() ? "\"" : " or \"") + label + "\"";
+    if (!names.empty()) return "cannot connect to " + names;
+  }
+  return ado::RedactMessage(message);
 }
 
 bool Job::Finished() const {
@@ -190,10 +205,29 @@ std::shared_ptr<Job> JobBoard::Start(JobRequest request) {
                               (job->request().dry_run ? "preview " : "run ") + job->id() +
                               " (class " + std::to_string(job->request().source_class) +
                               " from \"" + job->request().source_label + "\"); wait for it to end");
+  ForgetOldFinished();
   std::string id = "job" + std::to_string(next_++);
   auto job = std::make_shared<Job>(id, std::move(request));
   jobs_.push_back(job);
   return job;
+}
+
+void JobBoard::ForgetOldFinished() {
+  size_t finished = 0;
+  for (auto it = jobs_.rbegin(); it != jobs_.rend(); ++it)
+    if ((*it)->Finished()) ++finished;
+  for (auto it = jobs_.begin(); it != jobs_.end() && finished > kKeptFinished;) {
+    if ((*it)->Finished()) {
+      it = jobs_.erase(it);
+      --finished;
+    } else {
+      ++it;
+    }
+  }
+#ifdef __GLIBC__
+  // The C library keeps freed memory for later unless asked to give it back.
+  ::malloc_trim(0);
+#endif
 }
 
 std::shared_ptr<Job> JobBoard::Find(const std::string& id) const {

@@ -58,6 +58,8 @@ class Job {
 
  private:
   void Work();
+  // A failure's message as the page may show it.
+  std::string PageMessage(const std::string& message) const;
 
   const std::string id_;
   const JobRequest request_;
@@ -74,9 +76,14 @@ class Job {
   std::thread worker_;
 };
 
-// The jobs the server knows, by id. At most one unfinished job per target database.
+// The jobs the server knows, by id. At most one unfinished job per target database. Of
+// the finished ones only the latest kKeptFinished are kept, with their reports; older
+// ones are forgotten as new ones start, so that a long-running server does not keep
+// every preview's rows for its whole life.
 class JobBoard {
  public:
+  static constexpr size_t kKeptFinished = 8;
+
   // Starts a job. Throws WebError 409 naming the unfinished job on the same target.
   std::shared_ptr<Job> Start(JobRequest request);
   // Throws WebError 404 for an unknown id.
@@ -85,6 +92,9 @@ class JobBoard {
   std::vector<std::shared_ptr<Job>> All() const;
 
  private:
+  // Drops the oldest finished jobs beyond kKeptFinished; mutex_ is held.
+  void ForgetOldFinished();
+
   mutable std::mutex mutex_;
   std::vector<std::shared_ptr<Job>> jobs_;  // in the order they started
   int64_t next_ = 1;

@@ -1,13 +1,15 @@
 #include "web/server.h"
 
 #include <arpa/inet.h>
-#include <httplib.h>
 
+#include <algorithm>
 #include <iomanip>
 #include <random>
 #include <sstream>
 
+#include "platform/text/strings.h"
 #include "web/api.h"
+#include "web/http_server.h"
 #include "web/web_assets.h"
 
 namespace impexp::web {
@@ -24,7 +26,7 @@ bool SameToken(const std::string& given, const std::string& token) {
   return diff == 0;
 }
 
-void Refuse(httplib::Response& res, int status, const std::string& message) {
+void Refuse(http::Response& res, int status, const std::string& message) {
   res.status = status;
   res.set_content(nlohmann::json{{"error", message}}.dump(-1, ' ', false,
                                                           nlohmann::json::error_handler_t::replace),
@@ -32,6 +34,19 @@ void Refuse(httplib::Response& res, int status, const std::string& message) {
 }
 
 }  // namespace
+
+bool AllowedHost(const std::string& host, const std::string& bind) {
+  // The name without its port: "[::1]:8470" -> "[::1]", "localhost:8470" -> "localhost".
+  std::string name = host;
+  size_t colon = name.rfind(':');
+  if (colon != std::string::npos && name.find(']', colon) == std::string::npos &&
+      (name.front() == '[' || name.find(':') == colon))
+    name.resize(colon);
+  name = text::AsciiLower(name);
+  std::string bound = bind.find(':') != std::string::npos ? "[" + bind + "]" : bind;
+  return name == "127.0.0.1" || name == "localhost" || name == "[::1]" ||
+         name == text::AsciiLower(bound);
+}
 
 bool IsLoopback(const std::string& address) {
   if (address == "localhost" || address == "::1") return true;
@@ -47,28 +62,51 @@ std::string RandomToken() {
   return out.str();
 }
 
+namespace {
+
+// What the server bounds, whoever connects: see http::Limits.
+http::Limits LimitsFor(const ServeOptions& options) {
+  http::Limits limits;
+  limits.file_body_bytes = options.max_body_bytes;
+  limits.memory_body_bytes = std::min<size_t>(options.max_body_bytes, 1 << 20);
+  return limits;
+}
+
+}  // namespace
+
 struct WebServer::Impl {
   explicit Impl(ServeOptions o)
       : options(std::move(o)),
-        context{Places(options.data_dir, options.connections_file), {}, options.max_body_bytes} {
+        context{Places(options.data_dir, options.connections_file), {}, options.max_body_bytes},
+        server(LimitsFor(options)) {
     if (options.token.empty()) options.token = RandomToken();
   }
 
   ServeOptions options;
   ApiContext context;
-  httplib::Server server;
+  http::Server server;
   int port = 0;
 };
 
 WebServer::WebServer(ServeOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
-  httplib::Server& server = impl_->server;
+  http::Server& server = impl_->server;
   const std::string& token = impl_->options.token;
+  const std::string& bind = impl_->options.bind;
   const size_t max_body = impl_->options.max_body_bytes;
-  server.set_payload_max_length(max_body);
 
   // Every request carries the token; one that changes anything carries it in a header,
   // which a form or a link from another site cannot add.
-  server.set_pre_routing_handler([&token](const httplib::Request& req, httplib::Response& res) {
+  server.SetGate([&token, &bind](const http::Request& req, http::Response& res) {
+    // A page of another site that a DNS answer turned to this address names its own host.
+    if (!AllowedHost(req.get_header_value("Host"), bind)) {
+      Refuse(res, 421, "this server answers only to the addresses it listens on");
+      return true;
+    }
+    // Browsers ask for it on their own, without the token.
+    if (req.path == "/favicon.ico") {
+      res.status = 204;
+      return true;
+    }
     bool changes = req.method != "GET" && req.method != "HEAD";
     std::string given = req.get_header_value(kTokenHeader);
     if (given.empty() && !changes) given = req.get_param_value("token");
@@ -77,35 +115,39 @@ WebServer::WebServer(ServeOptions options) : impl_(std::make_unique<Impl>(std::m
         Refuse(res, 403, "a request that changes something needs the X-Impexp-Token header");
       else
         Refuse(res, 401, "this page needs the token printed by impexp serve in its address");
-      return httplib::Server::HandlerResponse::Handled;
+      return true;
     }
-    return httplib::Server::HandlerResponse::Unhandled;
+    return false;
   });
-  server.set_error_handler([max_body](const httplib::Request&, httplib::Response& res) {
+  server.SetErrorBody([max_body](http::Response& res) {
     if (res.status == 413)
       Refuse(res, 413,
              "the request is larger than the limit of " + std::to_string(max_body >> 20) +
-                 " MB set by impexp serve --max-body");
-    else if (res.body.empty())
+                 " MB set by impexp serve --max-body (JSON requests: 1 MB)");
+    else if (res.status == 431)
+      Refuse(res, 431, "the request's head is larger than 16 KB");
+    else if (res.status == 400)
+      Refuse(res, 400, "not a well-formed HTTP request");
+    else
       Refuse(res, res.status, "not found");
   });
-  server.set_default_headers({{"Cache-Control", "no-store"},
-                              {"X-Content-Type-Options", "nosniff"},
-                              {"Referrer-Policy", "no-referrer"}});
+  server.SetDefaultHeaders({{"Cache-Control", "no-store"},
+                            {"X-Content-Type-Options", "nosniff"},
+                            {"Referrer-Policy", "no-referrer"}});
 
   // The page: index.html with the token written into the addresses of its files.
-  auto page = [&token](const httplib::Request&, httplib::Response& res) {
+  auto page = [&token](const http::Request&, http::Response& res) {
     std::string html(FindAsset("index.html").data);
     for (size_t at; (at = html.find("{{TOKEN}}")) != std::string::npos;) html.replace(at, 9, token);
     res.set_content(html, std::string(ContentTypeOf("index.html")));
   };
   server.Get("/", page);
   server.Get("/index.html", page);
-  server.Get(R"(/(app\.js|style\.css))", [](const httplib::Request& req, httplib::Response& res) {
+  server.Get(R"(/(app\.js|style\.css))", [](const http::Request& req, http::Response& res) {
     std::string name = req.matches[1];
     res.set_content(std::string(FindAsset(name).data), std::string(ContentTypeOf(name)));
   });
-  server.Get("/api/catalog", [](const httplib::Request& req, httplib::Response& res) {
+  server.Get("/api/catalog", [](const http::Request& req, http::Response& res) {
     std::string language = req.get_param_value("lang");
     Asset catalog = FindAsset("web." + language + ".json");
     if (language.find_first_of("./") != std::string::npos || !catalog.found)
@@ -118,16 +160,8 @@ WebServer::WebServer(ServeOptions options) : impl_(std::make_unique<Impl>(std::m
 WebServer::~WebServer() = default;
 
 int WebServer::Bind() {
-  httplib::Server& server = impl_->server;
   const ServeOptions& o = impl_->options;
-  if (o.port == 0) {
-    impl_->port = server.bind_to_any_port(o.bind);
-    if (impl_->port < 0) impl_->port = 0;
-  } else if (server.bind_to_port(o.bind, o.port)) {
-    impl_->port = o.port;
-  }
-  if (impl_->port <= 0)
-    throw std::runtime_error("cannot listen on " + o.bind + ":" + std::to_string(o.port));
+  impl_->port = impl_->server.Bind(o.bind, o.port);
   return impl_->port;
 }
 
@@ -138,8 +172,8 @@ std::string WebServer::Url() const {
   return "http://" + host + ":" + std::to_string(impl_->port) + "/?token=" + impl_->options.token;
 }
 
-void WebServer::Listen() { impl_->server.listen_after_bind(); }
+void WebServer::Listen() { impl_->server.Run(); }
 
-void WebServer::Stop() { impl_->server.stop(); }
+void WebServer::Stop() { impl_->server.Stop(); }
 
 }  // namespace impexp::web

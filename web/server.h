@@ -39,6 +39,9 @@ class WebServer {
   std::unique_ptr<Impl> impl_;
 };
 
+// True when a request's Host header (port or not) names this server: 127.0.0.1,
+// localhost, [::1] or the address it was told to bind.
+bool AllowedHost(const std::string& host, const std::string& bind);
 // True for 127.0.0.0/8, ::1 and "localhost".
 bool IsLoopback(const std::string& address);
 // 128 random bits as 32 hex digits.

@@ -305,10 +305,18 @@ async function main() {
     await page.select('#filter-outcome', '');
 
     step('languages: English and Traditional Chinese on the switch');
+    const lists = () => page.$$eval('#source, #target', (selects) =>
+      selects.map((s) => [s.value, [...s.options].map((o) => o.value)]));
+    const listsBefore = await lists();
+    assert.ok(listsBefore.every(([, values]) => values.length > 2), JSON.stringify(listsBefore));
     await page.select('#lang', 'EN');
     await page.waitForFunction(() => document.querySelector('h1').textContent === 'impexp payroll class transfer');
     const english = await page.$$eval('[data-t]', (els) => els.map((e) => e.textContent || e.label || ''));
     assert.deepEqual(english.filter((s) => /[\u4e00-\u9fff]/.test(s)), [], 'every label is translated');
+    // The lists keep their files and choices; their groups' labels are translated too.
+    assert.deepEqual(await lists(), listsBefore, 'the source and target lists survive the switch');
+    const groups = await page.$$eval('#source optgroup, #target optgroup', (gs) => gs.map((g) => g.label));
+    assert.deepEqual(groups.filter((s) => /[\u4e00-\u9fff]/.test(s)), [], 'every group label is translated');
     assert.match(await page.$eval('#summary tbody tr', (tr) => tr.cells[0].textContent), /^[A-Za-z]/);
     await page.select('#lang', 'CHT');
     await page.waitForFunction(() => document.querySelector('h1').textContent === 'impexp 薪資類別傳送');

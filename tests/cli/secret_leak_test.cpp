@@ -119,5 +119,32 @@ TEST_F(SecretLeakTest, NoVerbShowsTheSecretInAnyForm) {
   EXPECT_EQ(runs, 8 * 2 * 9);
 }
 
+// A connection string where the parser does not expect one (a stray argument, a
+// misspelt verb): the usage error quotes it, masked as every other message is.
+TEST_F(SecretLeakTest, UsageErrorsOfEveryVerbHideTheSecret) {
+  const std::string stray = "Driver=FreeTDS;Server=h;UID=u;PWD=" + std::string(kSecret) + "!";
+  const std::vector<std::vector<std::string>> calls = {
+      {"init", Path("x.db"), "y", stray},
+      {"sample", Path("x.db"), "y", stray},
+      {"classes", Path("source.db"), "y", stray},
+      {"sql", Path("source.db"), "select 1", "y", stray},
+      {"call", "PaImpExpInfo.GetList", "y", "z", stray},
+      {"export", "--from", Path("source.db"), "--class", "1", "-o", Path("o.json"), stray},
+      {"import", Path("good.json"), "--to", Path("target.db"), "y", stray},
+      {"transfer", "--from", Path("source.db"), "--to", Path("target.db"), "--class", "1", stray},
+      {"verify", "--from", Path("source.db"), "--to", Path("target.db"), "--class", "1", stray},
+      {"check", "--db", Path("source.db"), stray},
+      {"rights", "export", "y", stray},
+      {"serve", "--data", dir_->string(), stray},
+      {"version", stray},
+      {stray},  // taken for a verb
+  };
+  for (const auto& args : calls) {
+    CliResult run = RunImpexp(args);
+    EXPECT_EQ(run.status, 2) << args[0] << ": " << run.err;
+    ExpectNoSecret(args, run);
+  }
+}
+
 }  // namespace
 }  // namespace impexp::cli

@@ -37,6 +37,7 @@ async function setLanguage(lang) {
   }
   for (const el of document.querySelectorAll('[data-t-placeholder]'))
     el.placeholder = t(el.dataset.tPlaceholder);
+  for (const el of document.querySelectorAll('[data-t-label]')) el.label = t(el.dataset.tLabel);
   try { localStorage.setItem('impexp.lang', lang); } catch (e) { /* private mode */ }
   rerender();
 }
@@ -103,7 +104,8 @@ function option(value, label) {
 function group(label, options) {
   const g = document.createElement('optgroup');
   g.label = t(label);
-  g.dataset.t = label;
+  // Its label, not its text: the text of an option group is its options.
+  g.dataset.tLabel = label;
   options.forEach((o) => g.appendChild(o));
   return g;
 }

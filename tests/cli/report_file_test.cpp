@@ -1,0 +1,130 @@
+// The reports of the transfer verbs with keys a report cannot show as they are: bytes
+// that are not UTF-8 (carried byte for byte by the transfer) and texts a spreadsheet
+// would run as formulas. The run keeps its rows and the report is written whole.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "tests/support/run_cli.h"
+
+namespace impexp::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using impexp::testing::RunImpexp;
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A payroll database file opened with the driver's collations loaded; null on failure.
+sqlite3* Open(const fs::path& db) {
+  sqlite3* handle = nullptr;
+  char* error = nullptr;
+  if (sqlite3_open(db.c_str(), &handle) != SQLITE_OK ||
+      sqlite3_enable_load_extension(handle, 1) != SQLITE_OK ||
+      sqlite3_load_extension(handle, IMPEXP_SQLITE_EXTENSION, nullptr, &error) != SQLITE_OK) {
+    ADD_FAILURE() << "cannot open " << db << ": " << (error ? error : sqlite3_errmsg(handle));
+    sqlite3_free(error);
+    sqlite3_close(handle);
+    return nullptr;
+  }
+  return handle;
+}
+
+void Execute(const fs::path& db, const std::string& sql) {
+  sqlite3* handle = Open(db);
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+      << (error ? error : "") << "\n"
+      << sql;
+  sqlite3_free(error);
+  sqlite3_close(handle);
+}
+
+// The single number `sql` selects; -1 when it cannot be read.
+int64_t CountOf(const fs::path& db, const std::string& sql) {
+  sqlite3* handle = Open(db);
+  sqlite3_stmt* statement = nullptr;
+  int64_t count = -1;
+  if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW)
+    count = sqlite3_column_int64(statement, 0);
+  else
+    ADD_FAILURE() << sqlite3_errmsg(handle);
+  sqlite3_finalize(statement);
+  sqlite3_close(handle);
+  return count;
+}
+
+class ReportFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("impexp_report_file_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    ASSERT_EQ(RunImpexp({"sample", Path("source.db"), "--employees", "8", "-q"}).status, 0);
+    ASSERT_EQ(RunImpexp({"init", Path("target.db")}).status, 0);
+    // Five employees of class 1 get keys that a report cannot write as they stand.
+    const char* keys[] = {"X'4B31FF32'", "'=1+2'", "'+41'", "'-7'", "'@SUM(A1)'"};
+    for (size_t i = 0; i < std::size(keys); ++i)
+      Execute(Path("source.db"),
+              "update t_PA_Item set FNumber = CAST(" + std::string(keys[i]) +
+                  " AS TEXT) where FItemID = (select a.FItemID from t_PA_Item a join "
+                  "t_PA_ItemClsv v on a.FItemID = v.FItemID and a.FItemClassID = v.FItemClassID "
+                  "where a.FItemClassID = 3 and v.FClsID = 1 order by a.FItemID limit 1 offset " +
+                  std::to_string(i) + ")");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+
+  fs::path dir_;
+};
+
+TEST_F(ReportFileTest, AJsonReportEscapesBytesThatAreNotUtf8AndIsNeverLeftEmpty) {
+  // An earlier report at the name stays whole until the new one replaces it.
+  std::ofstream(Path("r.json")) << "{\"earlier\": true}\n";
+  auto run = RunImpexp({"transfer", "--from", Path("source.db"), "--to", Path("target.db"),
+                        "--class", "1", "-q", "--report", Path("r.json")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string text = Slurp(Path("r.json"));
+  nlohmann::json report = nlohmann::json::parse(text, nullptr, false);
+  ASSERT_TRUE(report.is_object()) << text.substr(0, 300);
+  bool escaped = false;
+  for (const auto& row : report["rows"]) escaped |= row["key"] == "K1\\xFF2";
+  EXPECT_TRUE(escaped) << "no row with the key K1\\xFF2";
+  // The row went in with its bytes as they were.
+  EXPECT_EQ(CountOf(Path("target.db"),
+                    "select count(*) from t_PA_Item where FItemClassID = 3 "
+                    "and CAST(FNumber AS BLOB) = X'4B31FF32'"),
+            1);
+  // Nothing is left beside it.
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+}
+
+TEST_F(ReportFileTest, CsvCellsThatASpreadsheetWouldRunAsFormulasStartWithAnApostrophe) {
+  auto run = RunImpexp({"transfer", "--from", Path("source.db"), "--to", Path("target.db"),
+                        "--class", "1", "-q", "--report", Path("r.csv")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string csv = Slurp(Path("r.csv"));
+  for (const char* cell : {",'=1+2,", ",'+41,", ",'-7,", ",'@SUM(A1),"})
+    EXPECT_NE(csv.find(cell), std::string::npos) << cell << "\n" << csv;
+  // The CSV keeps the bytes as they are.
+  EXPECT_NE(csv.find(",K1\xFF"
+                     "2,"),
+            std::string::npos);
+  for (const char* bare : {",=1+2,", ",+41,", ",-7,", ",@SUM(A1),"})
+    EXPECT_EQ(csv.find(bare), std::string::npos) << bare;
+}
+
+}  // namespace
+}  // namespace impexp::cli
