@@ -315,6 +315,12 @@ class SqliteSession final : public Session, private SqliteStatements {
     return ExecuteTsqlBatch(*this, command_text, records_affected_);
   }
 
+  std::vector<std::shared_ptr<Recordset>> ExecuteEach(std::string_view command_text) override {
+    std::vector<std::shared_ptr<Recordset>> results;
+    ExecuteTsqlBatch(*this, command_text, records_affected_, &results);
+    return results;
+  }
+
   // A single SELECT steps straight into the sink; anything else (batches, guards) runs
   // as Execute would and is handed over whole.
   void Stream(std::string_view command_text, RowSink& sink) override {
@@ -325,6 +331,7 @@ class SqliteSession final : public Session, private SqliteStatements {
       return;
     }
     records_affected_ = 0;
+    RefuseSqliteOnly(*this, command_text, statements);
     Parameterized parameterized = Parameterize(statements[0], parameterize_);
     Lease lease = Prepare(statements[0], parameterized, command_text);
     Step(lease, command_text, sink);

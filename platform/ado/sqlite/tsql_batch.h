@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ado/recordset.h"
 
@@ -47,11 +48,21 @@ class SqliteStatements {
   [[noreturn]] virtual void Fail(std::string_view message, std::string_view shown) = 0;
 };
 
+// Refuses `command_text` (through db.Fail) when one of its `statements` holds a
+// construct that only SQLite knows: "not supported by the embedded database: PRAGMA at
+// 1:1", the place counted in `command_text`.
+void RefuseSqliteOnly(SqliteStatements& db, std::string_view command_text,
+                      const std::vector<std::string_view>& statements);
+
 // Runs `command_text` on `db` and returns the result of its last statement that gave
-// one, or a closed recordset. `records_affected` is set to 0 first and then counts the
-// rows that the statements changed (a guarded statement whose test failed changes none).
-// Throws com::Error (from `db`) when a statement fails; the statements before it stay.
-std::shared_ptr<Recordset> ExecuteTsqlBatch(SqliteStatements& db, std::string_view command_text,
-                                            int64_t& records_affected);
+// one, or a closed recordset; `results`, when given, receives every result in order.
+// `records_affected` is set to 0 first and then counts the rows that the statements
+// changed (a guarded statement whose test failed changes none). Throws com::Error (from
+// `db`) when a statement fails; the statements before it stay. A batch holding a
+// construct that only SQLite knows (FindSqliteOnlyConstruct) is refused before any of
+// it runs: "not supported by the embedded database: PRAGMA at 1:1".
+std::shared_ptr<Recordset> ExecuteTsqlBatch(
+    SqliteStatements& db, std::string_view command_text, int64_t& records_affected,
+    std::vector<std::shared_ptr<Recordset>>* results = nullptr);
 
 }  // namespace impexp::ado::sqlite
