@@ -188,6 +188,8 @@ class OdbcSession final : public Session, private sqlite::SqliteStatements {
                                        int64_t& changed) {
     auto result = std::make_shared<Recordset>();
     if (hook_ && hook_->exec && hook_->exec(text)) return result;
+    std::string translated;
+    if (hook_ && hook_->translate) text = translated = hook_->translate(text);
     StmtHandle statement(connection_.get());
     api_.Check(
         SQLSetStmtAttr(statement.get(), SQL_ATTR_QUERY_TIMEOUT,

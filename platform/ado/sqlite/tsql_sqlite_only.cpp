@@ -4,6 +4,7 @@
 // anywhere, ATTACH opens one, PRAGMA writable_schema lets a statement corrupt the file).
 // The driver's own statements (pragmas at open, savepoints) do not pass through here.
 #include <array>
+#include <cstring>
 
 #include "platform/ado/sqlite/tsql_rewrite.h"
 
@@ -74,13 +75,19 @@ bool IsMark(std::string_view word) {
   return false;
 }
 
-// A cheap first look in one pass over the bytes: does a run of word characters (in a
-// string or a comment too) spell a word that one of the constructs above holds? Most
-// statements a transfer sends hold none and need no tokens.
+// A cheap first look in one pass over the bytes: does a run of word characters outside
+// '...' (in a comment too) spell a word that one of the constructs above holds? Most
+// statements a transfer sends hold none and need no tokens; their texts, the bulk of
+// their bytes, are skipped whole.
 bool MayHoldSqliteOnly(std::string_view text) {
   const char* p = text.data();
   const char* end = p + text.size();
   while (p < end) {
+    if (*p == '\'') {
+      const void* close = std::memchr(p + 1, '\'', static_cast<size_t>(end - p - 1));
+      p = close ? static_cast<const char*>(close) + 1 : end;
+      continue;
+    }
     if (!IsWordByte(*p)) {
       ++p;
       continue;

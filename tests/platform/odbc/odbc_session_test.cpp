@@ -14,6 +14,7 @@
 #include "impexp/import/pa_imp_exp_update.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/session.h"
+#include "platform/ado/sqlite/tsql_rewrite.h"
 #include "platform/ado/trace.h"
 #include "platform/com/error.h"
 #include "platform/host/runtime.h"
@@ -224,11 +225,14 @@ TEST_F(OdbcSessionTest, ImportCallReachesSqlServerAsTheComponentBuiltIt) {
   int64_t id = update.last_outcome().target_id;
 
   Texts sent;
-  ScopedFakeServer fake({"Microsoft SQL Server", [&](std::string_view text) {
-                           sent.emplace_back(text);
-                           return !(text.size() >= 6 &&
-                                    tovan::FoldCase(text.substr(0, 6)) == "SELECT");
-                         }});
+  ScopedFakeServer fake(
+      {"Microsoft SQL Server",
+       [&](std::string_view text) {
+         sent.emplace_back(text);
+         return !(text.size() >= 6 && tovan::FoldCase(text.substr(0, 6)) == "SELECT");
+       },
+       // The file behind the stand-in is SQLite: N'...' as '...'.
+       [](std::string_view text) { return sqlite::Parameterize(text, /*lift=*/false).text; }});
   StatementRecorder recorder;
   host::Runtime runtime;
   runtime.BeginTransaction();
@@ -250,7 +254,7 @@ TEST_F(OdbcSessionTest, ImportCallReachesSqlServerAsTheComponentBuiltIt) {
       std::to_string(id) + ")";
   EXPECT_EQ(recorder.statements(),
             (Texts{"SET TRANSACTION ISOLATION LEVEL READ COMMITTED",
-                   "Select * From t_PA_Item Where FitemClassId =2 AND Fnumber='01'", membership}));
+                   "Select * From t_PA_Item Where FitemClassId =2 AND Fnumber=N'01'", membership}));
   Texts expected = {
       "IF @@TRANCOUNT = 0 BEGIN BEGIN TRANSACTION IF @@TRANCOUNT > 1 COMMIT TRANSACTION END SAVE "
       "TRANSACTION impexp_call_1"};

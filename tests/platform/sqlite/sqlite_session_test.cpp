@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "platform/ado/session.h"
+#include "platform/ado/sqlite/sqlite_check.h"
+#include "platform/ado/sqlite/sqlite_database.h"
 #include "platform/com/error.h"
 #include "tests/platform/sqlite/sqlite_test_support.h"
 
@@ -121,10 +123,14 @@ TEST_F(SqliteSessionTest, ParameterizedStatementsGiveTheSameResultsAsPlainOnes) 
 // refuses fails as before. A user trigger counts the rule's rewrites.
 TEST_F(SqliteSessionTest, DatesGoToTheirColumnsInStoredForm) {
   auto plain = OpenSqliteSession(ConnectionString(path_, false));
-  db_->Execute("create table rewrites (n int)");
-  db_->Execute(
-      "create trigger count_rewrites after update on t_pa_Personal begin "
-      "insert into rewrites values (1); end");
+  {
+    // A trigger that counts the column rules' rewrites, made apart from the driver's
+    // Execute (which refuses CREATE TRIGGER from callers).
+    DatabasePtr raw = OpenDatabase(path_);
+    ExecSqlite(raw.get(),
+               "create table rewrites (n int); create trigger count_rewrites after update on "
+               "t_pa_Personal begin insert into rewrites values (1); end");
+  }
   const char* insert =
       "Insert Into t_pa_Personal (FItemID,FBirthday,FHireDate,FLeaveDate)  Values ({},'19800229',"
       "'20050601 08:30',NULL )";

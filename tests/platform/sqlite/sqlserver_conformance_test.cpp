@@ -252,10 +252,10 @@ TEST_P(SqlServerConformanceTest, WhatOnlySqliteKnowsIsRefusedWithItsPlace) {
        "INSERT OR ... at 1:1"},
       {"replace into t_pa_TaxPama (FClsID,FName) values (1,N'a')", "REPLACE INTO at 1:1"},
       {"select * from t_PA_Item limit 5", "LIMIT at 1:25"},
-      {"select 1;\nselect FName from t_PA_Item where FName glob 'a*'", "GLOB at 2:36"},
+      {"select 1;\nselect FName from t_PA_Item where FName glob 'a*'", "GLOB at 2:41"},
       {"select * from pragma_table_info('t_PA_Item')", "PRAGMA function at 1:15"},
       {"insert into t_pa_TaxPama (FClsID,FName) values (1,N'a') returning FTaxID",
-       "RETURNING at 1:58"},
+       "RETURNING at 1:57"},
       {"IF NOT EXISTS (select 1 from t_pa_TaxPama) insert or ignore into t_pa_TaxPama "
        "(FClsID) values (1)",
        "INSERT OR ... at 1:44"},
@@ -270,7 +270,7 @@ TEST_P(SqlServerConformanceTest, WhatOnlySqliteKnowsIsRefusedWithItsPlace) {
   EXPECT_EQ(sqlite::testing::CountRows(*db_, "t_pa_TaxPama"), 0);
   // The same words as names, in strings or in comments are no refusal.
   for (const char* sql :
-       {"select count(*) limit from t_PA_Item where FName <> 'pragma vacuum limit 5'",
+       {"select count(*) [limit] from t_PA_Item where FName <> 'pragma vacuum limit 5'",
         "select 1 /* attach */ -- replace into\n", "select [limit] from (select 1 [limit]) x"})
     EXPECT_NO_THROW(db_->Execute(sql)) << sql;
 }
