@@ -105,7 +105,7 @@ TEST_F(OdbcSessionTest, OpenErrorsAreOneLineNamingTheDatabaseNeverThePassword) {
 }
 
 TEST_F(OdbcSessionTest, RefusesAServerItDoesNotKnow) {
-  ScopedFakeServer fake({"Oracle", nullptr});
+  ScopedFakeServer fake({"Oracle", nullptr, nullptr});
   try {
     OpenSession(ConnectionString());
     ADD_FAILURE() << "opened";
@@ -119,10 +119,12 @@ TEST_F(OdbcSessionTest, RefusesAServerItDoesNotKnow) {
 // text, texts SQLite would need rewritten included; savepoints are SQL Server's own.
 TEST_F(OdbcSessionTest, SqlServerGetsEveryCommandTextAsWritten) {
   Texts sent;
-  ScopedFakeServer fake({"Microsoft SQL Server", [&](std::string_view text) {
+  ScopedFakeServer fake({"Microsoft SQL Server",
+                         [&](std::string_view text) {
                            sent.emplace_back(text);
                            return true;
-                         }});
+                         },
+                         nullptr});
   auto session = OpenSession(ConnectionString());
   EXPECT_EQ(session->ServerName(), "Microsoft SQL Server");
   const Texts texts = {
@@ -153,7 +155,7 @@ TEST_F(OdbcSessionTest, SqlServerGetsEveryCommandTextAsWritten) {
 // On SQL Server a column reads by its ODBC type (money by its type name): shown on the
 // types the SQLite ODBC driver reports for the schema's columns.
 TEST_F(OdbcSessionTest, SqlServerColumnsReadByTheirOdbcTypes) {
-  ScopedFakeServer fake({"Microsoft SQL Server", [](std::string_view) { return false; }});
+  ScopedFakeServer fake({"Microsoft SQL Server", [](std::string_view) { return false; }, nullptr});
   auto session = OpenSession(ConnectionString());
   session->Execute("alter table t_pa_personal add F_103 bit");
   session->Execute(

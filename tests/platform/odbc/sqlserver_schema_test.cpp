@@ -121,10 +121,12 @@ TEST(SqlServerSchemaTest, AppliedBatchByBatchOnSqlServerOnly) {
   CreatePayrollDatabase(path, false);
   {
     std::vector<std::string> sent;
-    ado::odbc::ScopedFakeServer fake({"Microsoft SQL Server", [&](std::string_view text) {
+    ado::odbc::ScopedFakeServer fake({"Microsoft SQL Server",
+                                      [&](std::string_view text) {
                                         sent.emplace_back(text);
                                         return true;
-                                      }});
+                                      },
+                                      nullptr});
     auto session = ado::OpenSession("Driver=SQLite3;Database=" + path);
     ApplySqlServerDdl(*session);
     EXPECT_EQ(sent, SplitGoBatches(SqlServerDdl()));
