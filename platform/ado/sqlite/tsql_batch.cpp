@@ -98,12 +98,16 @@ std::string LineAndColumn(std::string_view text, size_t offset) {
 void RefuseSqliteOnly(SqliteStatements& db, std::string_view command_text,
                       const std::vector<std::string_view>& statements) {
   for (std::string_view statement : statements)
-    if (auto found = FindSqliteOnlyConstruct(statement))
+    if (auto found = FindSqliteOnlyConstruct(statement)) {
+      bool inside =
+          statement.data() >= command_text.data() &&
+          statement.data() + statement.size() <= command_text.data() + command_text.size();
+      std::string_view counted = inside ? command_text : statement;
+      size_t offset = static_cast<size_t>(statement.data() - counted.data()) + found->offset;
       db.Fail("not supported by the embedded database: " + found->name + " at " +
-                  LineAndColumn(
-                      command_text,
-                      static_cast<size_t>(statement.data() - command_text.data()) + found->offset),
+                  LineAndColumn(counted, offset),
               command_text);
+    }
 }
 
 std::shared_ptr<Recordset> ExecuteTsqlBatch(SqliteStatements& db, std::string_view command_text,
@@ -112,7 +116,9 @@ std::shared_ptr<Recordset> ExecuteTsqlBatch(SqliteStatements& db, std::string_vi
   records_affected = 0;
   auto result = std::make_shared<Recordset>();
   std::vector<std::string_view> statements = SplitBatch(command_text);
-  RefuseSqliteOnly(db, command_text, statements);
+  // Nothing of a batch runs when any of its statements is refused.
+  if (statements.size() > 1 || !db.RefusesSqliteOnlyItself())
+    RefuseSqliteOnly(db, command_text, statements);
   for (std::string_view statement : statements) {
     auto recordset = ExecuteStatement(db, statement, command_text, records_affected);
     if (!recordset->IsOpen()) continue;

@@ -44,13 +44,17 @@ class SqliteStatements {
   virtual void RollbackOwnTransaction() noexcept = 0;
   // Creates the column-rule triggers of `table` anew (column_rules.h).
   virtual void InstallColumnRules(const std::string& table) = 0;
+  // True when the driver refuses SQLite-only constructs (RefuseSqliteOnly) itself as it
+  // prepares a caller's statement it has not seen before: a batch of one statement then
+  // needs no look of its own before it runs.
+  virtual bool RefusesSqliteOnlyItself() const { return false; }
   // Throws the driver's database error: `message` about the command text `shown`.
   [[noreturn]] virtual void Fail(std::string_view message, std::string_view shown) = 0;
 };
 
-// Refuses `command_text` (through db.Fail) when one of its `statements` holds a
-// construct that only SQLite knows: "not supported by the embedded database: PRAGMA at
-// 1:1", the place counted in `command_text`.
+// Refuses `command_text` (through db.Fail) when one of its `statements` (parts of it)
+// holds a construct that only SQLite knows: "not supported by the embedded database:
+// PRAGMA at 1:1", the place counted in `command_text`.
 void RefuseSqliteOnly(SqliteStatements& db, std::string_view command_text,
                       const std::vector<std::string_view>& statements);
 
