@@ -1,7 +1,8 @@
 #pragma once
 // The floor a transfer is measured against: the rows a transfer wrote, copied by
 // INSERT ... SELECT from the transferred database into an empty payroll database
-// through the embedded driver (same pragmas, same column-rule triggers).
+// on a connection opened as the embedded driver opens one (same pragmas, same
+// column-rule triggers).
 #include <cstdint>
 #include <string>
 

@@ -1,5 +1,5 @@
-// impexp sql DB STATEMENT: runs one statement text through the driver, as the
-// component would send it, and prints its recordset.
+// impexp sql DB STATEMENT: runs one statement text (or a batch) through the driver, as
+// the component would send it, and prints the recordset of each statement that gives one.
 #include <fmt/format.h>
 
 #include <iostream>
@@ -63,7 +63,7 @@ void PrintTable(const ado::Recordset& rs) {
 }
 
 // One object per row, its members in the statement's column order.
-void PrintJson(const ado::Recordset& rs) {
+nlohmann::ordered_json RowsToJson(const ado::Recordset& rs) {
   nlohmann::ordered_json rows = nlohmann::ordered_json::array();
   for (int64_t r = 0; r < rs.RecordCount(); ++r) {
     nlohmann::ordered_json row = nlohmann::ordered_json::object();
@@ -71,7 +71,7 @@ void PrintJson(const ado::Recordset& rs) {
       row[rs.Fields()[c].name] = ScalarToJson(rs.Value(r, c));
     rows.push_back(std::move(row));
   }
-  std::cout << rows.dump(2) << '\n';
+  return rows;
 }
 
 int RunSql(const SqlOptions& o) {
@@ -79,16 +79,27 @@ int RunSql(const SqlOptions& o) {
   std::unique_ptr<StderrTrace> trace;
   if (o.trace) trace = std::make_unique<StderrTrace>();
   auto connection = ado::Connection::Open(db.connect_string);
-  auto rs = connection->Execute(o.statement);
-  if (!rs->IsOpen()) {
+  auto results = connection->ExecuteEach(o.statement);
+  if (results.empty()) {
     int64_t n = connection->RecordsAffected();
     std::cout << (n >= 0 ? fmt::format("({} row{} affected)\n", n, n == 1 ? "" : "s") : "done\n");
     return kExitOk;
   }
-  if (o.json)
-    PrintJson(*rs);
-  else
-    PrintTable(*rs);
+  if (o.json) {
+    // One result set is its array of rows; several are an array of such arrays.
+    if (results.size() == 1) {
+      std::cout << RowsToJson(*results.front()).dump(2) << '\n';
+    } else {
+      nlohmann::ordered_json sets = nlohmann::ordered_json::array();
+      for (const auto& rs : results) sets.push_back(RowsToJson(*rs));
+      std::cout << sets.dump(2) << '\n';
+    }
+    return kExitOk;
+  }
+  for (size_t i = 0; i < results.size(); ++i) {
+    if (i > 0) std::cout << '\n';
+    PrintTable(*results[i]);
+  }
   return kExitOk;
 }
 
@@ -105,7 +116,9 @@ VerbSpec SqlVerb() {
       .Required();
   verb.Add("STATEMENT", &o->statement, "Statement text (T-SQL as the component writes it)")
       .Required();
-  verb.Add("--json", &o->json, "Print the rows as JSON, columns in the statement's order");
+  verb.Add("--json", &o->json,
+           "Print the rows as JSON, columns in the statement's order (a batch with several "
+           "result sets: an array of them)");
   verb.Add("--trace", &o->trace, "Print every statement sent to stderr");
   verb.run = [o] { return RunSql(*o); };
   return verb;

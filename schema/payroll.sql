@@ -8,8 +8,10 @@
 -- hold 17 digits and SQLite has no exact number type, while text under a collation
 -- that compares it as a number keeps =, <, ORDER BY, MIN and MAX numeric (arithmetic
 -- and SUM read the text as a floating number, as SQLite does with any numeric text).
--- Ids that the database assigns are INTEGER PRIMARY KEY columns (they take an explicit
--- value too). Every lookup that a statement of the component makes has an index. When
+-- Ids that the database assigns are INTEGER PRIMARY KEY AUTOINCREMENT columns: they take
+-- an explicit value too, and an id once used is never handed out again (not even after
+-- its row was deleted), as with SQL Server's identity columns; an explicit value above
+-- the sequence moves it on. The detail tables of the tree nodes take their node's id. Every lookup that a statement of the component makes has an index. When
 -- the driver creates a database it also adds, per table, the column-rule triggers that
 -- store values as SQL Server would (dates normalised, '' as 1900-01-01, conversions,
 -- money rounded to four places and range-checked).
@@ -17,7 +19,7 @@
 
 -- The tree of coded items: departments (2), employees (3), banks (81).
 CREATE TABLE t_PA_Item (
-  FItemID INTEGER PRIMARY KEY,
+  FItemID INTEGER PRIMARY KEY AUTOINCREMENT,
   FItemClassID INT NOT NULL DEFAULT 0,
   FNumber NVARCHAR(255) COLLATE TSQL NOT NULL DEFAULT '',
   FParentID INT DEFAULT 0,
@@ -102,14 +104,14 @@ CREATE INDEX ix_t_PA_ItemPropDesc_Class_Prop ON t_PA_ItemPropDesc (FItemClassID,
 
 -- Reference types and their codes (employee groups 90, duties 101, degrees 102, ...).
 CREATE TABLE t_Pa_ItemRefType (
-  FTypeID INTEGER PRIMARY KEY,
+  FTypeID INTEGER PRIMARY KEY AUTOINCREMENT,
   FName NVARCHAR(255) COLLATE TSQL,
   FUnFisplay INT DEFAULT 0
 );
 CREATE INDEX ix_t_Pa_ItemRefType_Name ON t_Pa_ItemRefType (FName);
 
 CREATE TABLE t_PA_ItemRef (
-  FItemRefID INTEGER PRIMARY KEY,
+  FItemRefID INTEGER PRIMARY KEY AUTOINCREMENT,
   FType INT DEFAULT 0,
   FNumber NVARCHAR(255) COLLATE TSQL,
   FName NVARCHAR(255) COLLATE TSQL
@@ -120,7 +122,7 @@ CREATE INDEX ix_t_PA_ItemRef_Number_Name ON t_PA_ItemRef (FNumber, FName);
 -- Payroll items, shared by all payroll classes, and the payroll data table that has
 -- one column FPA<FItemID> per item.
 CREATE TABLE t_PAItem (
-  FItemID INTEGER PRIMARY KEY,
+  FItemID INTEGER PRIMARY KEY AUTOINCREMENT,
   FItemName NVARCHAR(255) COLLATE TSQL,
   Fattrib INT DEFAULT 0,
   FSno INT DEFAULT 0,
@@ -136,7 +138,7 @@ CREATE TABLE t_PAItem (
 CREATE INDEX ix_t_PAItem_Name ON t_PAItem (FItemName);
 
 CREATE TABLE t_PANewData (
-  FID INTEGER PRIMARY KEY,
+  FID INTEGER PRIMARY KEY AUTOINCREMENT,
   FClsID INT DEFAULT 0,
   FItemID INT DEFAULT 0,
   FYear INT DEFAULT 0,
@@ -163,7 +165,7 @@ CREATE INDEX ix_t_PAZeroset_Cls ON t_PAZeroset (FClsID);
 
 -- Tax rate tables and their brackets.
 CREATE TABLE t_pa_TaxPama (
-  FTaxID INTEGER PRIMARY KEY,
+  FTaxID INTEGER PRIMARY KEY AUTOINCREMENT,
   FClsID INT DEFAULT 0,
   FName NVARCHAR(255) COLLATE TSQL
 );
@@ -182,7 +184,7 @@ CREATE INDEX ix_t_pa_TaxPamaRef_Tax_Degree ON t_pa_TaxPamaRef (FTaxID, FDegree);
 
 -- Tax items and their member payroll items.
 CREATE TABLE t_pa_TaxPaItem (
-  FID INTEGER PRIMARY KEY,
+  FID INTEGER PRIMARY KEY AUTOINCREMENT,
   FClsID INT DEFAULT 0,
   FName NVARCHAR(255) COLLATE TSQL
 );

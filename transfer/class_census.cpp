@@ -113,7 +113,7 @@ Census TakeCensus(const std::string& dsn) {
   shared.payroll_items = Count(*session, "select count(*) from t_PAItem where FFieldType=1");
   shared.properties = Count(*session,
                             "select count(*) from t_PA_ItemPropDesc where FItemClassID in "
-                            "(2,3,81) and FSQLColumnName like 'F[_]%'");
+                            "(2,3,81) and FSQLColumnName like N'F[_]%'");
   shared.reference_types =
       Count(*session, "select count(*) from t_Pa_ItemRefType where FUnFisplay=0");
   shared.reference_codes = Count(*session,

@@ -255,9 +255,9 @@ class Engine {
     };
     switch (row.kind) {
       case RowKind::kEmployee:
-        check("FDepNumber", "select FItemID from t_PA_Item where FItemClassID=2 and FNumber='",
+        check("FDepNumber", "select FItemID from t_PA_Item where FItemClassID=2 and FNumber=N'",
               "department");
-        check("FBankNumber", "select FItemID from t_PA_Item where FItemClassID=81 and FNumber='",
+        check("FBankNumber", "select FItemID from t_PA_Item where FItemClassID=81 and FNumber=N'",
               "bank");
         break;
       case RowKind::kZeroSet:
@@ -265,16 +265,16 @@ class Engine {
         const char* keys[2][2] = {{"FZeroName", "FLastName"}, {"FName", "FItemName"}};
         bool member = row.kind == RowKind::kTaxItemMember;
         check(keys[member][0],
-              member ? "select FID from t_pa_TaxPaItem where FName='"
-                     : "select FItemID from t_PAItem where FItemName='",
+              member ? "select FID from t_pa_TaxPaItem where FName=N'"
+                     : "select FItemID from t_PAItem where FItemName=N'",
               member ? "tax item" : "payroll item");
-        check(keys[member][1], "select FItemID from t_PAItem where FItemName='", "payroll item");
+        check(keys[member][1], "select FItemID from t_PAItem where FItemName=N'", "payroll item");
         break;
       }
       case RowKind::kTaxInit:
-        check("FTaxName", "select FTaxID from t_pa_TaxPama where FName='", "tax rate table");
-        check("FIncomName", "select FID from t_pa_TaxPaItem where FName='", "tax item");
-        check("FItemName", "select FID from t_pa_TaxPaItem where FName='", "tax item");
+        check("FTaxName", "select FTaxID from t_pa_TaxPama where FName=N'", "tax rate table");
+        check("FIncomName", "select FID from t_pa_TaxPaItem where FName=N'", "tax item");
+        check("FItemName", "select FID from t_pa_TaxPaItem where FName=N'", "tax item");
         break;
       default:
         break;
@@ -300,18 +300,18 @@ class Engine {
         return node;
       }
       case RowKind::kPayrollItem:
-        return probe_.FirstRow("select * from t_PAItem where FItemName='" +
+        return probe_.FirstRow("select * from t_PAItem where FItemName=N'" +
                                Quoted(d.GetValue("FItemName")) + "'");
       case RowKind::kFormula:
-        return probe_.FirstRow("select * from t_PAFormula where FClsID=" + cls + " and FForName='" +
-                               Quoted(d.GetValue("FForName")) + "'");
+        return probe_.FirstRow("select * from t_PAFormula where FClsID=" + cls +
+                               " and FForName=N'" + Quoted(d.GetValue("FForName")) + "'");
       case RowKind::kReferenceType: {
         const Variant& type = d.GetValue("FTypeID");
         if (!type.IsBareNumber()) return nullptr;
         return probe_.FirstRow("select * from t_Pa_ItemRefType where FTypeID=" + type.TextForm());
       }
       case RowKind::kTaxInit:
-        return probe_.FirstRow("select * from t_pa_Taxinit where FClsID=" + cls + " and FName='" +
+        return probe_.FirstRow("select * from t_pa_Taxinit where FClsID=" + cls + " and FName=N'" +
                                Quoted(importing::NameOf(d.GetValue("FName"))) + "'");
       case RowKind::kZeroSet:
         return probe_.FirstRow("select * from t_PAZeroset where FClsID=" + cls);
@@ -328,10 +328,10 @@ class Engine {
         const Variant& degree = d.GetValue("FDegree");
         if (!degree.IsBareNumber()) return nullptr;
         std::string name = Quoted(d.GetValue("FTaxName"));
-        auto table = probe_.FirstRow("select FTaxID from t_pa_TaxPama where FName='" + name +
+        auto table = probe_.FirstRow("select FTaxID from t_pa_TaxPama where FName=N'" + name +
                                      "' and FClsID=" + cls);
         if (!table)
-          table = probe_.FirstRow("select FTaxID from t_pa_TaxPama where FName='" + name + "'");
+          table = probe_.FirstRow("select FTaxID from t_pa_TaxPama where FName=N'" + name + "'");
         if (!table) return nullptr;
         return probe_.FirstRow(
             "select * from t_pa_TaxPamaRef where FTaxID=" + table->GetValue("FTaxID").TextForm() +

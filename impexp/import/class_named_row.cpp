@@ -16,9 +16,9 @@ Exit SaveClassNamedRow(ImportWork<bool>& w, const tovan::Dictionary& Dict, std::
 
   const std::string quoted_name = Quoted(name);
   const std::string t(table);
-  w.Execute("IF NOT EXISTS (SELECT * From " + t + "  WHERE FClsID=" + cls + " AND FName='" +
+  w.Execute("IF NOT EXISTS (SELECT * From " + t + "  WHERE FClsID=" + cls + " AND FName=N'" +
             quoted_name + "' ) " + "Insert Into " + t + " (FClsID,FName) " + " Values (" + cls +
-            ",'" + quoted_name + "'" + " )");
+            ",N'" + quoted_name + "'" + " )");
   w.result() = true;
   return w.Complete(ConditionalInsertOutcome(w.connection()));
 }

@@ -22,7 +22,7 @@ bool PaImpExpUpdate::SaveImpDepData(std::string_view sDsn, const tovan::Dictiona
     if (!node.InsertUnderParent(Dict)) return w.MissingParent();
     int32_t id = node.ReadBackId();
     w.Execute("Insert Into t_pa_Department (FItemID,FNote) " + std::string(" Values (") +
-              Whole(id) + "," + Literal(Dict.GetValue("FNote", com::Variant(""))) + " )");
+              Whole(id) + "," + TextLiteral(Dict.GetValue("FNote", com::Variant(""))) + " )");
     if (!ExtendField.empty()) node.UpdateExtension(ExtendField, Dict, id);
     node.InsertMembership(keys.pay_class, id);
     w.result() = true;

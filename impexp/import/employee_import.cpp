@@ -31,9 +31,9 @@ void EnsureNumberedCode(ado::Connection& connection, int32_t type, const std::st
   }
   max->Close();
   connection.Execute("If Not Exists (Select FItemRefID From t_PA_itemRef Where Ftype=" +
-                     Whole(type) + " AND FName='" + Quoted(name) + "') " +
-                     "Insert into t_pa_ItemRef (FType,FName,FNumber) Values(" + Whole(type) + ",'" +
-                     Quoted(name) + "','" + Whole(next) + "')");
+                     Whole(type) + " AND FName=N'" + Quoted(name) + "') " +
+                     "Insert into t_pa_ItemRef (FType,FName,FNumber) Values(" + Whole(type) +
+                     ",N'" + Quoted(name) + "',N'" + Whole(next) + "')");
 }
 
 // The FItemID of the node numbered `number` in `item_class`, as it is written into the
@@ -43,11 +43,11 @@ std::string LinkedNodeId(ado::Connection& connection, int32_t item_class,
   if (number_value.IsNull()) return std::string(kNullLiteral);
   std::string number = tovan::Nz(number_value, com::Variant("")).ToText();
   if (IsBlank(number)) return Whole(0);
-  return Whole(
-      FirstRowWhole(connection.Execute("Select FItemID From t_PA_item Where FitemClassid=" +
-                                       Whole(item_class) + " AND Fnumber='" + Quoted(number) + "'"),
-                    "FITEMID")
-          .value_or(0));
+  return Whole(FirstRowWhole(
+                   connection.Execute("Select FItemID From t_PA_item Where FitemClassid=" +
+                                      Whole(item_class) + " AND Fnumber=N'" + Quoted(number) + "'"),
+                   "FITEMID")
+                   .value_or(0));
 }
 
 }  // namespace
@@ -68,15 +68,17 @@ bool PaImpExpUpdate::SaveImpEmpData(std::string_view sDsn, const tovan::Dictiona
     std::string group_name = NzText(Dict, "FGroupName");
     std::string group_id = group_value.IsNull() ? std::string(kNullLiteral) : Whole(0);
     if (!IsBlank(group_name)) {
-      w.Execute("If Not Exists (Select FItemRefID From t_PA_itemRef Where Ftype=90 AND FName='" +
+      w.Execute("If Not Exists (Select FItemRefID From t_PA_itemRef Where Ftype=90 AND FName=N'" +
                 Quoted(group_name) + "') " +
-                "Insert into t_pa_ItemRef (FType,FName,Fnumber) Values(90," + Literal(group_value) +
-                "," + Literal(Dict.GetValue("FGroupNumber", com::Variant(""))) + ")");
-      group_id = Whole(
-          FirstRowWhole(w.Execute("Select FItemRefID From t_PA_itemRef Where Ftype=90 AND FName='" +
-                                  Quoted(group_name) + "'"),
-                        "FItemRefID")
-              .value_or(0));
+                "Insert into t_pa_ItemRef (FType,FName,Fnumber) Values(90," +
+                TextLiteral(group_value) + "," +
+                TextLiteral(Dict.GetValue("FGroupNumber", com::Variant(""))) + ")");
+      group_id =
+          Whole(FirstRowWhole(
+                    w.Execute("Select FItemRefID From t_PA_itemRef Where Ftype=90 AND FName=N'" +
+                              Quoted(group_name) + "'"),
+                    "FItemRefID")
+                    .value_or(0));
     }
     std::string duty = NzText(Dict, "FDuty");
     if (!IsBlank(duty)) EnsureNumberedCode(w.connection(), frame::kRefTypeDuty, duty);
@@ -92,11 +94,13 @@ bool PaImpExpUpdate::SaveImpEmpData(std::string_view sDsn, const tovan::Dictiona
     int32_t id = node.ReadBackId();
 
     // Absent, the gender is 男 and the position index 0; NULL stays NULL.
-    std::string gender = Literal(Dict.GetValue("FGender", com::Variant("男")));
+    std::string gender = TextLiteral(Dict.GetValue("FGender", com::Variant("男")));
     std::string position_index =
         BareOrNull(Dict.GetValue("FPositionIndex", com::Variant(0)), "FPositionIndex");
     // Row values in the order of the personal row's columns, each quoted or NULL.
-    auto text = [&](std::string_view key) { return Literal(Dict.GetValue(key, com::Variant(""))); };
+    auto text = [&](std::string_view key) {
+      return TextLiteral(Dict.GetValue(key, com::Variant("")));
+    };
     // An absent date goes in as '' (1 January 1900) and is turned into NULL below.
     auto date = [&](std::string_view key) {
       return Dict.Exists(key) ? Literal(Dict.GetValue(key)) : std::string("''");

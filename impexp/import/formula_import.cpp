@@ -21,12 +21,12 @@ bool PaImpExpUpdate::SaveImpFormulaData(std::string_view sDsn, const tovan::Dict
 
     const std::string quoted_name = Quoted(name);
     auto existing = w.Execute("SELECT * From t_PAFormula  WHERE FClsID=" + Whole(cls) +
-                              " AND FForName='" + quoted_name + "' ");
+                              " AND FForName=N'" + quoted_name + "' ");
     // An existing formula keeps its text, whatever the row brings.
     if (HasRow(*existing)) return w.Complete(OutcomeKind::kAlreadyPresent);
 
-    std::string values = "'" + quoted_name + "'," + Whole(cls) + "," +
-                         Literal(Dict.GetValue("FFormula", empty_text)) + "," +
+    std::string values = "N'" + quoted_name + "'," + Whole(cls) + "," +
+                         TextLiteral(Dict.GetValue("FFormula", empty_text)) + "," +
                          BareOrNull(Dict.GetValue("FIsEdit", com::Variant(0)), "FIsEdit");
     w.Execute(std::string(" INSERT  INTO  t_PAFormula (FForName,FClsID,FFormula,FIsEdit) ") +
               " VALUES ( " + values + ")");
@@ -46,7 +46,7 @@ bool PaImpExpUpdate::SaveImpZeroSetData(std::string_view sDsn, const tovan::Dict
     std::string last_name = NameOf(last_value);
 
     // The items are the target's own, found by name; blank names are looked up as well.
-    const std::string lookup = "SELECT FitemID FROM t_PAItem WHERE  FItemName = '";
+    const std::string lookup = "SELECT FitemID FROM t_PAItem WHERE  FItemName = N'";
     int32_t zero_id = LookupId(w.connection(), lookup + Quoted(zero_name) + "'", "FITEMID");
     int32_t last_id = LookupId(w.connection(), lookup + Quoted(last_name) + "'", "FITEMID");
     if (zero_id == 0 && last_id == 0) return w.Guard();

@@ -30,7 +30,7 @@ bool PaImpExpUpdate::SaveImpItemRefTypeData(std::string_view sDsn, const tovan::
 
     std::string hidden = BareOrNull(Dict.GetValue("FUnFisplay", zero), "FUnFisplay");
     w.Execute(std::string("Insert Into t_Pa_ItemRefType (FTypeID,FName,FUnFisplay) ") +
-              " Values (" + bare_type_id + ",'" + Quoted(name) + "'," + hidden + " )");
+              " Values (" + bare_type_id + ",N'" + Quoted(name) + "'," + hidden + " )");
     w.result() = true;
     w.set_target_id(OutcomeId(type_id));
     return w.Complete(OutcomeKind::kWritten);
@@ -54,24 +54,24 @@ bool PaImpExpUpdate::SaveImpItemRefData(std::string_view sDsn, const tovan::Dict
     // A code that is NULL is stored NULL and found again as NULL ("= ''" never finds it).
     const std::string code_test =
         std::string("Select * From t_Pa_ItemRef Where Fnumber ") +
-        (code_value.IsNull() ? std::string("is null") : "='" + code + "'") + " AND Fname='" +
+        (code_value.IsNull() ? std::string("is null") : "=N'" + code + "'") + " AND Fname=N'" +
         code_name + "'";
     // Statement C: the code's insert, guarded by the same (code, name) test.
     auto insert_code = [&](int32_t type) {
       w.Execute("IF Not Exists ( " + code_test + " )" +
                 " Insert Into t_Pa_ItemRef (FType,FNumber,FName) " + " Values (" + Whole(type) +
-                "," + Literal(code_value) + ",'" + stored_name + "'" + " )");
+                "," + TextLiteral(code_value) + ",N'" + stored_name + "'" + " )");
       // The test may have kept the insert from running (the pair exists under another type).
       return ConditionalInsertOutcome(w.connection());
     };
 
     const std::string quoted_type = Quoted(type_name);
-    auto type_row = w.Execute(" Select * From t_Pa_ItemRefType Where FName='" + quoted_type + "'");
+    auto type_row = w.Execute(" Select * From t_Pa_ItemRefType Where FName=N'" + quoted_type + "'");
     if (!HasRow(*type_row)) {
       w.Execute(std::string("Insert Into t_Pa_ItemRefType (FName,FUnFisplay) ") + " Values (" +
-                "'" + quoted_type + "',1 )");
+                "N'" + quoted_type + "',1 )");
       int32_t type = LookupId(
-          w.connection(), "Select FTypeID From t_Pa_ItemRefType Where FName='" + quoted_type + "'",
+          w.connection(), "Select FTypeID From t_Pa_ItemRefType Where FName=N'" + quoted_type + "'",
           "FTypeID");
       OutcomeKind kind = insert_code(type);
       w.result() = true;  // True reports the new type, whatever became of the code

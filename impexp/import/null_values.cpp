@@ -10,6 +10,11 @@ std::string Literal(const com::Variant& value) {
   return "'" + Quoted(value) + "'";
 }
 
+std::string TextLiteral(const com::Variant& value) {
+  if (value.IsNull()) return std::string(kNullLiteral);
+  return "N'" + Quoted(value) + "'";
+}
+
 std::string BareOrNull(const com::Variant& value, std::string_view key) {
   if (value.IsNull()) return std::string(kNullLiteral);
   return Bare(value, key);

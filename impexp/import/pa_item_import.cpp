@@ -54,7 +54,7 @@ bool PaImpExpUpdate::SaveImpPaItemData(std::string_view sDsn, const tovan::Dicti
     // Only the blank test trims: the name is looked up and stored as given.
     const std::string quoted_name = Quoted(name);
     auto existing =
-        w.Execute("SELECT FitemID FROM t_PAItem WHERE  FItemName = '" + quoted_name + "'");
+        w.Execute("SELECT FitemID FROM t_PAItem WHERE  FItemName = N'" + quoted_name + "'");
     if (HasRow(*existing)) {
       w.set_target_id(FirstId(*existing, "FITEMID"));
       return w.Complete(OutcomeKind::kAlreadyPresent);
@@ -62,9 +62,9 @@ bool PaImpExpUpdate::SaveImpPaItemData(std::string_view sDsn, const tovan::Dicti
 
     auto bare = [&](const char* key) { return BareOrNull(Dict.GetValue(key, zero), key); };
     std::string values =
-        "'" + quoted_name + "'," + bare("Fattrib") + "," + bare("FSno") + "," +
-        bare("FCurrencyID") + "," + Literal(Dict.GetValue("FEmpField", com::Variant(" "))) + "," +
-        bare("FIsPayRollData") + "," + bare("Fweisu") + "," + bare("FDataType") + "," +
+        "N'" + quoted_name + "'," + bare("Fattrib") + "," + bare("FSno") + "," +
+        bare("FCurrencyID") + "," + TextLiteral(Dict.GetValue("FEmpField", com::Variant(" "))) +
+        "," + bare("FIsPayRollData") + "," + bare("Fweisu") + "," + bare("FDataType") + "," +
         bare("FFieldType") + "," + bare("FFieldSize") + "," + bare("FIsEDit");
     // Checked before the first write, so that a bad size never leaves an item behind.
     std::string column_type = DataColumnType(type_code, Dict.GetValue("FFieldSize", zero));
@@ -73,10 +73,10 @@ bool PaImpExpUpdate::SaveImpPaItemData(std::string_view sDsn, const tovan::Dicti
               " VALUES ( " + values + ")");
 
     int32_t item_id = LookupId(
-        w.connection(), "SELECT FitemID  FROM t_PAItem Where FItemName = '" + quoted_name + "'",
+        w.connection(), "SELECT FitemID  FROM t_PAItem Where FItemName = N'" + quoted_name + "'",
         "FITEMID");
     std::string column = "FPA" + Whole(item_id);
-    w.Execute("Update t_PAItem set FEmpField='" + column + "' Where FItemName = '" + quoted_name +
+    w.Execute("Update t_PAItem set FEmpField=N'" + column + "' Where FItemName = N'" + quoted_name +
               "'");
     w.Execute("alter table t_PANewData add " + column + column_type);
     w.result() = true;

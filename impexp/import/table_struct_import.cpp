@@ -89,7 +89,7 @@ std::string PaImpExpUpdate::SaveImpTableStruct(std::string_view sDsn,
     int32_t item_class = RowWhole(Dict, "FItemClassID", com::Variant(0));
     auto described =
         w.Execute("select * from t_pa_itemPropDesc where FItemClassID=" + Whole(item_class) +
-                  " and FSQLColumnName like 'F[_]%' order by fpropid");
+                  " and FSQLColumnName like N'F[_]%' order by fpropid");
     std::string source_column = Trimmed(Dict.GetValue("FSQLColumnName", com::Variant("")));
 
     int32_t prop_id = frame::kFirstUserPropId;
@@ -114,7 +114,7 @@ std::string PaImpExpUpdate::SaveImpTableStruct(std::string_view sDsn,
     auto bare = [&](std::string_view key, const com::Variant& fallback) {
       return BareOrNull(Dict.GetValue(key, fallback), key);
     };
-    auto quoted = [&](std::string_view key) { return Literal(Dict.GetValue(key)); };
+    auto quoted = [&](std::string_view key) { return TextLiteral(Dict.GetValue(key)); };
     const com::Variant absent;
     w.Execute(
         std::string("insert into t_PA_ItemPropDesc(FItemClassID, FPropID, FName, FSQLColumnName, "
@@ -122,15 +122,15 @@ std::string PaImpExpUpdate::SaveImpTableStruct(std::string_view sDsn,
         "FScale, FActualType, FActualSize, FBehavior, FBrNo, FSearch, FAction, FSaveRule," +
         "FDefaultValue, FSrcTable, FSrcField, FDisplayField, FViewMask, FFilterField," +
         "FPageName , FComCall, FName_Cht, FName_En) " + " values(" + Whole(item_class) + "," +
-        Whole(prop_id) + "," + Literal(Dict.GetValue("FName", com::Variant(" "))) + ",'" + column +
-        "'," + bare("FDataType", com::Variant(200)) + "," + bare("FPrecision", com::Variant(80)) +
-        "," + bare("FScale", com::Variant(0)) + "," + bare("FActualType", absent) + "," +
-        bare("FActualSize", absent) + "," + quoted("FBehavior") + "," + quoted("FBrNo") + "," +
-        bare("FSearch", com::Variant(0)) + "," + quoted("FAction") + "," + quoted("FSaveRule") +
-        "," + quoted("FDefaultValue") + "," + quoted("FSrcTable") + "," + quoted("FSrcField") +
-        "," + quoted("FDisplayField") + "," + bare("FViewMask", absent) + "," +
-        bare("FFilterField", absent) + "," + quoted("FPageName") + "," + quoted("FComCall") + "," +
-        quoted("FName_Cht") + "," + quoted("FName_En") + ")");
+        Whole(prop_id) + "," + TextLiteral(Dict.GetValue("FName", com::Variant(" "))) + ",N'" +
+        column + "'," + bare("FDataType", com::Variant(200)) + "," +
+        bare("FPrecision", com::Variant(80)) + "," + bare("FScale", com::Variant(0)) + "," +
+        bare("FActualType", absent) + "," + bare("FActualSize", absent) + "," +
+        quoted("FBehavior") + "," + quoted("FBrNo") + "," + bare("FSearch", com::Variant(0)) + "," +
+        quoted("FAction") + "," + quoted("FSaveRule") + "," + quoted("FDefaultValue") + "," +
+        quoted("FSrcTable") + "," + quoted("FSrcField") + "," + quoted("FDisplayField") + "," +
+        bare("FViewMask", absent) + "," + bare("FFilterField", absent) + "," + quoted("FPageName") +
+        "," + quoted("FComCall") + "," + quoted("FName_Cht") + "," + quoted("FName_En") + ")");
 
     // A NULL type makes a text column, as an absent one does, and says so in the triple.
     com::Variant type_code =

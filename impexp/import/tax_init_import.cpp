@@ -27,9 +27,10 @@ bool PaImpExpUpdate::SaveImpTaxInitData(std::string_view sDsn, const tovan::Dict
 
     // No guard: a name that matches nothing is written as id 0.
     int32_t tax_id = LookupIdClassFirst(
-        w.connection(), "SELECT FtaxId FROM t_pa_TaxPama WHERE  Fname = '" + Quoted(tax_name) + "'",
-        cls_value, cls, "FTaxID");
-    const std::string item_lookup = "SELECT FID FROM t_pa_TaxPaItem WHERE  FName = '";
+        w.connection(),
+        "SELECT FtaxId FROM t_pa_TaxPama WHERE  Fname = N'" + Quoted(tax_name) + "'", cls_value,
+        cls, "FTaxID");
+    const std::string item_lookup = "SELECT FID FROM t_pa_TaxPaItem WHERE  FName = N'";
     int32_t income_id = LookupIdClassFirst(w.connection(), item_lookup + Quoted(income_name) + "'",
                                            cls_value, cls, "FID");
     int32_t item_id = LookupIdClassFirst(w.connection(), item_lookup + Quoted(item_name) + "'",
@@ -37,13 +38,13 @@ bool PaImpExpUpdate::SaveImpTaxInitData(std::string_view sDsn, const tovan::Dict
 
     const std::string quoted_name = Quoted(name);
     auto existing = w.Execute("SELECT * From t_pa_Taxinit WHERE FClsID=" + Whole(cls) +
-                              " AND Fname='" + quoted_name + "' ");
+                              " AND Fname=N'" + quoted_name + "' ");
     if (HasRow(*existing)) return w.Complete(OutcomeKind::kAlreadyPresent);
 
     const com::Variant zero(0);
     auto bare = [&](const char* key) { return BareOrNull(Dict.GetValue(key, zero), key); };
     std::string values =
-        Whole(cls) + ",'" + quoted_name + "'," + LinkId(tax_value, tax_id) + "," +
+        Whole(cls) + ",N'" + quoted_name + "'," + LinkId(tax_value, tax_id) + "," +
         LinkId(income_value, income_id) + "," + Literal(Dict.GetValue("FTaxPeriod", zero)) + "," +
         Literal(Dict.GetValue("FCurrencyID", zero)) + "," + bare("FExchangeR") + "," +
         LinkId(item_value, item_id) + "," + bare("Fbasic") + "," + bare("Fotherexp");

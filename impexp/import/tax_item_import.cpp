@@ -31,12 +31,12 @@ bool PaImpExpUpdate::SaveImpTaxPaItemRefData(std::string_view sDsn, const tovan:
 
     int32_t tax_item_id = LookupIdClassFirst(
         w.connection(),
-        "SELECT FID FROM t_pa_TaxPaItem WHERE  FName = '" + Quoted(tax_item_name) + "'", cls_value,
+        "SELECT FID FROM t_pa_TaxPaItem WHERE  FName = N'" + Quoted(tax_item_name) + "'", cls_value,
         cls, "FID");
     // Payroll items are shared by all classes.
     int32_t item_id = LookupId(
         w.connection(),
-        "SELECT FitemID FROM t_PAItem WHERE  FItemName = '" + Quoted(item_name) + "'", "FItemID");
+        "SELECT FitemID FROM t_PAItem WHERE  FItemName = N'" + Quoted(item_name) + "'", "FItemID");
     // One end found is enough: the other is written as 0.
     if (tax_item_id == 0 && item_id == 0) return w.Guard();
 

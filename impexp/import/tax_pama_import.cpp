@@ -27,8 +27,9 @@ bool PaImpExpUpdate::SaveImpTaxPamaRefData(std::string_view sDsn, const tovan::D
     std::string tax_name = NameOf(Dict.GetValue("FTaxName", com::Variant("")));
 
     int32_t tax_id = LookupIdClassFirst(
-        w.connection(), "SELECT FTaxID FROM t_pa_TaxPama WHERE  FName = '" + Quoted(tax_name) + "'",
-        cls_value, cls, "FTaxID");
+        w.connection(),
+        "SELECT FTaxID FROM t_pa_TaxPama WHERE  FName = N'" + Quoted(tax_name) + "'", cls_value,
+        cls, "FTaxID");
     if (tax_id == 0) return w.Guard();
 
     const com::Variant zero(0);

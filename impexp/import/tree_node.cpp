@@ -36,6 +36,10 @@ std::vector<std::string_view> SplitAtTabs(std::string_view text) {
 
 bool IsNumericTypeCode(int32_t code) { return code == 3 || code == 5 || code == 6 || code == 11; }
 
+// Codes 7 and 135 make datetime columns; every code but these and the numeric ones
+// makes a text column.
+bool IsDateTypeCode(int32_t code) { return code == 7 || code == 135; }
+
 }  // namespace
 
 NumberPath SplitNumberPath(std::string_view number) {
@@ -75,8 +79,10 @@ std::string BuildExtendSetList(std::string_view extend_field, const tovan::Dicti
   for (const ExtendTriple& t : ParseExtendList(extend_field)) {
     if (IsNumericTypeCode(t.type_code))
       result += t.column + "=" + BareOrNull(dict.GetValue(t.key, com::Variant(0)), t.key) + ",";
-    else
+    else if (IsDateTypeCode(t.type_code))
       result += t.column + "=" + Literal(dict.GetValue(t.key)) + ",";
+    else
+      result += t.column + "=" + TextLiteral(dict.GetValue(t.key)) + ",";
   }
   if (!result.empty() && result.back() == ',') result.pop_back();
   return result;
@@ -90,7 +96,7 @@ std::optional<int32_t> FirstRowWhole(const std::shared_ptr<ado::Recordset>& reco
 }
 
 std::optional<int32_t> TreeNode::FindExisting() {
-  return FirstRowWhole(connection_.Execute(kSelectNode + Whole(item_class_) + " AND Fnumber='" +
+  return FirstRowWhole(connection_.Execute(kSelectNode + Whole(item_class_) + " AND Fnumber=N'" +
                                            Quoted(number_) + "'"),
                        "FITEMID");
 }
@@ -104,7 +110,7 @@ bool TreeNode::InsertUnderParent(const tovan::Dictionary& dict) {
   if (!IsBlank(path.parent_path)) {
     std::optional<int32_t> parent =
         FirstRowWhole(connection_.Execute(std::string(variant_.select_parent) + Whole(item_class_) +
-                                          " AND Fnumber='" + Quoted(path.parent_path) + "'"),
+                                          " AND Fnumber=N'" + Quoted(path.parent_path) + "'"),
                       "FITEMID");
     if (!parent) return false;
     parent_id = Whole(*parent);
@@ -113,10 +119,10 @@ bool TreeNode::InsertUnderParent(const tovan::Dictionary& dict) {
   connection_.Execute(
       std::string("Insert Into t_pa_item "
                   "(FItemclassID,FNumber,FParentID,Flevel,FDetail,FName,FIsDelete,FIsEdit) ") +
-      " Values (" + Whole(item_class_) + ",'" + Quoted(number_) + "'," + parent_id + "," +
+      " Values (" + Whole(item_class_) + ",N'" + Quoted(number_) + "'," + parent_id + "," +
       BareOrNull(dict.GetValue("Flevel", com::Variant(0)), "Flevel") + "," + detail +
       std::string(sep.substr(0, sep.size() - 1)) +
-      Literal(dict.GetValue("FName", com::Variant(""))) + "," +
+      TextLiteral(dict.GetValue("FName", com::Variant(""))) + "," +
       BareOrNull(dict.GetValue("FIsDelete", com::Variant(0)), "FIsDelete") + "," +
       BareOrNull(dict.GetValue("FIsEdit", com::Variant(0)), "FIsEdit") + " )");
   return true;
@@ -125,7 +131,7 @@ bool TreeNode::InsertUnderParent(const tovan::Dictionary& dict) {
 int32_t TreeNode::ReadBackId() {
   return FirstRowWhole(
              connection_.Execute("Select FitemID From t_PA_Item Where FItemClassID=" +
-                                 Whole(item_class_) + " AND Fnumber='" + Quoted(number_) + "'"),
+                                 Whole(item_class_) + " AND Fnumber=N'" + Quoted(number_) + "'"),
              "FITEMID")
       .value_or(0);
 }

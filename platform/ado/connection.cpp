@@ -34,6 +34,11 @@ std::shared_ptr<Recordset> Connection::Execute(std::string_view command_text) {
   return session_->Execute(command_text);
 }
 
+std::vector<std::shared_ptr<Recordset>> Connection::ExecuteEach(std::string_view command_text) {
+  TraceStatement(command_text);
+  return session_->ExecuteEach(command_text);
+}
+
 void Connection::Stream(std::string_view command_text, RowSink& sink) {
   TraceStatement(command_text);
   session_->Stream(command_text, sink);

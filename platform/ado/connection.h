@@ -44,6 +44,8 @@ class Connection : public com::Object {
 
   // Runs one command text and returns its recordset (closed when it yields none).
   std::shared_ptr<Recordset> Execute(std::string_view command_text);
+  // Runs a batch and returns the recordset of each statement that gave one, in order.
+  std::vector<std::shared_ptr<Recordset>> ExecuteEach(std::string_view command_text);
 
   // Runs one query and hands its rows to `sink` as the statement steps (Session::Stream).
   void Stream(std::string_view command_text, RowSink& sink);

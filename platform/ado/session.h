@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ado/recordset.h"
 
@@ -18,6 +19,14 @@ class Session {
   // last statement that produced one, fetched whole, or a closed recordset.
   // Throws com::Error (number kErrDatabase) with the database's message on failure.
   virtual std::shared_ptr<Recordset> Execute(std::string_view command_text) = 0;
+  // Runs a command text as Execute does and returns the result of every statement that
+  // produced one, in order (empty when none did). Drivers that see only one result of
+  // a batch return what Execute returns.
+  virtual std::vector<std::shared_ptr<Recordset>> ExecuteEach(std::string_view command_text) {
+    auto result = Execute(command_text);
+    if (!result->IsOpen()) return {};
+    return {result};
+  }
 
   // Runs one query and hands its rows to `sink` as they are read, holding none of them
   // (drivers that cannot stream fetch the result whole first). Same errors as Execute.

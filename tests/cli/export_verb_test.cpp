@@ -118,6 +118,22 @@ TEST_F(ExportVerbTest, ARefusedFilterChangesNothingAndSaysWhy) {
   EXPECT_EQ(Items(), before);
 }
 
+// A double-quoted name is a column, as under SQL Server's QUOTED_IDENTIFIER ON
+// (https://learn.microsoft.com/en-us/sql/t-sql/statements/set-quoted-identifier-transact-sql):
+// misspelt, the filter fails instead of comparing a text and exporting nothing.
+TEST_F(ExportVerbTest, AMisspeltDoubleQuotedColumnFailsTheFilter) {
+  Result r = RunImpexp({"export", "--from", db_.path(), "--class", "1", "--dep", "--dep-filter",
+                        "\"FNumbr\" like '01%'", "-o", Output("misspelt.json")},
+                       db_.dir());
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_THAT(r.err, HasSubstr("Invalid column name 'FNumbr'."));
+  r = RunImpexp({"export", "--from", db_.path(), "--class", "1", "--dep", "--dep-filter",
+                 "\"FNumber\" is not null", "-o", Output("quoted.json")},
+                db_.dir());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(Lines(r.out), ::testing::Contains("Dep                 2 rows"));
+}
+
 TEST_F(ExportVerbTest, ADictNumberBeyond64BitsIsRefusedNotWrapped) {
   Result r = RunImpexp({"call", "PaImpExpUpdate.SaveImpDepData", "--db", db_.path(), "--dict",
                         R"({"FClsID":1,"FItemClassID":2,"FNumber":"X9","FName":"x",)"

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "tests/support/run_cli.h"
 
@@ -66,6 +67,36 @@ TEST_F(SqlVerbTest, StatementsBehaveAsOnSqlServer) {
             1);
   EXPECT_EQ(RunImpexp({"sql", db_, "alter table t_pa_personal add F_105 int  "}).status, 1);
   Sql("SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED");
+}
+
+TEST_F(SqlVerbTest, ABatchPrintsEachResultSet) {
+  auto r = RunImpexp({"sql", db_, "select 1 a; select 2 b"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "a\n-\n1\n(1 row)\n\nb\n-\n2\n(1 row)\n");
+  r = RunImpexp({"sql", db_, "select 1 a; select 2 b", "--json"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(nlohmann::json::parse(r.out), nlohmann::json::parse(R"([[{"a": 1}], [{"b": 2}]])"));
+}
+
+TEST_F(SqlVerbTest, WhatSqlServerWouldNotRunIsRefused) {
+  std::string copy = (dir_ / "copy.db").string();
+  struct Case {
+    std::string statement;
+    const char* says;
+  } cases[] = {
+      {"pragma writable_schema=1", "not supported by the embedded database: PRAGMA at 1:1"},
+      {"vacuum into '" + copy + "'", "not supported by the embedded database: VACUUM at 1:1"},
+      {"select 1; select * from t_PA_Item limit 1",
+       "not supported by the embedded database: LIMIT at 1:35"},
+      {"select \"FNumbr\" from t_PA_Item", "Invalid column name 'FNumbr'."},
+  };
+  for (const auto& c : cases) {
+    auto r = RunImpexp({"sql", db_, c.statement});
+    EXPECT_EQ(r.status, 1) << c.statement;
+    EXPECT_EQ(r.out, "") << c.statement;
+    EXPECT_THAT(r.err, HasSubstr(c.says)) << c.statement;
+  }
+  EXPECT_FALSE(fs::exists(copy));
 }
 
 TEST_F(SqlVerbTest, BadInputGetsOneClearLineAndChangesNothing) {

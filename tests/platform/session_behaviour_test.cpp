@@ -13,18 +13,8 @@ namespace impexp::ado {
 namespace {
 
 using impexp::testing::Backend;
+using sqlite::testing::Rejection;
 using sqlite::testing::TempDir;
-
-// The error a statement fails with; fails the test when the statement succeeds.
-com::Error Rejection(Session& db, std::string_view sql) {
-  try {
-    db.Execute(sql);
-  } catch (const com::Error& e) {
-    return e;
-  }
-  ADD_FAILURE() << "accepted: " << sql;
-  return com::Error(0, "", "");
-}
 
 bool Contains(const std::string& text, std::string_view part) {
   return text.find(part) != std::string::npos;

@@ -69,7 +69,8 @@ class FaithfulTransferTest : public ::testing::Test {
 TEST_F(FaithfulTransferTest, NullPropertyValuesFailNoRowAndCompareEqual) {
   Exec("source.db",
        "update t_pa_personal set F_102=null, F_103=null, F_104=null, FNote=null, FPositionIndex="
-       "null, FItemDepID=null where FItemID in (select FItemID from t_pa_personal limit 5)");
+       "null, FItemDepID=null where (select count(*) from t_pa_personal p where p.FItemID <= "
+       "t_pa_personal.FItemID) <= 5");
   Exec("source.db", "update t_pa_bankname set FLong=null, F_101=null");
   Exec("source.db", "update t_PA_Item set FLevel=null, FDetail=null where FItemClassID=2");
   TransferReport first = Transfer();

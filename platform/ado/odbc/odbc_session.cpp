@@ -88,6 +88,14 @@ class OdbcSession final : public Session, private sqlite::SqliteStatements {
     return sqlite::ExecuteTsqlBatch(*this, command_text, records_affected_);
   }
 
+  // SQL Server's batches give their results through Execute alone (its last one).
+  std::vector<std::shared_ptr<Recordset>> ExecuteEach(std::string_view command_text) override {
+    if (dialect_ == ResultDialect::kSqlServer) return Session::ExecuteEach(command_text);
+    std::vector<std::shared_ptr<Recordset>> results;
+    sqlite::ExecuteTsqlBatch(*this, command_text, records_affected_, &results);
+    return results;
+  }
+
   void BeginTransaction() override {
     if (in_transaction_)
       odbc::Fail("Cannot begin a transaction: one is open already on this connection");
@@ -180,6 +188,8 @@ class OdbcSession final : public Session, private sqlite::SqliteStatements {
                                        int64_t& changed) {
     auto result = std::make_shared<Recordset>();
     if (hook_ && hook_->exec && hook_->exec(text)) return result;
+    std::string translated;
+    if (hook_ && hook_->translate) text = translated = hook_->translate(text);
     StmtHandle statement(connection_.get());
     api_.Check(
         SQLSetStmtAttr(statement.get(), SQL_ATTR_QUERY_TIMEOUT,

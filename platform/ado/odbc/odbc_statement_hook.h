@@ -18,6 +18,9 @@ struct StatementHook {
   // when the text counts as run without reaching the driver (no result, no rows
   // changed); false lets the driver run it.
   std::function<bool(std::string_view text)> exec;
+  // When set, a text that `exec` lets through reaches the driver in this form instead:
+  // a SQLite file standing in for SQL Server needs N'...' written as '...'.
+  std::function<std::string(std::string_view text)> translate;
 };
 
 // ODBC sessions opened from now on on this thread use `hook` (for their whole life);

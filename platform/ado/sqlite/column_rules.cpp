@@ -8,6 +8,7 @@
 
 #include "platform/ado/sqlite/sqlite_check.h"
 #include "platform/ado/sqlite/sqlite_database.h"
+#include "platform/ado/sqlite/sqlite_query.h"
 #include "platform/ado/sqlite/tsql_rewrite.h"
 #include "platform/ado/sqlite/tsql_semantics.h"
 #include "platform/text/strings.h"
@@ -18,38 +19,6 @@ namespace {
 
 // tsql_check takes at most SQLite's 127 function arguments: the rules and the values.
 constexpr size_t kValuesPerCheck = 100;
-
-// A query of its own with its text kept for messages; every call is checked.
-class Query {
- public:
-  Query(sqlite3* db, std::string sql) : db_(db), sql_(std::move(sql)) {
-    sqlite3_stmt* stmt = nullptr;
-    CheckSqlite(db_, sqlite3_prepare_v2(db_, sql_.c_str(), -1, &stmt, nullptr), sql_);
-    stmt_.reset(stmt);
-  }
-  void Bind(int index, std::string_view text) {
-    CheckSqlite(db_,
-                sqlite3_bind_text(stmt_.get(), index, text.data(), static_cast<int>(text.size()),
-                                  SQLITE_TRANSIENT),
-                sql_);
-  }
-  // True for a row, false when done; a failed step throws.
-  bool Step() {
-    return CheckSqlite(db_, sqlite3_step(stmt_.get()), sql_, {SQLITE_ROW, SQLITE_DONE}) ==
-           SQLITE_ROW;
-  }
-  sqlite3_stmt* get() const { return stmt_.get(); }
-
- private:
-  sqlite3* db_;
-  std::string sql_;
-  StatementPtr stmt_;
-};
-
-std::string ColumnText(sqlite3_stmt* stmt, int column) {
-  const unsigned char* text = sqlite3_column_text(stmt, column);
-  return text ? reinterpret_cast<const char*>(text) : "";
-}
 
 // "=name" for a rule whose errors name the column: bytes outside [A-Za-z0-9_] as %XX,
 // so that the rule stays one word inside a quoted SQL text.

@@ -13,8 +13,21 @@ int CheckSqlite(sqlite3* db, int rc, std::string_view statement,
   ThrowSqliteError(db, statement);
 }
 
+std::string SqlServerMessage(std::string_view message) {
+  // A qualified name ("no such column: d.FItemID") stays as it is: SQL Server's message
+  // depends on whether the qualifier names a table of the statement, which SQLite's
+  // message does not tell.
+  constexpr std::string_view kNoSuchColumn = "no such column: ";
+  if (message.starts_with(kNoSuchColumn)) {
+    std::string_view name = message.substr(kNoSuchColumn.size());
+    if (name.find('.') == std::string_view::npos)
+      return "Invalid column name '" + std::string(name) + "'.";
+  }
+  return std::string(message);
+}
+
 void ThrowSqliteError(sqlite3* db, std::string_view statement) {
-  ThrowError(db ? sqlite3_errmsg(db) : "out of memory", statement);
+  ThrowError(SqlServerMessage(db ? sqlite3_errmsg(db) : "out of memory"), statement);
 }
 
 void ThrowError(std::string_view message, std::string_view statement) {

@@ -20,7 +20,12 @@ inline constexpr char kSqliteSource[] = "impexp.SQLite";
 int CheckSqlite(sqlite3* db, int rc, std::string_view statement,
                 std::initializer_list<int> accepted = {0});
 
-// Throws the error that `db` reports for `statement`.
+// SQLite's message in SQL Server's words where SQL Server's differ and mean the same
+// ("no such column: FNumbr" is "Invalid column name 'FNumbr'."); others as they are.
+// The number stays kErrDatabase: the embedded driver carries no native error number.
+std::string SqlServerMessage(std::string_view message);
+
+// Throws the error that `db` reports for `statement`, in SQL Server's words.
 [[noreturn]] void ThrowSqliteError(sqlite3* db, std::string_view statement);
 [[noreturn]] void ThrowError(std::string_view message, std::string_view statement);
 

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/ado/sqlite/column_rules.h"
+#include "platform/ado/sqlite/identity_columns.h"
 #include "platform/ado/sqlite/sqlite_check.h"
 #include "platform/ado/sqlite/tsql_functions.h"
 #include "platform/com/error.h"
@@ -55,8 +56,11 @@ void Configure(sqlite3* db, const std::string& verb, const std::string& path) {
   sqlite3_extended_result_codes(db, 1);
   if (RegisterTsqlFunctions(db) != SQLITE_OK) Fail(verb, path, Reason(db));
   // No statement may load a shared library (load_extension() in a filter would run it).
-  if (sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr) != SQLITE_OK)
-    Fail(verb, path, Reason(db));
+  // A double-quoted name is an identifier, as in T-SQL: SQLite would otherwise take
+  // "FNumbr" for a text when no column has that name.
+  for (int option :
+       {SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, SQLITE_DBCONFIG_DQS_DML, SQLITE_DBCONFIG_DQS_DDL})
+    if (sqlite3_db_config(db, option, 0, nullptr) != SQLITE_OK) Fail(verb, path, Reason(db));
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   // The first statement reads the file: a file that is no database fails here.
   for (const char* pragma :
@@ -93,6 +97,11 @@ DatabasePtr OpenDatabase(const std::string& path) {
   DatabasePtr db(raw);
   if (rc != SQLITE_OK) Fail(verb, path, Reason(raw));
   Configure(raw, verb, path);
+  try {
+    UpgradeIdentityTables(raw);
+  } catch (const com::Error& e) {
+    Fail(verb, path, e.description());
+  }
   return db;
 }
 

@@ -18,6 +18,10 @@ IMPEXP_EXPORT int sqlite3_extension_init(sqlite3* db, char** error,
   /* Once this extension is in, no statement on the connection may load another shared
    * library: a loader (the SQLite ODBC driver's LoadExt=) leaves load_extension() on. */
   if (rc == SQLITE_OK) rc = sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, 0);
+  /* A double-quoted name is an identifier, as in T-SQL: never a text when no column
+   * has that name. */
+  if (rc == SQLITE_OK) rc = sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, 0);
+  if (rc == SQLITE_OK) rc = sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, 0);
   return rc;
 }
 

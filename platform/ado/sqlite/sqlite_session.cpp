@@ -311,8 +311,17 @@ class SqliteSession final : public Session, private SqliteStatements {
     savepoints_.reset();
   }
 
+  // Prepare looks at every statement of a caller that it has not prepared before.
+  bool RefusesSqliteOnlyItself() const override { return true; }
+
   std::shared_ptr<Recordset> Execute(std::string_view command_text) override {
     return ExecuteTsqlBatch(*this, command_text, records_affected_);
+  }
+
+  std::vector<std::shared_ptr<Recordset>> ExecuteEach(std::string_view command_text) override {
+    std::vector<std::shared_ptr<Recordset>> results;
+    ExecuteTsqlBatch(*this, command_text, records_affected_, &results);
+    return results;
   }
 
   // A single SELECT steps straight into the sink; anything else (batches, guards) runs
@@ -370,7 +379,7 @@ class SqliteSession final : public Session, private SqliteStatements {
                  std::string_view shown) override {
     Parameterized probe{
         "SELECT 1 FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE", {table, column}, false};
-    Lease lease = Prepare(probe.text, probe, shown);
+    Lease lease = Prepare(probe.text, probe, shown, /*from_caller=*/false);
     return CheckSqlite(db_.get(), sqlite3_step(lease.get()), shown, {SQLITE_ROW, SQLITE_DONE}) ==
            SQLITE_ROW;
   }
@@ -406,15 +415,20 @@ class SqliteSession final : public Session, private SqliteStatements {
 
   // The prepared statement for `p`, from the cache when it is a query or data change;
   // a text that fails to prepare once its literals are lifted is prepared as written,
-  // so that the result (or the error) is the one the text itself gives.
-  Lease Prepare(std::string_view original, Parameterized& p, std::string_view shown) {
+  // so that the result (or the error) is the one the text itself gives. A caller's
+  // statement that is not in the cache is first looked at for what only SQLite knows
+  // (a cached one passed that look: its shape differs from it only in literals).
+  Lease Prepare(std::string_view original, Parameterized& p, std::string_view shown,
+                bool from_caller = true) {
     if (!p.cacheable) {
+      if (from_caller) RefuseSqliteOnly(*this, shown, {original});
       ++schema_epoch_;  // DDL and pragmas may change what a column is
       Lease lease(PrepareNew(p.text, 0, shown));
       if (lease.get()) Bind(lease.get(), p);
       return lease;
     }
     if (CachedStatement* cached = cache_->Find(p.text)) return BindCached(*cached, p);
+    RefuseSqliteOnly(*this, shown, {original});
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v3(db_.get(), p.text.data(), static_cast<int>(p.text.size()),

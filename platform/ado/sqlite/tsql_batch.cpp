@@ -1,6 +1,8 @@
 #include "platform/ado/sqlite/tsql_batch.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/ado/sqlite/tsql_rewrite.h"
 #include "platform/com/error.h"
@@ -77,15 +79,51 @@ std::shared_ptr<Recordset> ExecuteStatement(SqliteStatements& db, std::string_vi
   return db.Run(statement, shown, changed);
 }
 
+// "line:column" of byte `offset` of `text`, both from 1, columns counted in characters.
+std::string LineAndColumn(std::string_view text, size_t offset) {
+  size_t line = 1, column = 1;
+  for (size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
+  return std::to_string(line) + ":" + std::to_string(column);
+}
+
 }  // namespace
 
+void RefuseSqliteOnly(SqliteStatements& db, std::string_view command_text,
+                      const std::vector<std::string_view>& statements) {
+  for (std::string_view statement : statements)
+    if (auto found = FindSqliteOnlyConstruct(statement)) {
+      bool inside =
+          statement.data() >= command_text.data() &&
+          statement.data() + statement.size() <= command_text.data() + command_text.size();
+      std::string_view counted = inside ? command_text : statement;
+      size_t offset = static_cast<size_t>(statement.data() - counted.data()) + found->offset;
+      db.Fail("not supported by the embedded database: " + found->name + " at " +
+                  LineAndColumn(counted, offset),
+              command_text);
+    }
+}
+
 std::shared_ptr<Recordset> ExecuteTsqlBatch(SqliteStatements& db, std::string_view command_text,
-                                            int64_t& records_affected) {
+                                            int64_t& records_affected,
+                                            std::vector<std::shared_ptr<Recordset>>* results) {
   records_affected = 0;
   auto result = std::make_shared<Recordset>();
-  for (std::string_view statement : SplitBatch(command_text)) {
+  std::vector<std::string_view> statements = SplitBatch(command_text);
+  // Nothing of a batch runs when any of its statements is refused.
+  if (statements.size() > 1 || !db.RefusesSqliteOnlyItself())
+    RefuseSqliteOnly(db, command_text, statements);
+  for (std::string_view statement : statements) {
     auto recordset = ExecuteStatement(db, statement, command_text, records_affected);
-    if (recordset->IsOpen()) result = std::move(recordset);
+    if (!recordset->IsOpen()) continue;
+    if (results) results->push_back(recordset);
+    result = std::move(recordset);
   }
   return result;
 }

@@ -34,6 +34,17 @@ using ado::TokenKind;
 // holding nothing but blanks and comments are dropped.
 std::vector<std::string_view> SplitBatch(std::string_view sql);
 
+// The first construct of `statement` that only SQLite knows (PRAGMA, VACUUM, ATTACH,
+// DETACH, REINDEX, CREATE TRIGGER, CREATE VIRTUAL TABLE, CREATE TEMP[ORARY], INSERT OR ...,
+// UPDATE OR ..., REPLACE INTO, ON CONFLICT, LIMIT n, GLOB, REGEXP, RETURNING,
+// AUTOINCREMENT, pragma_ functions): its name and byte offset; nullopt when there is
+// none. Quoted names, strings and comments never count.
+struct SqliteOnlyConstruct {
+  std::string name;
+  size_t offset = 0;
+};
+std::optional<SqliteOnlyConstruct> FindSqliteOnlyConstruct(std::string_view statement);
+
 // IF [NOT] EXISTS (query) statement
 struct ExistsGuard {
   bool negated = false;

@@ -91,7 +91,7 @@ TEST_F(FormulaImportTest, AClassKeepsItsOneZeroSettingRule) {
   EXPECT_FALSE(import("None", "Nothing"));
   EXPECT_EQ(outcome().kind, OutcomeKind::kGuardStopped);
   EXPECT_EQ(recorder.statements().back(),
-            "SELECT FitemID FROM t_PAItem WHERE  FItemName = 'Nothing'");
+            "SELECT FitemID FROM t_PAItem WHERE  FItemName = N'Nothing'");
   EXPECT_EQ(db_.Rows("SELECT FClsID, FZeroItemID, FLastItemID FROM t_PAZeroset"),
             (Table{{"7", "56", "57"}}));
 }

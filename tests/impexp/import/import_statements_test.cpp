@@ -58,13 +58,13 @@ TEST_F(ImportStatementsTest, SaveImpTableStruct) {
             (Statements{
                 kIsolation,
                 "select * from t_pa_itemPropDesc where FItemClassID=3 and FSQLColumnName like "
-                "'F[_]%' order by fpropid",
+                "N'F[_]%' order by fpropid",
                 "insert into t_PA_ItemPropDesc(FItemClassID, FPropID, FName, FSQLColumnName, "
                 "FDataType, FPrecision, FScale, FActualType, FActualSize, FBehavior, FBrNo, "
                 "FSearch, FAction, FSaveRule,FDefaultValue, FSrcTable, FSrcField, FDisplayField, "
                 "FViewMask, FFilterField,FPageName , FComCall, FName_Cht, FName_En)  "
-                "values(3,101,'Grade','F_101',200,40,0,200,40,'B','0',-1,'A','S','O''Neil','T',"
-                "'F','D',7,0,'P','C','等級','Grade')",
+                "values(3,101,N'Grade',N'F_101',200,40,0,200,40,N'B',N'0',-1,N'A',N'S',N'O''Neil',"
+                "N'T',N'F',N'D',7,0,N'P',N'C',N'等級',N'Grade')",
                 "alter table t_pa_personal add F_101 nvarchar( 40)  ",
             }));
 }
@@ -96,16 +96,16 @@ TEST_F(ImportStatementsTest, SaveImpDepData) {
   std::string id = Id();
   EXPECT_EQ(sent, (Statements{
                       kIsolation,
-                      "Select * From t_PA_Item Where FitemClassId =2 AND Fnumber='01.02'",
-                      "Select * From t_PA_Item Where FitemClassId =2 AND Fnumber='01'",
+                      "Select * From t_PA_Item Where FitemClassId =2 AND Fnumber=N'01.02'",
+                      "Select * From t_PA_Item Where FitemClassId =2 AND Fnumber=N'01'",
                       "Insert Into t_pa_item "
                       "(FItemclassID,FNumber,FParentID,Flevel,FDetail,FName,FIsDelete,FIsEdit)  "
-                      "Values (2,'01.02'," +
-                          parent + ",2,-1,'O''Brien Ltd.',0,-1 )",
-                      "Select FitemID From t_PA_Item Where FItemClassID=2 AND Fnumber='01.02'",
-                      "Insert Into t_pa_Department (FItemID,FNote)  Values (" + id + ",'n' )",
+                      "Values (2,N'01.02'," +
+                          parent + ",2,-1,N'O''Brien Ltd.',0,-1 )",
+                      "Select FitemID From t_PA_Item Where FItemClassID=2 AND Fnumber=N'01.02'",
+                      "Insert Into t_pa_Department (FItemID,FNote)  Values (" + id + ",N'n' )",
                       "Select FSQLColumnName From t_PA_ItemPropDesc Where FItemClassID=2",
-                      "update t_pa_department set F_101='g',F_102=3 where FItemID=" + id,
+                      "update t_pa_department set F_101=N'g',F_102=3 where FItemID=" + id,
                       " INSERT INTO t_PA_ItemClsV (FClsID,FItemClassID,FitemID)  VALUES (4, 2 ," +
                           id + ")",
                   }));
@@ -113,7 +113,7 @@ TEST_F(ImportStatementsTest, SaveImpDepData) {
   sent = Record([&] { return update_.SaveImpDepData(Dsn(), row); });
   EXPECT_EQ(sent, (Statements{
                       kIsolation,
-                      "Select * From t_PA_Item Where FitemClassId =2 AND Fnumber='01.02'",
+                      "Select * From t_PA_Item Where FitemClassId =2 AND Fnumber=N'01.02'",
                       "IF Not Exists ( Select * From t_PA_ItemClsV Where FclsID =4 AND "
                       "FItemClassID=2 AND FitemID=" +
                           id +
@@ -130,11 +130,11 @@ TEST_F(ImportStatementsTest, SaveImpBankData) {
   std::string parent = Id();
   EXPECT_EQ(sent, (Statements{
                       kIsolation,
-                      "Select * From t_PA_Item Where FitemClassId =81 AND Fnumber='B1'",
+                      "Select * From t_PA_Item Where FitemClassId =81 AND Fnumber=N'B1'",
                       "Insert Into t_pa_item "
                       "(FItemclassID,FNumber,FParentID,Flevel,FDetail,FName,FIsDelete,FIsEdit)  "
-                      "Values (81,'B1',0,1,0 ,'Bank',0,0 )",
-                      "Select FitemID From t_PA_Item Where FItemClassID=81 AND Fnumber='B1'",
+                      "Values (81,N'B1',0,1,0 ,N'Bank',0,0 )",
+                      "Select FitemID From t_PA_Item Where FItemClassID=81 AND Fnumber=N'B1'",
                       "Insert Into t_pa_BankName (FItemID,FLong)  Values (" + parent + ",20 )",
                   }));
 
@@ -147,13 +147,13 @@ TEST_F(ImportStatementsTest, SaveImpBankData) {
   sent = Record([&] { return update_.SaveImpBankData(Dsn(), child); });
   EXPECT_EQ(sent, (Statements{
                       kIsolation,
-                      "Select * From t_PA_Item Where FitemClassId =81 AND Fnumber='B1.1'",
-                      "Select * from t_PA_Item Where FitemClassId =81 AND Fnumber='B1'",
+                      "Select * From t_PA_Item Where FitemClassId =81 AND Fnumber=N'B1.1'",
+                      "Select * from t_PA_Item Where FitemClassId =81 AND Fnumber=N'B1'",
                       "Insert Into t_pa_item "
                       "(FItemclassID,FNumber,FParentID,Flevel,FDetail,FName,FIsDelete,FIsEdit)  "
-                      "Values (81,'B1.1'," +
-                          parent + ",2,0,'Branch',0,0 )",
-                      "Select FitemID From t_PA_Item Where FItemClassID=81 AND Fnumber='B1.1'",
+                      "Values (81,N'B1.1'," +
+                          parent + ",2,0,N'Branch',0,0 )",
+                      "Select FitemID From t_PA_Item Where FItemClassID=81 AND Fnumber=N'B1.1'",
                       "Insert Into t_pa_BankName (FItemID,FLong)  Values (" + Id() + ",2.5 )",
                   }));
 }
@@ -199,32 +199,32 @@ TEST_F(ImportStatementsTest, SaveImpEmpData) {
       sent,
       (Statements{
           kIsolation,
-          "Select * From t_PA_Item Where FitemClassId =3 AND Fnumber='E.001'",
-          "If Not Exists (Select FItemRefID From t_PA_itemRef Where Ftype=90 AND FName='Staff') "
-          "Insert into t_pa_ItemRef (FType,FName,Fnumber) Values(90,'Staff','G1')",
-          "Select FItemRefID From t_PA_itemRef Where Ftype=90 AND FName='Staff'",
+          "Select * From t_PA_Item Where FitemClassId =3 AND Fnumber=N'E.001'",
+          "If Not Exists (Select FItemRefID From t_PA_itemRef Where Ftype=90 AND FName=N'Staff') "
+          "Insert into t_pa_ItemRef (FType,FName,Fnumber) Values(90,N'Staff',N'G1')",
+          "Select FItemRefID From t_PA_itemRef Where Ftype=90 AND FName=N'Staff'",
           "Select max(FItemRefID) FItemRefID From t_PA_itemRef",
-          "If Not Exists (Select FItemRefID From t_PA_itemRef Where Ftype=101 AND FName='Clerk') "
-          "Insert into t_pa_ItemRef (FType,FName,FNumber) Values(101,'Clerk','2')",
+          "If Not Exists (Select FItemRefID From t_PA_itemRef Where Ftype=101 AND FName=N'Clerk') "
+          "Insert into t_pa_ItemRef (FType,FName,FNumber) Values(101,N'Clerk',N'2')",
           "Select max(FItemRefID) FItemRefID From t_PA_itemRef",
           "If Not Exists (Select FItemRefID From t_PA_itemRef Where Ftype=102 AND "
-          "FName='Bachelor') Insert into t_pa_ItemRef (FType,FName,FNumber) "
-          "Values(102,'Bachelor','3')",
-          "Select FItemID From t_PA_item Where FitemClassid=2 AND Fnumber='D9'",
-          "Select FItemID From t_PA_item Where FitemClassid=81 AND Fnumber='B9'",
-          "Select * FROM t_PA_Item Where FitemClassId =3 AND Fnumber='E'",
+          "FName=N'Bachelor') Insert into t_pa_ItemRef (FType,FName,FNumber) "
+          "Values(102,N'Bachelor',N'3')",
+          "Select FItemID From t_PA_item Where FitemClassid=2 AND Fnumber=N'D9'",
+          "Select FItemID From t_PA_item Where FitemClassid=81 AND Fnumber=N'B9'",
+          "Select * FROM t_PA_Item Where FitemClassId =3 AND Fnumber=N'E'",
           "Insert Into t_pa_item "
           "(FItemclassID,FNumber,FParentID,Flevel,FDetail,FName,FIsDelete,FIsEdit)  "
-          "Values (3,'E.001'," +
-              parent + ",2,-1 ,'Wang',0,0 )",
-          "Select FitemID From t_PA_Item Where FItemClassID=3 AND Fnumber='E.001'",
+          "Values (3,N'E.001'," +
+              parent + ",2,-1 ,N'Wang',0,0 )",
+          "Select FitemID From t_PA_Item Where FItemClassID=3 AND Fnumber=N'E.001'",
           "Insert Into t_pa_Personal "
           "(FitemID,FGender,FBirthday,FEmail,FAddress,FPhone,FID,FDuty,FDegree,FHireDate, "
           "FLeaveDate,FEmpGroupID,FItemDepID,FBankID,FBankAccount,FNote,FPositionName,"
           "FPositionIndex)  Values (" +
               id +
-              ",'女','19900102','w@x','Rd. 1','123','ID9','Clerk','Bachelor',NULL,'',1,0,0,'622',"
-              "'note','Lead',5 )",
+              ",N'女','19900102',N'w@x',N'Rd. 1',N'123',N'ID9',N'Clerk',N'Bachelor',NULL,'',1,0,0,"
+              "N'622',N'note',N'Lead',5 )",
           "update  t_pa_personal set Fbirthday=null Where FitemID=" + id +
               " AND Fbirthday='1900-01-01'",
           "update  t_pa_personal set FHireDate=null Where FitemID=" + id +
@@ -239,7 +239,7 @@ TEST_F(ImportStatementsTest, SaveImpEmpData) {
   sent = Record([&] { return update_.SaveImpEmpData(Dsn(), row); });
   EXPECT_EQ(sent, (Statements{
                       kIsolation,
-                      "Select * From t_PA_Item Where FitemClassId =3 AND Fnumber='E.001'",
+                      "Select * From t_PA_Item Where FitemClassId =3 AND Fnumber=N'E.001'",
                       "IF Not Exists ( Select * From t_PA_ItemClsV Where FclsID =1 AND "
                       "FItemClassID=3 AND FitemID=" +
                           id +

@@ -57,9 +57,7 @@ TEST_P(PaItemImportTest, NewItemOwnsADataColumnOfTheTypeOfItsCode) {
         db_.Rows("SELECT FEmpField, FDataType FROM t_PAItem WHERE FItemID=" + std::to_string(id)),
         (Table{{column, c.code.TextForm()}}));
     EXPECT_EQ(last_sent, "alter table t_PANewData add " + column + c.column_type);
-    EXPECT_EQ(
-        db_.Rows("SELECT type FROM pragma_table_info('t_PANewData') WHERE name='" + column + "'"),
-        (Table{{c.stored_type}}));
+    EXPECT_EQ(db_.DeclaredType("t_PANewData", column), c.stored_type);
   }
 }
 
@@ -78,7 +76,7 @@ TEST_P(PaItemImportTest, ItemIdFollowsTheTargetAndAnExistingItemIsLeftAlone) {
     EXPECT_FALSE(Import(Row({{"FItemName", name}, {"FdataType", 3}, {"FEmpField", "FPA9"}})));
     EXPECT_EQ(outcome().kind, OutcomeKind::kAlreadyPresent);
     EXPECT_EQ(recorder.statements().back(),
-              "SELECT FitemID FROM t_PAItem WHERE  FItemName = '" + std::string(name) + "'");
+              "SELECT FitemID FROM t_PAItem WHERE  FItemName = N'" + std::string(name) + "'");
   }
   EXPECT_EQ(outcome().target_id, 57);
   EXPECT_EQ(db_.Rows("SELECT FItemID, FEmpField FROM t_PAItem ORDER BY FItemID"),

@@ -7,6 +7,7 @@
 #include "platform/ado/recordset.h"
 #include "platform/host/runtime.h"
 #include "schema/schema.h"
+#include "tests/support/raw_database.h"
 
 namespace impexp::importing::testing {
 
@@ -53,6 +54,14 @@ std::vector<std::vector<std::string>> PayrollTarget::Rows(const std::string& sql
 int64_t PayrollTarget::Id(const std::string& sql) {
   auto rs = reader_->Execute(sql);
   return rs->RecordCount() > 0 ? rs->Value(0, 0).ToInt32() : 0;
+}
+
+std::string PayrollTarget::DeclaredType(const std::string& table, const std::string& column) {
+  impexp::testing::RawDatabase raw(path_, IMPEXP_SQLITE_EXTENSION);
+  for (const auto& row :
+       raw.Rows("select type from pragma_table_info('" + table + "') where name='" + column + "'"))
+    return row.at("type").text.value_or("");
+  return "";
 }
 
 }  // namespace impexp::importing::testing

@@ -43,6 +43,9 @@ class PayrollTarget {
   std::vector<std::vector<std::string>> Rows(const std::string& sql);
   // The first value of the first row of `sql` as a whole number; 0 when no row.
   int64_t Id(const std::string& sql);
+  // The declared type of `column` of `table` ("" when there is no such column), read
+  // apart from the driver, which refuses SQLite's pragma functions from callers.
+  std::string DeclaredType(const std::string& table, const std::string& column);
 
  private:
   std::string folder_;

@@ -51,21 +51,22 @@ TEST_F(BuildExtendSetListTest, BuildsAssignmentsPerTypeCode) {
   } cases[] = {
       {"", ""},
       {"\t", ""},  // the closing Tab dropped leaves no element (UpdateExtension refuses it)
-      {"A\tB\t200\tC\tD\t3", "B='xy',D=0"},
-      {"A\tB\t200\tC\tD\t3\t", "B='xy',D=0"},  // one closing Tab changes nothing
-      {"Missing\tCol\t200", "Col=''"},
+      {"A\tB\t200\tC\tD\t3", "B=N'xy',D=0"},
+      {"A\tB\t200\tC\tD\t3\t", "B=N'xy',D=0"},  // one closing Tab changes nothing
+      {"Missing\tCol\t200", "Col=N''"},
       {"Missing\tCol\t3", "Col=0"},
       {"N\tF_101\t3\tFrac\tF_102\t5\tN\tF_103\t6\tFlag\tF_104\t11",
        "F_101=12,F_102=2.5,F_103=12,F_104=-1"},
       {"NumText\tF_1\t3", "F_1=42"},
-      {"N\tF_1\t200\tN\tF_2\t2\tN\tF_3\t135\tN\tF_4\t7", "F_1='12',F_2='12',F_3='12',F_4='12'"},
-      {"Quote\tF_1\t200", "F_1='O''Brien'"},
+      {"N\tF_1\t200\tN\tF_2\t2\tN\tF_3\t135\tN\tF_4\t7", "F_1=N'12',F_2=N'12',F_3='12',F_4='12'"},
+      {"Quote\tF_1\t200", "F_1=N'O''Brien'"},
       {"Nul\tF_1\t200", "F_1=NULL"},  // a present Null stays NULL, whatever the code
       {"Nul\tF_1\t3", "F_1=NULL"},
       {"Nul\tF_1\t135", "F_1=NULL"},
-      {"Day\tF_1\t135", "F_1='20240102'"},
-      {"a\tF_1\t200", "F_1='xy'"},    // keys are found whatever their case
-      {"A\tF_1\t 200 ", "F_1='xy'"},  // the code converts with blanks around it
+      {"Day\tF_1\t135", "F_1='20240102'"},  // datetime: no N, the text is a date
+      {"A\tF_1\t4", "F_1=N'xy'"},           // any other code makes a text column
+      {"a\tF_1\t200", "F_1=N'xy'"},         // keys are found whatever their case
+      {"A\tF_1\t 200 ", "F_1=N'xy'"},       // the code converts with blanks around it
   };
   for (const auto& c : cases)
     EXPECT_EQ(BuildExtendSetList(c.list, dict_), c.expected) << "list: " << c.list;

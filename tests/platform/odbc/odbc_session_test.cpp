@@ -14,6 +14,7 @@
 #include "impexp/import/pa_imp_exp_update.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/session.h"
+#include "platform/ado/sqlite/tsql_rewrite.h"
 #include "platform/ado/trace.h"
 #include "platform/com/error.h"
 #include "platform/host/runtime.h"
@@ -104,7 +105,7 @@ TEST_F(OdbcSessionTest, OpenErrorsAreOneLineNamingTheDatabaseNeverThePassword) {
 }
 
 TEST_F(OdbcSessionTest, RefusesAServerItDoesNotKnow) {
-  ScopedFakeServer fake({"Oracle", nullptr});
+  ScopedFakeServer fake({"Oracle", nullptr, nullptr});
   try {
     OpenSession(ConnectionString());
     ADD_FAILURE() << "opened";
@@ -118,10 +119,12 @@ TEST_F(OdbcSessionTest, RefusesAServerItDoesNotKnow) {
 // text, texts SQLite would need rewritten included; savepoints are SQL Server's own.
 TEST_F(OdbcSessionTest, SqlServerGetsEveryCommandTextAsWritten) {
   Texts sent;
-  ScopedFakeServer fake({"Microsoft SQL Server", [&](std::string_view text) {
+  ScopedFakeServer fake({"Microsoft SQL Server",
+                         [&](std::string_view text) {
                            sent.emplace_back(text);
                            return true;
-                         }});
+                         },
+                         nullptr});
   auto session = OpenSession(ConnectionString());
   EXPECT_EQ(session->ServerName(), "Microsoft SQL Server");
   const Texts texts = {
@@ -152,7 +155,7 @@ TEST_F(OdbcSessionTest, SqlServerGetsEveryCommandTextAsWritten) {
 // On SQL Server a column reads by its ODBC type (money by its type name): shown on the
 // types the SQLite ODBC driver reports for the schema's columns.
 TEST_F(OdbcSessionTest, SqlServerColumnsReadByTheirOdbcTypes) {
-  ScopedFakeServer fake({"Microsoft SQL Server", [](std::string_view) { return false; }});
+  ScopedFakeServer fake({"Microsoft SQL Server", [](std::string_view) { return false; }, nullptr});
   auto session = OpenSession(ConnectionString());
   session->Execute("alter table t_pa_personal add F_103 bit");
   session->Execute(
@@ -224,11 +227,14 @@ TEST_F(OdbcSessionTest, ImportCallReachesSqlServerAsTheComponentBuiltIt) {
   int64_t id = update.last_outcome().target_id;
 
   Texts sent;
-  ScopedFakeServer fake({"Microsoft SQL Server", [&](std::string_view text) {
-                           sent.emplace_back(text);
-                           return !(text.size() >= 6 &&
-                                    tovan::FoldCase(text.substr(0, 6)) == "SELECT");
-                         }});
+  ScopedFakeServer fake(
+      {"Microsoft SQL Server",
+       [&](std::string_view text) {
+         sent.emplace_back(text);
+         return !(text.size() >= 6 && tovan::FoldCase(text.substr(0, 6)) == "SELECT");
+       },
+       // The file behind the stand-in is SQLite: N'...' as '...'.
+       [](std::string_view text) { return sqlite::Parameterize(text, /*lift=*/false).text; }});
   StatementRecorder recorder;
   host::Runtime runtime;
   runtime.BeginTransaction();
@@ -250,7 +256,7 @@ TEST_F(OdbcSessionTest, ImportCallReachesSqlServerAsTheComponentBuiltIt) {
       std::to_string(id) + ")";
   EXPECT_EQ(recorder.statements(),
             (Texts{"SET TRANSACTION ISOLATION LEVEL READ COMMITTED",
-                   "Select * From t_PA_Item Where FitemClassId =2 AND Fnumber='01'", membership}));
+                   "Select * From t_PA_Item Where FitemClassId =2 AND Fnumber=N'01'", membership}));
   Texts expected = {
       "IF @@TRANCOUNT = 0 BEGIN BEGIN TRANSACTION IF @@TRANCOUNT > 1 COMMIT TRANSACTION END SAVE "
       "TRANSACTION impexp_call_1"};

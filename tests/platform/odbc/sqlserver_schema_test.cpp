@@ -54,16 +54,14 @@ Schema Parse(std::string_view ddl) {
 }
 
 // What a SQLite column definition becomes on SQL Server.
-std::string SqlServerDefinition(const std::string& table, const Column& c) {
-  static const std::set<std::string> kIdentity = {"t_PA_Item.FItemID",   "t_PA_ItemRef.FItemRefID",
-                                                  "t_PAItem.FItemID",    "t_PANewData.FID",
-                                                  "t_pa_TaxPama.FTaxID", "t_pa_TaxPaItem.FID"};
-  if (c.definition == "INTEGER PRIMARY KEY") {
-    if (kIdentity.count(table + "." + c.name)) return "int IDENTITY(1,1) NOT NULL PRIMARY KEY";
+std::string SqlServerDefinition(const Column& c) {
+  if (c.definition == "INTEGER PRIMARY KEY AUTOINCREMENT") {
     if (c.name == "FTypeID")
       return "int NOT NULL PRIMARY KEY DEFAULT (NEXT VALUE FOR seq_t_Pa_ItemRefType_FTypeID)";
-    return "int NOT NULL PRIMARY KEY";  // a detail row takes its node's id
+    return "int IDENTITY(1,1) NOT NULL PRIMARY KEY";
   }
+  if (c.definition == "INTEGER PRIMARY KEY")
+    return "int NOT NULL PRIMARY KEY";  // a detail row takes its node's id
   std::string d = c.definition;
   d = std::regex_replace(d, std::regex(" COLLATE TSQL(DATE|NUM)?"), "");
   d = std::regex_replace(d, std::regex("^NVARCHAR"), "nvarchar");
@@ -91,7 +89,7 @@ TEST(SqlServerSchemaTest, SameTablesColumnsAndIndexesInSqlServerTypes) {
     columns_seen += columns.size();
     for (size_t i = 0; i < columns.size(); ++i) {
       EXPECT_EQ(other[i].name, columns[i].name) << table;
-      EXPECT_EQ(other[i].definition, SqlServerDefinition(table, columns[i]))
+      EXPECT_EQ(other[i].definition, SqlServerDefinition(columns[i]))
           << table << "." << columns[i].name;
     }
   }
@@ -123,10 +121,12 @@ TEST(SqlServerSchemaTest, AppliedBatchByBatchOnSqlServerOnly) {
   CreatePayrollDatabase(path, false);
   {
     std::vector<std::string> sent;
-    ado::odbc::ScopedFakeServer fake({"Microsoft SQL Server", [&](std::string_view text) {
+    ado::odbc::ScopedFakeServer fake({"Microsoft SQL Server",
+                                      [&](std::string_view text) {
                                         sent.emplace_back(text);
                                         return true;
-                                      }});
+                                      },
+                                      nullptr});
     auto session = ado::OpenSession("Driver=SQLite3;Database=" + path);
     ApplySqlServerDdl(*session);
     EXPECT_EQ(sent, SplitGoBatches(SqlServerDdl()));

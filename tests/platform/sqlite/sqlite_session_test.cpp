@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "platform/ado/session.h"
+#include "platform/ado/sqlite/sqlite_check.h"
+#include "platform/ado/sqlite/sqlite_database.h"
 #include "platform/com/error.h"
 #include "tests/platform/sqlite/sqlite_test_support.h"
 
@@ -89,7 +91,8 @@ TEST_F(SqliteSessionTest, ParameterizedStatementsGiveTheSameResultsAsPlainOnes) 
       "1)",
       "Select Distinct a.* from t_pa_item a Inner Join t_pa_ItemClsv v On  a.FitemId=v.FitemID And "
       "a.FitemClassId=v.FitemClassID  Where a.FItemClassId = 2 AND a.FIsDelete = 0 And v.FClsID=1",
-      "select FItemID + 0.5, FName || '-' || FNumber from t_pa_item where FName <> '' limit 2",
+      "select FItemID + 0.5, FName || '-' || FNumber from t_pa_item where FName <> '' and FItemID "
+      "<= 2",
       "select * from t_pa_TaxPamaRef where FtaxRate = 0.03 and Fmaxdeg = '1500.5'",
       "select max(FItemRefID) FItemRefID From t_PA_itemRef",
       "select (select count(*) from t_pa_item where FItemClassID = 2), FName from t_pa_item where "
@@ -120,10 +123,14 @@ TEST_F(SqliteSessionTest, ParameterizedStatementsGiveTheSameResultsAsPlainOnes) 
 // refuses fails as before. A user trigger counts the rule's rewrites.
 TEST_F(SqliteSessionTest, DatesGoToTheirColumnsInStoredForm) {
   auto plain = OpenSqliteSession(ConnectionString(path_, false));
-  db_->Execute("create table rewrites (n int)");
-  db_->Execute(
-      "create trigger count_rewrites after update on t_pa_Personal begin "
-      "insert into rewrites values (1); end");
+  {
+    // A trigger that counts the column rules' rewrites, made apart from the driver's
+    // Execute (which refuses CREATE TRIGGER from callers).
+    DatabasePtr raw = OpenDatabase(path_);
+    ExecSqlite(raw.get(),
+               "create table rewrites (n int); create trigger count_rewrites after update on "
+               "t_pa_Personal begin insert into rewrites values (1); end");
+  }
   const char* insert =
       "Insert Into t_pa_Personal (FItemID,FBirthday,FHireDate,FLeaveDate)  Values ({},'19800229',"
       "'20050601 08:30',NULL )";

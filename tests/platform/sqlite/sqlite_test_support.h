@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/ado/session.h"
+#include "platform/com/error.h"
 #include "schema/schema.h"
 
 namespace impexp::ado::sqlite::testing {
@@ -45,6 +46,17 @@ inline com::Variant FirstValue(Session& db, std::string_view sql) {
   if (!rs->IsOpen() || rs->RecordCount() == 0) return {};
   return rs->Value(0, 0);
 }
+// The error a statement fails with; fails the test when the statement succeeds.
+inline com::Error Rejection(Session& db, std::string_view sql) {
+  try {
+    db.Execute(sql);
+  } catch (const com::Error& e) {
+    return e;
+  }
+  ADD_FAILURE() << "accepted: " << sql;
+  return com::Error(0, "", "");
+}
+
 // The rows of "select count(*) from " + `from_where`.
 inline int64_t CountRows(Session& db, const std::string& from_where) {
   return FirstValue(db, "select count(*) from " + from_where).AsInt();

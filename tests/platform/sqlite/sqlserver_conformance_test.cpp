@@ -1,0 +1,281 @@
+// SQL Server's behaviour where the embedded database used to mean something else, run
+// against every driver that reaches a payroll file: identity values, double-quoted
+// names, Unicode literals, batches with several results, and the refusal of what only
+// SQLite knows. Each case names the SQL Server documentation page its expectation
+// comes from; the refusals are this driver's own (SQL Server rejects those texts too,
+// as statements it does not have).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ado/session.h"
+#include "platform/ado/sqlite/identity_columns.h"
+#include "platform/ado/sqlite/sqlite_database.h"
+#include "platform/com/error.h"
+#include "schema/schema.h"
+#include "tests/platform/sqlite/sqlite_test_support.h"
+#include "tests/support/backends.h"
+#include "tests/support/raw_database.h"
+
+namespace impexp::ado {
+namespace {
+
+using impexp::testing::Backend;
+using sqlite::testing::Rejection;
+using sqlite::testing::TempDir;
+
+constexpr char kIdentityPage[] =
+    "https://learn.microsoft.com/en-us/sql/t-sql/statements/"
+    "create-table-transact-sql-identity-property (Reuse of values)";
+constexpr char kIdentityInsertPage[] =
+    "https://learn.microsoft.com/en-us/sql/t-sql/statements/set-identity-insert-transact-sql";
+
+// A table whose id the database assigns, with the other columns of a row for it ({}
+// stands for a number that tells the rows apart).
+struct IdentityTable {
+  const char* table;
+  const char* id;
+  const char* columns;
+  const char* values;
+};
+const IdentityTable kIdentityTables[] = {
+    {"t_PA_Item", "FItemID", "FItemClassID,FNumber,FName", "2,N'n{}',N'x'"},
+    {"t_PA_ItemRef", "FItemRefID", "FType,FName", "90,N'x{}'"},
+    {"t_Pa_ItemRefType", "FTypeID", "FName", "N'x{}'"},
+    {"t_PAItem", "FItemID", "FItemName", "N'x{}'"},
+    {"t_PANewData", "FID", "FClsID", "{}"},
+    {"t_pa_TaxPama", "FTaxID", "FClsID,FName", "1,N'x{}'"},
+    {"t_pa_TaxPaItem", "FID", "FClsID,FName", "1,N'x{}'"},
+};
+
+// The insert of row `n`, its id left to the database, or given when `id` is not empty.
+std::string Insert(const IdentityTable& t, int n, const std::string& id = "") {
+  std::string values = t.values;
+  values.replace(values.find("{}"), 2, std::to_string(n));
+  return std::string("insert into ") + t.table + " (" +
+         (id.empty() ? "" : t.id + std::string(",")) + t.columns + ") values (" +
+         (id.empty() ? "" : id + ",") + values + ")";
+}
+
+class SqlServerConformanceTest : public ::testing::TestWithParam<Backend> {
+ protected:
+  SqlServerConformanceTest() : path_(dir_.File("payroll.db")) {
+    schema::CreatePayrollDatabase(path_, false);
+    db_ = Open();
+  }
+  std::unique_ptr<Session> Open() { return OpenSession(GetParam().connection_string(path_)); }
+  int64_t Largest(const IdentityTable& t) {
+    return sqlite::testing::FirstValue(*db_,
+                                       std::string("select max(") + t.id + ") from " + t.table)
+        .AsInt();
+  }
+  // Inserts one row, leaving the id to the database, and returns the id it got.
+  int64_t InsertOne(const IdentityTable& t, int n) {
+    db_->Execute(Insert(t, n));
+    return Largest(t);
+  }
+
+  TempDir dir_;
+  std::string path_;
+  std::unique_ptr<Session> db_;
+};
+
+TEST_P(SqlServerConformanceTest, IdentityValuesAreNeverReused) {
+  for (const IdentityTable& t : kIdentityTables) {
+    SCOPED_TRACE(std::string(t.table) + " -- " + kIdentityPage);
+    InsertOne(t, 1);
+    int64_t highest = InsertOne(t, 2);
+    db_->Execute(std::string("delete from ") + t.table + " where " + t.id + "=" +
+                 std::to_string(highest));
+    EXPECT_EQ(InsertOne(t, 3), highest + 1);
+    // A reopened connection keeps counting from where the table was.
+    db_ = Open();
+    db_->Execute(std::string("delete from ") + t.table);
+    EXPECT_EQ(InsertOne(t, 4), highest + 2);
+  }
+}
+
+TEST_P(SqlServerConformanceTest, AnExplicitIdAboveTheSequenceMovesItOn) {
+  for (const IdentityTable& t : kIdentityTables) {
+    SCOPED_TRACE(std::string(t.table) + " -- " + kIdentityInsertPage);
+    int64_t first = InsertOne(t, 1);
+    // Explicit ids: one far above (the sequence follows it), one in the gap (it does not).
+    db_->Execute(Insert(t, 2, std::to_string(first + 100)));
+    db_->Execute(Insert(t, 3, std::to_string(first + 50)));
+    db_->Execute(std::string("delete from ") + t.table + " where " + t.id + ">" +
+                 std::to_string(first + 10));
+    EXPECT_EQ(InsertOne(t, 4), first + 101);
+  }
+}
+
+// A file made before ids were kept from reuse declares them as plain INTEGER PRIMARY
+// KEY; opening it through the driver upgrades it, rows, indexes and rules kept.
+TEST(IdentityUpgradeTest, AFileOfTheEarlierFormGetsTheBehaviourWhenOpened) {
+  TempDir dir;
+  std::string path = dir.File("earlier.db");
+  std::string ddl(schema::SqliteDdl());
+  for (size_t at; (at = ddl.find(" AUTOINCREMENT")) != std::string::npos;) ddl.erase(at, 14);
+  // Rows written with the tables, by no driver; the highest of them deleted before, so
+  // that the earlier form would hand 3 out again.
+  for (const char* number : {"01", "02", "03", "04"})
+    ddl += std::string(";\ninsert into t_PA_Item (FItemClassID,FNumber,FName) values (2,'") +
+           number + "','a')";
+  ddl += ";\ndelete from t_PA_Item where FItemID=4;";
+  sqlite::CreateSqliteDatabase(path, ddl);
+  {
+    impexp::testing::RawDatabase raw(path, IMPEXP_SQLITE_EXTENSION);
+    EXPECT_EQ(raw.Rows("select count(*) n from sqlite_master where instr(sql, "
+                       "'AUTOINCREMENT') > 0")[0]["n"]
+                  .text,
+              std::optional<std::string>("0"));
+  }
+  auto db = OpenSqliteSession(sqlite::testing::ConnectionString(path));
+  EXPECT_EQ(sqlite::testing::CountRows(*db, "t_PA_Item"), 3);
+  db->Execute("delete from t_PA_Item where FItemID=3");
+  db->Execute("insert into t_PA_Item (FItemClassID,FNumber,FName) values (2,N'05',N'c')");
+  // 3 was the largest id left at the upgrade: the sequence starts there (4 went before
+  // the upgrade, so nothing can know of it).
+  EXPECT_EQ(
+      sqlite::testing::FirstValue(*db, "select FItemID from t_PA_Item where FNumber='05'").AsInt(),
+      4)
+      << kIdentityPage;
+  // The unique index and the column rules came through the rebuild.
+  EXPECT_THROW(
+      db->Execute("insert into t_PA_Item (FItemClassID,FNumber,FName) values (2,N'01 ',N'd')"),
+      com::Error);
+  EXPECT_THROW(db->Execute("insert into t_PA_Item (FItemClassID,FNumber,FLevel) values "
+                           "(2,N'06','abc')"),
+               com::Error);
+  for (std::string_view table : sqlite::IdentityTables())
+    EXPECT_EQ(sqlite::testing::CountRows(*db, "sqlite_master where type='table' and name='" +
+                                                  std::string(table) +
+                                                  "' and instr(sql, 'AUTOINCREMENT') > 0"),
+              1)
+        << table;
+}
+
+TEST(IdentityUpgradeTest, TheDetailTablesKeepTakingTheirNodesId) {
+  // Every AUTOINCREMENT table of the schema is one the upgrade knows, and no other.
+  std::string ddl(schema::SqliteDdl());
+  size_t declared = 0;
+  for (size_t at = 0; (at = ddl.find("AUTOINCREMENT,", at)) != std::string::npos; ++at) ++declared;
+  EXPECT_EQ(declared, sqlite::IdentityTables().size());
+  for (std::string_view table : sqlite::IdentityTables()) {
+    std::string head = "CREATE TABLE " + std::string(table) + " (\n  ";
+    size_t at = ddl.find(head);
+    ASSERT_NE(at, std::string::npos) << table;
+    EXPECT_NE(ddl.substr(at, ddl.find(',', at) - at).find("AUTOINCREMENT"), std::string::npos)
+        << table;
+  }
+}
+
+TEST_P(SqlServerConformanceTest, DoubleQuotedNamesAreIdentifiers) {
+  // https://learn.microsoft.com/en-us/sql/t-sql/statements/set-quoted-identifier-transact-sql:
+  // under QUOTED_IDENTIFIER ON (the default) "..." is an identifier, never a text;
+  // an unknown one is error 207 "Invalid column name '%.*ls'." (Database Engine errors
+  // 0-999: https://learn.microsoft.com/en-us/sql/relational-databases/errors-events/
+  // database-engine-events-and-errors-0-to-999).
+  db_->Execute("insert into t_PA_Item (FItemClassID,FNumber,FName) values (2,N'01',N'a')");
+  EXPECT_EQ(sqlite::testing::CountRows(*db_, "t_PA_Item where \"FNumber\" like '01%'"), 1);
+  struct Case {
+    const char* sql;
+    const char* unknown;
+  } cases[] = {
+      {"select count(*) from t_PA_Item where \"FNumbr\" like '01%'", "FNumbr"},
+      {"select \"FNumbr\" from t_PA_Item", "FNumbr"},
+      {"update t_PA_Item set FName = \"FNam\"", "FNam"},
+  };
+  for (const Case& c : cases) {
+    com::Error e = Rejection(*db_, c.sql);
+    // The embedded driver gives SQL Server's message first; through ODBC, SQLite's words
+    // name the column somewhere in the message.
+    bool embedded = GetParam().name == std::string("Embedded");
+    std::string expected = embedded ? std::string("Invalid column name '") + c.unknown + "'."
+                                    : std::string("no such column: ") + c.unknown;
+    size_t at = e.description().find(expected);
+    EXPECT_TRUE(embedded ? at == 0 : at != std::string::npos) << c.sql << ": " << e.description();
+  }
+  EXPECT_EQ(sqlite::testing::CountRows(*db_, "t_PA_Item where FName = 'a'"), 1);
+}
+
+TEST_P(SqlServerConformanceTest, UnicodeLiteralsKeepEveryCharacter) {
+  // https://learn.microsoft.com/en-us/sql/t-sql/data-types/nchar-and-nvarchar-transact-sql:
+  // N'...' is a Unicode constant; the embedded database takes '...' as Unicode too.
+  const std::string name = "\xF0\xA0\x80\x80 O'Brien \xC3\xA9\xE6\x80\xBB";  // 𠀀 O'Brien é总
+  for (const char* prefix : {"N'", "'"}) {
+    std::string literal = prefix + std::string("\xF0\xA0\x80\x80 O''Brien \xC3\xA9\xE6\x80\xBB'");
+    db_->Execute("delete from t_pa_TaxPama");
+    db_->Execute("insert into t_pa_TaxPama (FClsID,FName) values (1," + literal + ")");
+    EXPECT_EQ(
+        sqlite::testing::FirstValue(*db_, "select FName from t_pa_TaxPama where FName=" + literal)
+            .ToText(),
+        name)
+        << prefix;
+  }
+}
+
+TEST_P(SqlServerConformanceTest, ABatchGivesTheResultOfEachStatement) {
+  // https://learn.microsoft.com/en-us/sql/odbc/reference/develop-app/
+  // multiple-results: a batch of SELECTs gives one result set per SELECT, in order.
+  auto results = db_->ExecuteEach(
+      "select 1 a; insert into t_pa_TaxPama (FClsID,FName) values (1,N'x'); select 2 b, 3 c");
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0]->Fields()[0].name, "a");
+  EXPECT_EQ(results[0]->Value(0, 0).AsInt(), 1);
+  EXPECT_EQ(results[1]->Fields().size(), 2u);
+  EXPECT_EQ(results[1]->Value(0, 1).AsInt(), 3);
+  EXPECT_TRUE(db_->ExecuteEach("delete from t_pa_TaxPama").empty());
+  EXPECT_EQ(db_->RecordsAffected(), 1);
+}
+
+TEST_P(SqlServerConformanceTest, WhatOnlySqliteKnowsIsRefusedWithItsPlace) {
+  std::string outside = dir_.File("copy.db");
+  struct Case {
+    std::string sql;
+    const char* refusal;
+  } cases[] = {
+      {"PRAGMA writable_schema=1", "PRAGMA at 1:1"},
+      {"pragma user_version", "PRAGMA at 1:1"},
+      {"vacuum into '" + outside + "'", "VACUUM at 1:1"},
+      {"VACUUM", "VACUUM at 1:1"},
+      {"attach database '" + outside + "' as other", "ATTACH at 1:1"},
+      {"detach database main", "DETACH at 1:1"},
+      {"reindex", "REINDEX at 1:1"},
+      {"create trigger t after insert on t_PA_Item begin select 1; end", "CREATE TRIGGER at 1:1"},
+      {"create temp trigger t after insert on t_PA_Item begin select 1; end", "CREATE TEMP at 1:1"},
+      {"insert or replace into t_pa_TaxPama (FClsID,FName) values (1,N'a')",
+       "INSERT OR ... at 1:1"},
+      {"insert\n  or ignore into t_pa_TaxPama (FClsID,FName) values (1,N'a')",
+       "INSERT OR ... at 1:1"},
+      {"replace into t_pa_TaxPama (FClsID,FName) values (1,N'a')", "REPLACE INTO at 1:1"},
+      {"select * from t_PA_Item limit 5", "LIMIT at 1:25"},
+      {"select 1;\nselect FName from t_PA_Item where FName glob 'a*'", "GLOB at 2:41"},
+      {"select * from pragma_table_info('t_PA_Item')", "PRAGMA function at 1:15"},
+      {"insert into t_pa_TaxPama (FClsID,FName) values (1,N'a') returning FTaxID",
+       "RETURNING at 1:57"},
+      {"IF NOT EXISTS (select 1 from t_pa_TaxPama) insert or ignore into t_pa_TaxPama "
+       "(FClsID) values (1)",
+       "INSERT OR ... at 1:44"},
+  };
+  for (const Case& c : cases) {
+    com::Error e = Rejection(*db_, c.sql);
+    EXPECT_EQ(e.description().substr(0, e.description().find(" (statement")),
+              std::string("not supported by the embedded database: ") + c.refusal)
+        << c.sql;
+  }
+  EXPECT_FALSE(std::filesystem::exists(outside));
+  EXPECT_EQ(sqlite::testing::CountRows(*db_, "t_pa_TaxPama"), 0);
+  // The same words as names, in strings or in comments are no refusal.
+  for (const char* sql :
+       {"select count(*) [limit] from t_PA_Item where FName <> 'pragma vacuum limit 5'",
+        "select 1 /* attach */ -- replace into\n", "select [limit] from (select 1 [limit]) x"})
+    EXPECT_NO_THROW(db_->Execute(sql)) << sql;
+}
+
+IMPEXP_INSTANTIATE_FOR_EVERY_DRIVER(SqlServerConformanceTest);
+
+}  // namespace
+}  // namespace impexp::ado
