@@ -163,53 +163,56 @@ void CheckReportPath(const std::string& path) {
   if (!existed) std::filesystem::remove(path);
 }
 
+std::string ReportJson(const TransferReport& report) {
+  const RunDescription& run = report.run;
+  auto totals = report.Totals();
+  nlohmann::ordered_json counts = nlohmann::ordered_json::object();
+  for (int k = 0; k < kRowKindCount; ++k) {
+    const KindTotals& t = totals[static_cast<size_t>(k)];
+    if (t.rows() > 0) counts[RowKindName(static_cast<RowKind>(k))] = TotalsJson(t);
+  }
+  counts["total"] = TotalsJson(Sum(totals));
+  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  for (const auto& r : report.rows) {
+    nlohmann::ordered_json row = {{"kind", RowKindName(r.kind)},
+                                  {"source_id", IdJson(r.source_id)},
+                                  {"key", r.key},
+                                  {"target_id", IdJson(r.target_id)},
+                                  {"result", RowResultName(r.result)}};
+    if (!r.reason.empty()) row["reason"] = r.reason;
+    if (!r.differences.empty()) {
+      nlohmann::ordered_json differences = nlohmann::ordered_json::array();
+      for (const auto& d : r.differences)
+        differences.push_back({{"column", d.column}, {"source", d.source}, {"target", d.target}});
+      row["differences"] = std::move(differences);
+    }
+    if (!r.warnings.empty()) row["warnings"] = r.warnings;
+    rows.push_back(std::move(row));
+  }
+  nlohmann::ordered_json document = {{"impexp_version", ImpexpVersion()},
+                                     {"verb", run.verb},
+                                     {"source", run.source},
+                                     {"target", run.target},
+                                     {"source_class", run.source_class},
+                                     {"target_class", run.target_class},
+                                     {"sections", run.sections},
+                                     {"mode", report.Mode()},
+                                     {"dry_run", report.dry_run},
+                                     {"interrupted", report.interrupted},
+                                     {"started_at", UtcText(report.started)},
+                                     {"finished_at", UtcText(report.finished)},
+                                     {"seconds", report.seconds},
+                                     {"counts", std::move(counts)},
+                                     {"rows", std::move(rows)}};
+  return document.dump(1);
+}
+
 void WriteReportFile(const TransferReport& report, const std::string& path) {
   errno = 0;
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (!file) CannotWrite(path, errno);
-  bool json = path.ends_with(".json");
-  if (json) {
-    const RunDescription& run = report.run;
-    auto totals = report.Totals();
-    nlohmann::ordered_json counts = nlohmann::ordered_json::object();
-    for (int k = 0; k < kRowKindCount; ++k) {
-      const KindTotals& t = totals[static_cast<size_t>(k)];
-      if (t.rows() > 0) counts[RowKindName(static_cast<RowKind>(k))] = TotalsJson(t);
-    }
-    counts["total"] = TotalsJson(Sum(totals));
-    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-    for (const auto& r : report.rows) {
-      nlohmann::ordered_json row = {{"kind", RowKindName(r.kind)},
-                                    {"source_id", IdJson(r.source_id)},
-                                    {"key", r.key},
-                                    {"target_id", IdJson(r.target_id)},
-                                    {"result", RowResultName(r.result)}};
-      if (!r.reason.empty()) row["reason"] = r.reason;
-      if (!r.differences.empty()) {
-        nlohmann::ordered_json differences = nlohmann::ordered_json::array();
-        for (const auto& d : r.differences)
-          differences.push_back({{"column", d.column}, {"source", d.source}, {"target", d.target}});
-        row["differences"] = std::move(differences);
-      }
-      if (!r.warnings.empty()) row["warnings"] = r.warnings;
-      rows.push_back(std::move(row));
-    }
-    nlohmann::ordered_json document = {{"impexp_version", ImpexpVersion()},
-                                       {"verb", run.verb},
-                                       {"source", run.source},
-                                       {"target", run.target},
-                                       {"source_class", run.source_class},
-                                       {"target_class", run.target_class},
-                                       {"sections", run.sections},
-                                       {"mode", report.Mode()},
-                                       {"dry_run", report.dry_run},
-                                       {"interrupted", report.interrupted},
-                                       {"started_at", UtcText(report.started)},
-                                       {"finished_at", UtcText(report.finished)},
-                                       {"seconds", report.seconds},
-                                       {"counts", std::move(counts)},
-                                       {"rows", std::move(rows)}};
-    file << document.dump(1) << '\n';
+  if (path.ends_with(".json")) {
+    file << ReportJson(report) << '\n';
   } else {
     file << "kind,source_id,key,target_id,result,reason,differences,warnings\n";
     for (const auto& r : report.rows) {
