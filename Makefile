@@ -80,7 +80,7 @@ package: setup
 	  -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target impexp impexp_transfer impexp_python
 	@cd $(BUILD_DIR) && cpack -G DEB >/dev/null
-	@ls $(BUILD_DIR)/impexp*.deb
+	@ls $(BUILD_DIR)/*impexp*.deb
 
 clean:
 	@rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR)
