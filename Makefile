@@ -71,16 +71,16 @@ bench: build
 install: setup
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target impexp impexp_transfer
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target impexp impexp_transfer impexp_python
 	@DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR)
 
-# Debian packages (impexp, impexp-dev) in $(BUILD_DIR), for the prefix /usr.
+# Debian packages (impexp, impexp-dev, python3-impexp) in $(BUILD_DIR), for the prefix /usr.
 package: setup
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target impexp impexp_transfer
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target impexp impexp_transfer impexp_python
 	@cd $(BUILD_DIR) && cpack -G DEB >/dev/null
-	@ls $(BUILD_DIR)/impexp*.deb
+	@ls $(BUILD_DIR)/*impexp*.deb
 
 clean:
 	@rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR)

@@ -9,23 +9,13 @@
 #include "cli/verbs.h"
 #include "platform/ado/connection_string.h"
 #include "platform/com/error.h"
-#include "platform/suite/stand_ins.h"
-#include "schema/schema.h"
+#include "transfer/default_services.h"
 #include "transfer/transfer_file.h"
 
 namespace {
 
 using impexp::cli::OptionSpec;
 using impexp::cli::VerbSpec;
-
-// The suite's stand-ins as the command uses them: a sound database holds every table of
-// the schema; the resource folder is found at run time; no rights file.
-impexp::suite::StandInSettings DefaultStandInSettings() {
-  impexp::suite::StandInSettings settings;
-  for (std::string_view table : impexp::schema::PayrollTableNames())
-    settings.payroll_tables.emplace_back(table);
-  return settings;
-}
 
 // An option of a verb as the parser takes it; `given` pairs are filled after parsing.
 CLI::Option* AddOption(CLI::App& sub, OptionSpec& spec,
@@ -164,7 +154,7 @@ int main(int argc, char** argv) {
   try {
     // The suite's services, as every verb that reaches the component needs them; no
     // rights are configured unless a verb says otherwise.
-    impexp::suite::RegisterDefaultStandIns(DefaultStandInSettings());
+    impexp::transfer::RegisterDefaultServices();
     return chosen && chosen->run ? chosen->run() : kExitUsage;
   } catch (const UsageError& e) {
     std::cerr << "impexp: " << impexp::ado::RedactMessage(e.what()) << '\n';

@@ -4,12 +4,10 @@
 
 #include <iostream>
 #include <memory>
-#include <nlohmann/json.hpp>
 
 #include "cli/cli_support.h"
 #include "cli/verbs.h"
-#include "platform/com/error.h"
-#include "transfer/class_census.h"
+#include "transfer/census_json.h"
 
 namespace impexp::cli {
 
@@ -19,29 +17,6 @@ struct ClassesCommand {
   std::string db;
   bool json = false;
 };
-
-void PrintJson(const Database& db, const transfer::Census& census) {
-  nlohmann::ordered_json classes = nlohmann::ordered_json::array();
-  for (const auto& c : census.classes)
-    classes.push_back({{"class", c.payroll_class},
-                       {"departments", c.departments},
-                       {"employees", c.employees},
-                       {"formulas", c.formulas},
-                       {"zero_setting_rules", c.zero_set_rules},
-                       {"tax_tables", c.tax_tables},
-                       {"tax_items", c.tax_items},
-                       {"tax_initialisations", c.tax_inits}});
-  const auto& s = census.shared;
-  nlohmann::ordered_json out = {{"database", db.display},
-                                {"classes", std::move(classes)},
-                                {"shared",
-                                 {{"banks", s.banks},
-                                  {"payroll_items", s.payroll_items},
-                                  {"properties", s.properties},
-                                  {"reference_types", s.reference_types},
-                                  {"reference_codes", s.reference_codes}}}};
-  std::cout << out.dump(2) << '\n';
-}
 
 void PrintTable(const Database& db, const transfer::Census& census) {
   size_t n = census.classes.size();
@@ -67,14 +42,9 @@ void PrintTable(const Database& db, const transfer::Census& census) {
 
 int RunClasses(const ClassesCommand& o) {
   Database db = ResolveDatabase(o.db);
-  transfer::Census census;
-  try {
-    census = transfer::TakeCensus(db.dsn);
-  } catch (const com::Error& e) {
-    throw com::Error(e.number(), e.source(), db.display + ": " + e.description());
-  }
+  transfer::Census census = transfer::TakeCensusOf(db);
   if (o.json)
-    PrintJson(db, census);
+    std::cout << transfer::CensusJson(db.display, census) << '\n';
   else
     PrintTable(db, census);
   return kExitOk;

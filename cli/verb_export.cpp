@@ -8,12 +8,13 @@
 
 #include "cli/cli_support.h"
 #include "cli/progress.h"
-#include "cli/refusals.h"
 #include "cli/section_options.h"
 #include "cli/verbs.h"
 #include "platform/com/error.h"
 #include "platform/host/runtime.h"
 #include "transfer/class_export.h"
+#include "transfer/class_plan.h"
+#include "transfer/refusals.h"
 #include "transfer/transfer_file.h"
 
 namespace impexp::cli {
@@ -30,16 +31,15 @@ struct ExportCommand {
 };
 
 int RunExport(const ExportCommand& o) {
-  RequireClassNumber(o.payroll_class, "--class");
+  transfer::RequireClassNumber(o.payroll_class, "--class");
   const transfer::Sections sections = o.sections.Chosen();
-  if (!o.dep_filter.empty() && !sections.dep) throw UsageError("--dep-filter needs --dep");
-  if (!o.emp_filter.empty() && !sections.emp) throw UsageError("--emp-filter needs --emp");
+  transfer::RequireFilterSections(sections, o.dep_filter, o.emp_filter, "--dep", "--emp");
   Database db = ResolveDatabase(o.from, o.language);
   std::error_code ec;
   if (!o.force && std::filesystem::exists(o.output, ec))
     throw com::Error(com::kErrInvalidArgument, "impexp",
                      o.output + " exists already; give --force to replace it");
-  RequireSourceClass(db, o.payroll_class);
+  transfer::RequireSourceClass(db, o.payroll_class);
 
   std::unique_ptr<StderrTrace> trace;
   if (o.trace) trace = std::make_unique<StderrTrace>();

@@ -9,14 +9,12 @@
 #include "cli/cli_support.h"
 #include "cli/interruption.h"
 #include "cli/progress.h"
-#include "cli/refusals.h"
 #include "cli/section_options.h"
 #include "cli/verbs.h"
 #include "platform/com/error.h"
-#include "transfer/class_export.h"
-#include "transfer/import_plan.h"
+#include "transfer/class_plan.h"
+#include "transfer/refusals.h"
 #include "transfer/transfer_engine.h"
-#include "transfer/transfer_file.h"
 
 namespace impexp::cli {
 
@@ -62,14 +60,13 @@ void AddImportOptions(VerbSpec& verb, ImportOptions& o) {
 // What can be checked before anything is written: the class numbers, the target, the
 // report's path.
 void CheckImportOptions(const ImportOptions& o, const Database& to) {
-  RequirePayrollTarget(to);
+  transfer::RequirePayrollTarget(to);
   if (!o.report.empty()) transfer::CheckReportPath(o.report);
 }
 
 // Sends the plan to the target, prints the summary, writes the report; stops early when
 // interrupted.
-int RunPlan(const transfer::ImportPlan& plan, const Database& to, transfer::RunDescription run,
-            const ImportOptions& o) {
+int RunPlan(transfer::PlannedRun planned, const Database& to, const ImportOptions& o) {
   Progress progress(!o.quiet);
   transfer::TransferOptions options;
   options.dry_run = o.dry_run;
@@ -80,10 +77,10 @@ int RunPlan(const transfer::ImportPlan& plan, const Database& to, transfer::RunD
   options.stop_requested = [] { return InterruptionGuard::Requested(); };
   std::unique_ptr<StderrTrace> trace;
   if (o.trace) trace = std::make_unique<StderrTrace>();
-  transfer::TransferReport report = transfer::RunImport(plan, to.dsn, options);
+  transfer::TransferReport report = transfer::RunImport(planned.plan, to.dsn, options);
   trace.reset();
   progress.Finish();
-  report.run = std::move(run);
+  report.run = std::move(planned.run);
   transfer::WriteSummary(report, std::cout);
   for (const auto& row : report.rows)
     if (row.result == transfer::RowResult::kFailed)
@@ -108,38 +105,25 @@ struct TransferCommand {
 };
 
 int RunTransfer(const TransferCommand& o) {
-  RequireClassNumber(o.source_class, "--class");
-  if (o.import.target_class_given) RequireClassNumber(o.import.target_class, "--to-class");
+  transfer::RequireClassNumber(o.source_class, "--class");
+  if (o.import.target_class_given)
+    transfer::RequireClassNumber(o.import.target_class, "--to-class");
   const transfer::Sections sections = o.sections.Chosen();
-  if (!o.dep_filter.empty() && !sections.dep) throw UsageError("--dep-filter needs --dep");
-  if (!o.emp_filter.empty() && !sections.emp) throw UsageError("--emp-filter needs --emp");
+  transfer::RequireFilterSections(sections, o.dep_filter, o.emp_filter, "--dep", "--emp");
   Database from = ResolveDatabase(o.from), to = ResolveDatabase(o.import.to);
-  int32_t target_class = o.import.target_class_given ? o.import.target_class : o.source_class;
-  RequireSourceClass(from, o.source_class);
+  transfer::RequireSourceClass(from, o.source_class);
   CheckImportOptions(o.import, to);
 
   InterruptionGuard interruption;
-  transfer::ImportPlan plan;
-  {
+  transfer::PlannedRun planned = [&] {
     std::unique_ptr<StderrTrace> trace;
     if (o.import.trace) trace = std::make_unique<StderrTrace>();
     ReadingProgress reading(!o.import.quiet, "reading class " + std::to_string(o.source_class));
-    transfer::ClassExport exported = [&] {
-      host::Runtime runtime;
-      return transfer::ExportClass(runtime, from.dsn, o.source_class, sections, o.dep_filter,
-                                   o.emp_filter);
-    }();
-    reading.Step("building rows");
-    plan = transfer::BuildImportPlan(*exported.list, exported.references, target_class);
-  }
-  transfer::RunDescription run;
-  run.verb = "transfer";
-  run.source = from.display;
-  run.target = to.display;
-  run.source_class = o.source_class;
-  run.target_class = target_class;
-  run.sections = sections.Names();
-  return RunPlan(plan, to, std::move(run), o.import);
+    return transfer::PlanFromDatabase(
+        from, to, o.source_class, o.import.target_class_given ? o.import.target_class : 0, sections,
+        o.dep_filter, o.emp_filter, [&](const char* step) { reading.Step(step); });
+  }();
+  return RunPlan(std::move(planned), to, o.import);
 }
 
 struct ImportCommand {
@@ -147,52 +131,21 @@ struct ImportCommand {
   ImportOptions import;
 };
 
-// Refuses, before the parser sees it, a file that cannot be a transfer file at all.
-void RequireTransferFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  char head[16] = {};
-  in.read(head, sizeof head);
-  std::string start(head, static_cast<size_t>(in.gcount()));
-  std::string why;
-  if (start.starts_with("SQLite format 3"))
-    why = "it is a SQLite database; to carry a class out of it use impexp transfer --from " + path;
-  else if (start.find_first_not_of(" \t\r\n") == std::string::npos)
-    why = "it is empty";
-  else if (start[start.find_first_not_of(" \t\r\n")] != '{')
-    why = "a transfer file is the JSON that impexp export writes";
-  if (!why.empty())
-    throw com::Error(com::kErrInvalidArgument, "impexp",
-                     path + ": not an impexp transfer file (" + why + ")");
-}
-
 int RunImportFile(const ImportCommand& o) {
-  if (o.import.target_class_given) RequireClassNumber(o.import.target_class, "--to-class");
+  if (o.import.target_class_given)
+    transfer::RequireClassNumber(o.import.target_class, "--to-class");
   Database to = ResolveDatabase(o.import.to);
-  RequireTransferFile(o.file);
+  transfer::RequireTransferFile(o.file);
   CheckImportOptions(o.import, to);
 
   InterruptionGuard interruption;
-  transfer::TransferFile file;
-  transfer::ImportPlan plan;
-  int32_t target_class = 0;
-  {
+  transfer::PlannedRun planned = [&] {
     ReadingProgress reading(!o.import.quiet, "reading " + o.file);
-    file = transfer::ReadTransferFile(o.file);
-    target_class = o.import.target_class_given ? o.import.target_class : file.origin.payroll_class;
-    if (target_class <= 0)
-      throw UsageError(o.file + " names no payroll class; give the target's with --to-class");
-    reading.Step("building rows");
-    plan = transfer::BuildImportPlan(*file.list, transfer::ReferencesFromList(*file.references),
-                                     target_class);
-  }
-  transfer::RunDescription run;
-  run.verb = "import";
-  run.source = o.file;
-  run.target = to.display;
-  run.source_class = file.origin.payroll_class;
-  run.target_class = target_class;
-  run.sections = file.origin.sections;
-  return RunPlan(plan, to, std::move(run), o.import);
+    return transfer::PlanFromTransferFile(o.file, to,
+                                          o.import.target_class_given ? o.import.target_class : 0,
+                                          [&](const char* step) { reading.Step(step); });
+  }();
+  return RunPlan(std::move(planned), to, o.import);
 }
 
 }  // namespace

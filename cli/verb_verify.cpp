@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "cli/cli_support.h"
-#include "cli/refusals.h"
 #include "cli/section_options.h"
 #include "cli/verbs.h"
+#include "transfer/refusals.h"
 #include "transfer/verify.h"
 
 namespace impexp::cli {
@@ -24,12 +24,12 @@ struct VerifyCommand {
 };
 
 int RunVerify(const VerifyCommand& o) {
-  RequireClassNumber(o.source_class, "--class");
-  if (o.target_class_given) RequireClassNumber(o.target_class, "--to-class");
+  transfer::RequireClassNumber(o.source_class, "--class");
+  if (o.target_class_given) transfer::RequireClassNumber(o.target_class, "--to-class");
   Database from = ResolveDatabase(o.from), to = ResolveDatabase(o.to);
   int32_t target_class = o.target_class_given ? o.target_class : o.source_class;
-  RequireSourceClass(from, o.source_class);
-  RequirePayrollTarget(to);
+  transfer::RequireSourceClass(from, o.source_class);
+  transfer::RequirePayrollTarget(to);
   transfer::VerifyResult result =
       transfer::Verify(from.dsn, o.source_class, to.dsn, target_class, o.sections.Chosen());
   // Apart: what differs, what the target lacks, and what can have no counterpart.

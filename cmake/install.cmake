@@ -29,8 +29,9 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/impexpConfig.cmake
               ${CMAKE_CURRENT_BINARY_DIR}/impexpConfigVersion.cmake
         DESTINATION ${impexp_cmake_dir} COMPONENT development)
 
-# Debian packages: impexp (the command, its extension and catalogs) and impexp-dev (the
-# library, its headers and package config), each with its dependencies declared.
+# Debian packages: impexp (the command, its extension and catalogs), impexp-dev (the
+# library, its headers and package config) and python3-impexp (the Python module, which
+# finds the extension and catalogs of impexp), each with its dependencies declared.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME impexp)
 set(CPACK_PACKAGE_VENDOR "impexp")
@@ -38,7 +39,7 @@ set(CPACK_PACKAGE_CONTACT "impexp maintainers <impexp@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Carries a payroll class's base data from one database into another")
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL runtime development)
+set(CPACK_COMPONENTS_ALL runtime development python)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME impexp)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION utils)
@@ -50,4 +51,13 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME impexp-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
     "impexp (= ${PROJECT_VERSION}), libfmt-dev, libsqlite3-dev, unixodbc-dev, libicu-dev, pkgconf | pkg-config, cmake")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-impexp)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/python/debian/prerm)
+# The extension module is built for one Python ABI (its file name says which).
+set(IMPEXP_PYTHON_ABI ${IMPEXP_PYTHON_VERSION_MAJOR}.${IMPEXP_PYTHON_VERSION_MINOR})
+math(EXPR IMPEXP_PYTHON_NEXT "${IMPEXP_PYTHON_VERSION_MINOR} + 1")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "impexp (= ${PROJECT_VERSION}), python3 (>= ${IMPEXP_PYTHON_ABI}), python3 (<< ${IMPEXP_PYTHON_VERSION_MAJOR}.${IMPEXP_PYTHON_NEXT})")
 include(CPack)

@@ -207,55 +207,59 @@ void CheckReportPath(const std::string& path) {
   if (!existed) std::filesystem::remove(path);
 }
 
+std::string ReportJson(const TransferReport& report) {
+  const RunDescription& run = report.run;
+  auto totals = report.Totals();
+  nlohmann::ordered_json counts = nlohmann::ordered_json::object();
+  for (int k = 0; k < kRowKindCount; ++k) {
+    const KindTotals& t = totals[static_cast<size_t>(k)];
+    if (t.rows() > 0) counts[RowKindName(static_cast<RowKind>(k))] = TotalsJson(t);
+  }
+  counts["total"] = TotalsJson(Sum(totals));
+  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  for (const auto& r : report.rows) {
+    nlohmann::ordered_json row = {{"kind", RowKindName(r.kind)},
+                                  {"source_id", IdJson(r.source_id)},
+                                  {"key", JsonSafe(r.key)},
+                                  {"target_id", IdJson(r.target_id)},
+                                  {"result", RowResultName(r.result)}};
+    if (!r.reason.empty()) row["reason"] = JsonSafe(r.reason);
+    if (!r.differences.empty()) {
+      nlohmann::ordered_json differences = nlohmann::ordered_json::array();
+      for (const auto& d : r.differences)
+        differences.push_back({{"column", JsonSafe(d.column)},
+                               {"source", JsonSafe(d.source)},
+                               {"target", JsonSafe(d.target)}});
+      row["differences"] = std::move(differences);
+    }
+    if (!r.warnings.empty()) {
+      nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
+      for (const auto& w : r.warnings) warnings.push_back(JsonSafe(w));
+      row["warnings"] = std::move(warnings);
+    }
+    rows.push_back(std::move(row));
+  }
+  nlohmann::ordered_json document = {{"impexp_version", ImpexpVersion()},
+                                     {"verb", run.verb},
+                                     {"source", JsonSafe(run.source)},
+                                     {"target", JsonSafe(run.target)},
+                                     {"source_class", run.source_class},
+                                     {"target_class", run.target_class},
+                                     {"sections", run.sections},
+                                     {"mode", report.Mode()},
+                                     {"dry_run", report.dry_run},
+                                     {"interrupted", report.interrupted},
+                                     {"started_at", UtcText(report.started)},
+                                     {"finished_at", UtcText(report.finished)},
+                                     {"seconds", report.seconds},
+                                     {"counts", std::move(counts)},
+                                     {"rows", std::move(rows)}};
+  return document.dump(1);
+}
+
 void WriteReport(const TransferReport& report, bool json, std::ostream& file) {
   if (json) {
-    const RunDescription& run = report.run;
-    auto totals = report.Totals();
-    nlohmann::ordered_json counts = nlohmann::ordered_json::object();
-    for (int k = 0; k < kRowKindCount; ++k) {
-      const KindTotals& t = totals[static_cast<size_t>(k)];
-      if (t.rows() > 0) counts[RowKindName(static_cast<RowKind>(k))] = TotalsJson(t);
-    }
-    counts["total"] = TotalsJson(Sum(totals));
-    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-    for (const auto& r : report.rows) {
-      nlohmann::ordered_json row = {{"kind", RowKindName(r.kind)},
-                                    {"source_id", IdJson(r.source_id)},
-                                    {"key", JsonSafe(r.key)},
-                                    {"target_id", IdJson(r.target_id)},
-                                    {"result", RowResultName(r.result)}};
-      if (!r.reason.empty()) row["reason"] = JsonSafe(r.reason);
-      if (!r.differences.empty()) {
-        nlohmann::ordered_json differences = nlohmann::ordered_json::array();
-        for (const auto& d : r.differences)
-          differences.push_back({{"column", JsonSafe(d.column)},
-                                 {"source", JsonSafe(d.source)},
-                                 {"target", JsonSafe(d.target)}});
-        row["differences"] = std::move(differences);
-      }
-      if (!r.warnings.empty()) {
-        nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
-        for (const auto& w : r.warnings) warnings.push_back(JsonSafe(w));
-        row["warnings"] = std::move(warnings);
-      }
-      rows.push_back(std::move(row));
-    }
-    nlohmann::ordered_json document = {{"impexp_version", ImpexpVersion()},
-                                       {"verb", run.verb},
-                                       {"source", JsonSafe(run.source)},
-                                       {"target", JsonSafe(run.target)},
-                                       {"source_class", run.source_class},
-                                       {"target_class", run.target_class},
-                                       {"sections", run.sections},
-                                       {"mode", report.Mode()},
-                                       {"dry_run", report.dry_run},
-                                       {"interrupted", report.interrupted},
-                                       {"started_at", UtcText(report.started)},
-                                       {"finished_at", UtcText(report.finished)},
-                                       {"seconds", report.seconds},
-                                       {"counts", std::move(counts)},
-                                       {"rows", std::move(rows)}};
-    file << document.dump(1) << '\n';
+    file << ReportJson(report) << '\n';
   } else {
     file << "kind,source_id,key,target_id,result,reason,differences,warnings\n";
     for (const auto& r : report.rows) {

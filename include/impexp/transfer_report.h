@@ -75,6 +75,9 @@ struct TransferReport {
 // A line naming source, target, classes and mode; the summary table, one line per kind
 // that had rows, and a total line; the time taken and the rows per second.
 void WriteSummary(const TransferReport& report, std::ostream& out);
+// The JSON form of the report file: the run (source, target, classes, sections, mode,
+// times, version), the counts per kind and outcome and in total, and every row.
+std::string ReportJson(const TransferReport& report);
 // Every row's outcome; the format follows the file name (".json", otherwise CSV). The
 // JSON form also carries the run: source, target, classes, sections, mode, times, version
 // and the counts per kind and outcome. Unknown ids are written empty (null in JSON).

@@ -7,10 +7,14 @@
 #   installed headers on its include path, and runs it on a sample database;
 # - carries a payroll class with the installed command into an embedded database and,
 #   through the SQLite3 ODBC driver (which loads the installed extension), into a second.
-# Usage: install_test.sh <build dir> <source dir>
+# - imports the installed Python package from the copy with only its folder on the path,
+#   and carries the class with it.
+# Usage: install_test.sh <build dir> <source dir> <python> <python package folder>
 set -euo pipefail
 build_dir=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
+python=$3
+python_dir=$4
 work=$(mktemp -d "${TMPDIR:-/tmp}/impexp-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
@@ -53,4 +57,11 @@ run "$prefix/bin/impexp" verify --from source.db --class 1 --to odbc.db >/dev/nu
 # The notices come from the installed catalogs.
 notice=$(run "$prefix/bin/impexp" check --db "$work/missing.db" --lang EN 2>&1 || true)
 grep -q "cannot connect to the database" <<<"$notice" || fail "no English notice: $notice"
+run env PYTHONPATH="$prefix/$python_dir" "$python" -c '
+import impexp
+impexp.init("from_python.db")
+result = impexp.transfer("source.db", "from_python.db", 1)
+assert result.counts["total"]["created"] > 0 and impexp.verify("source.db", "from_python.db", 1).ok
+' || fail "the installed Python package does not carry the class"
+
 echo "installed package works: $departments"

@@ -1,4 +1,4 @@
-#include "cli/refusals.h"
+#include "transfer/refusals.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -8,7 +8,7 @@
 #include "platform/com/error.h"
 #include "transfer/class_census.h"
 
-namespace impexp::cli {
+namespace impexp::transfer {
 
 namespace {
 
@@ -33,7 +33,7 @@ void RequireClassNumber(int32_t payroll_class, const std::string& option) {
 
 void RequireSourceClass(const Database& source, int32_t payroll_class) {
   std::vector<int32_t> classes;
-  Naming("source", source, [&] { classes = transfer::PayrollClasses(source.dsn); });
+  Naming("source", source, [&] { classes = PayrollClasses(source.dsn); });
   if (std::find(classes.begin(), classes.end(), payroll_class) != classes.end()) return;
   std::string held = classes.empty() ? "it holds no payroll class at all"
                      : classes.size() == 1
@@ -48,7 +48,7 @@ void RequireSourceClass(const Database& source, int32_t payroll_class) {
 void RequirePayrollTarget(const Database& target) {
   Naming("target", target, [&] {
     try {
-      transfer::RequirePayrollDatabase(target.dsn);
+      RequirePayrollDatabase(target.dsn);
     } catch (const com::Error& e) {
       // A target file is made before the first transfer into it.
       if (e.description().find("the file does not exist") == std::string::npos) throw;
@@ -60,4 +60,4 @@ void RequirePayrollTarget(const Database& target) {
   });
 }
 
-}  // namespace impexp::cli
+}  // namespace impexp::transfer

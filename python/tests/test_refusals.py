@@ -1,0 +1,65 @@
+"""Requests refused before anything is written, and database errors: each raises the
+right impexp.Error with number, source and message, and leaves the target as it was."""
+import pytest
+
+import impexp
+from conftest import count_rows
+
+REFUSED = [
+    # (arguments beyond source and target, what the message says)
+    (dict(payroll_class=7), "holds no payroll class 7 (it holds classes 1, 2)"),
+    (dict(payroll_class=0), "a payroll class is a number from 1 up"),
+    (dict(payroll_class=1, to_class=-2), "to_class -2"),
+    (dict(payroll_class=1, sections=["Emp"], emp_filter="1=1; delete from t_PA_Item"),
+     "EmpFilter refused: it holds a statement separator ';'"),
+    (dict(payroll_class=1, sections=["Dep"], dep_filter="a.FNumber = 'x' -- rest"),
+     "DepFilter refused: it holds a comment '--'"),
+    (dict(payroll_class=1, sections=["Dep"], emp_filter="a.FNumber = 'x'"),
+     "emp-filter needs emp"),
+    (dict(payroll_class=1, sections=["Wages"]), "unknown section Wages"),
+]
+
+
+@pytest.mark.parametrize("arguments, message", REFUSED)
+def test_a_refused_transfer_raises_refused_error_and_writes_nothing(
+        source, new_target, arguments, message):
+    target = new_target()
+    with pytest.raises(impexp.RefusedError) as refused:
+        impexp.transfer(source, target, **arguments)
+    assert refused.value.number == 5
+    assert message in refused.value.message
+    assert refused.value.source
+    assert count_rows(target, "t_PA_Item") == 0
+
+
+def test_the_filter_guard_refuses_an_export_too(source, tmp_path):
+    output = tmp_path / "out.json"
+    with pytest.raises(impexp.RefusedError) as refused:
+        impexp.export(source, 1, output, sections=["Emp"],
+                      emp_filter="a.FItemID in (select 1); drop table t_PA_Item")
+    assert "EmpFilter refused" in refused.value.message
+    assert refused.value.source.endswith("PaImpExpInfo")
+    assert not output.exists()
+
+
+def test_a_target_without_payroll_tables_is_a_database_error(source, tmp_path):
+    empty = tmp_path / "empty.db"
+    empty.write_bytes(b"")
+    with pytest.raises(impexp.DatabaseError) as failed:
+        impexp.transfer(source, empty, 1)
+    assert "not a payroll database" in failed.value.message
+    assert isinstance(failed.value, impexp.Error)
+
+
+def test_a_password_never_shows_in_an_error(source):
+    target = "Driver=FreeTDS;Server=127.0.0.1;Port=1;Database=x;UID=u;PWD=Secret-99"
+    with pytest.raises(impexp.DatabaseError) as failed:
+        impexp.transfer(source, target, 1)
+    assert "Secret-99" not in str(failed.value) and "Secret-99" not in failed.value.message
+    assert "PWD=***" in failed.value.message
+
+
+def test_a_file_that_is_no_transfer_file_is_refused(source, new_target):
+    with pytest.raises(impexp.RefusedError) as refused:
+        impexp.import_file(source, new_target())
+    assert "not an impexp transfer file (it is a SQLite database" in refused.value.message

@@ -1,0 +1,86 @@
+"""transfer(), import_file(), export() and verify() from Python, on real database files,
+against what the built command does with the same databases."""
+import json
+import subprocess
+
+import impexp
+from conftest import count_rows, open_payroll
+
+
+def row_tuples(rows):
+    return [(r["kind"], r["source_id"], r["key"], r["target_id"], r["result"]) for r in rows]
+
+
+def test_transfer_counts_and_rows_equal_the_commands_report(source, new_target, cli, tmp_path):
+    by_module = new_target("module.db")
+    by_command = new_target("command.db")
+    result = impexp.transfer(source, by_module, 1)
+
+    report = tmp_path / "report.json"
+    subprocess.run([cli, "transfer", "--from", str(source), "--to", str(by_command), "--class",
+                    "1", "--report", str(report), "-q"], check=True, capture_output=True)
+    expected = json.loads(report.read_text())
+
+    assert result.counts == expected["counts"]
+    assert result.counts["total"]["created"] == len(result.rows) > 0
+    assert not result.interrupted and result.seconds > 0
+    assert (result.mode, result.source_class, result.target_class) == ("batched", 1, 1)
+    records = result.to_records()
+    assert row_tuples(records) == row_tuples(expected["rows"])
+    assert set(records[0]) == {"kind", "source_id", "key", "target_id", "result", "reason",
+                               "differences", "warnings"}
+    assert all(isinstance(value, (str, int, type(None)))
+               for record in records for value in record.values())
+
+    # A second run finds every row present, as the command's second run does.
+    again = impexp.transfer(source, by_module, 1)
+    assert again.counts["total"]["present"] == len(result.rows)
+    assert again.counts["total"]["created"] == 0
+
+
+def test_export_then_import_file_gives_the_transfers_counts(source, new_target, tmp_path):
+    exported = impexp.export(source, 1, tmp_path / "class1.json", sections=["Dep", "Emp"])
+    classes = {c["class"]: c for c in impexp.classes(source)["classes"]}
+    assert exported.counts["Emp"] == classes[1]["employees"]
+
+    imported = impexp.import_file(exported.path, new_target("from_file.db"))
+    transferred = impexp.transfer(source, new_target("direct.db"), 1, sections=["dep", "emp"])
+    assert imported.verb == "import" and transferred.verb == "transfer"
+    assert imported.counts == transferred.counts
+
+
+def test_dry_run_leaves_the_target_as_it_was(source, new_target):
+    target = new_target()
+    result = impexp.transfer(source, target, 1, dry_run=True)
+    assert result.dry_run and result.counts["total"]["created"] > 0
+    assert count_rows(target, "t_PA_Item") == 0
+
+
+def test_verify_finds_no_difference_after_a_transfer_and_the_missing_rows_before(
+        source, new_target):
+    target = new_target()
+    impexp.transfer(source, target, 1, sections=["Dep"])
+    employees = {c["class"]: c for c in impexp.classes(source)["classes"]}[1]["employees"]
+
+    partial = impexp.verify(source, target, 1, sections=["Dep", "Emp"])
+    assert not partial.ok
+    assert len(partial.missing) == len(partial.differences) == employees
+    assert {d.kind for d in partial.missing} == {"employee"}
+    assert partial.to_records()[0].keys() == {"kind", "key", "what"}
+
+    impexp.transfer(source, target, 1)
+    complete = impexp.verify(source, target, 1, sections=["Dep", "Emp"])
+    assert complete.ok and complete.rows_compared == partial.rows_compared > employees
+
+
+def test_verify_names_a_changed_value(source, new_target):
+    target = new_target()
+    impexp.transfer(source, target, 1)
+    with open_payroll(target) as db:
+        number, = db.execute("select FNumber from t_PA_Item where FItemClassID = 3 "
+                             "order by FItemID limit 1").fetchone()
+        db.execute("update t_PA_Item set FName = 'Renamed' where FItemClassID = 3 "
+                   "and FNumber = ?", (number,))
+    result = impexp.verify(source, target, 1)
+    assert [(d.kind, d.key) for d in result.differences] == [("employee", number)]
+    assert "Renamed" in result.differences[0].what and not result.missing

@@ -1,0 +1,40 @@
+#include "transfer/census_json.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/com/error.h"
+
+namespace impexp::transfer {
+
+Census TakeCensusOf(const Database& db) {
+  try {
+    return TakeCensus(db.dsn);
+  } catch (const com::Error& e) {
+    throw com::Error(e.number(), e.source(), db.display + ": " + e.description());
+  }
+}
+
+std::string CensusJson(const std::string& display, const Census& census) {
+  nlohmann::ordered_json classes = nlohmann::ordered_json::array();
+  for (const auto& c : census.classes)
+    classes.push_back({{"class", c.payroll_class},
+                       {"departments", c.departments},
+                       {"employees", c.employees},
+                       {"formulas", c.formulas},
+                       {"zero_setting_rules", c.zero_set_rules},
+                       {"tax_tables", c.tax_tables},
+                       {"tax_items", c.tax_items},
+                       {"tax_initialisations", c.tax_inits}});
+  const auto& s = census.shared;
+  nlohmann::ordered_json out = {{"database", display},
+                                {"classes", std::move(classes)},
+                                {"shared",
+                                 {{"banks", s.banks},
+                                  {"payroll_items", s.payroll_items},
+                                  {"properties", s.properties},
+                                  {"reference_types", s.reference_types},
+                                  {"reference_codes", s.reference_codes}}}};
+  return out.dump(2);
+}
+
+}  // namespace impexp::transfer
