@@ -31,6 +31,11 @@ fi
 
 # The consumer is copied out of the source tree, so that nothing of the tree is near it.
 cp -r "$source_dir/tests/install/consumer" "$work/consumer"
+# It sets no C++ standard and includes every installed public header, so the package
+# alone must carry what a program needs to compile them.
+for header in "$prefix"/include/impexp/*.h; do
+  echo "#include <impexp/$(basename "$header")>"
+done >"$work/consumer/every_header.cpp"
 cmake -S "$work/consumer" -B "$work/consumer/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 if grep -F -e "$source_dir" -e "$build_dir" "$work/consumer/build/compile_commands.json"; then
