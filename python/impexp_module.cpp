@@ -264,7 +264,18 @@ std::tuple<std::string, py::object> Transfer(
   return RunPlanned(std::move(planned), to, dry_run, per_call, std::move(progress));
 }
 
-std::tuple<int64_t, std::vector<std::tuple<std::string, std::string, std::string>>> Verify(
+// (kind, key, what) of each row verify lists.
+using VerifyRows = std::vector<std::tuple<std::string, std::string, std::string>>;
+
+VerifyRows RowsOf(const std::vector<transfer::VerifyDifference>& found) {
+  VerifyRows rows;
+  rows.reserve(found.size());
+  for (const auto& d : found) rows.emplace_back(transfer::RowKindName(d.kind), d.key, d.what);
+  return rows;
+}
+
+// Rows compared, then the differences, the missing rows and the rows without a counterpart.
+std::tuple<int64_t, VerifyRows, VerifyRows, VerifyRows> Verify(
     const std::string& source, const std::string& target, int32_t payroll_class, int32_t to_class,
     const std::optional<std::vector<std::string>>& section_names) {
   transfer::RequireClassNumber(payroll_class, "payroll_class");
@@ -276,11 +287,8 @@ std::tuple<int64_t, std::vector<std::tuple<std::string, std::string, std::string
   transfer::RequirePayrollTarget(to);
   transfer::VerifyResult result = transfer::Verify(
       from.dsn, payroll_class, to.dsn, to_class != 0 ? to_class : payroll_class, sections);
-  std::vector<std::tuple<std::string, std::string, std::string>> differences;
-  differences.reserve(result.differences.size());
-  for (const auto& d : result.differences)
-    differences.emplace_back(transfer::RowKindName(d.kind), d.key, d.what);
-  return {result.rows_compared, std::move(differences)};
+  return {result.rows_compared, RowsOf(result.differences), RowsOf(result.missing),
+          RowsOf(result.unmatched)};
 }
 
 }  // namespace

@@ -436,11 +436,18 @@ void AddApiRoutes(http::Server& server, ApiContext& context) {
       CensusOf(target);  // refuses a target without the payroll tables
       transfer::VerifyResult result =
           transfer::Verify(source.dsn, source_class, target.dsn, target_class, SectionsAt(body));
-      json differences = json::array();
-      for (const auto& d : result.differences)
-        differences.push_back(
-            {{"kind", transfer::RowKindName(d.kind)}, {"key", d.key}, {"what", d.what}});
-      return json{{"rows_compared", result.rows_compared}, {"differences", differences}};
+      auto listed = [](const std::vector<transfer::VerifyDifference>& found) {
+        json rows = json::array();
+        for (const auto& d : found)
+          rows.push_back(
+              {{"kind", transfer::RowKindName(d.kind)}, {"key", d.key}, {"what", d.what}});
+        return rows;
+      };
+      return json{{"rows_compared", result.rows_compared},
+                  {"agrees", result.Agrees()},
+                  {"differences", listed(result.differences)},
+                  {"missing", listed(result.missing)},
+                  {"unmatched", listed(result.unmatched)}};
     });
   });
 

@@ -119,27 +119,33 @@ def _row_record(row):
 class Difference:
     kind: str
     key: str
-    what: str  # "missing in the target", or the column and both values
+    what: str  # the column and both values, "missing in the target", or why no counterpart
 
 
 @dataclass
 class VerifyResult:
-    """The outcome of verify(): rows compared and every difference; `missing` are the
-    rows the target lacks."""
+    """The outcome of verify(): rows compared; `differences`, columns of matched rows that
+    differ; `missing`, rows the target lacks; `unmatched`, rows that cannot have a
+    counterpart of their own (skipped for a blank key, the same row as an earlier one
+    under the collation, a link to a row the target lacks)."""
     rows_compared: int
     differences: list
+    missing: list
+    unmatched: list
     seconds: float
 
     @property
-    def missing(self):
-        return [d for d in self.differences if d.what == "missing in the target"]
-
-    @property
     def ok(self):
-        return not self.differences
+        """The target holds every row that can be there, with the source's values."""
+        return not self.differences and not self.missing
 
     def to_records(self):
-        return [asdict(d) for d in self.differences]
+        """Every listed row as a dict, `status` saying which list it is on."""
+        return [dict(asdict(d), status=status)
+                for status, rows in (("different", self.differences),
+                                     ("missing", self.missing),
+                                     ("no counterpart", self.unmatched))
+                for d in rows]
 
 
 @dataclass
@@ -214,7 +220,8 @@ def transfer(source, target, payroll_class, to_class=None, sections=None, dep_fi
 def verify(source, target, payroll_class, to_class=None, sections=None):
     """Compares every row of the class's export with its counterpart in the target."""
     started = time.monotonic()
-    compared, differences = _impexp.verify(str(source), str(target), payroll_class,
-                                           to_class or 0, sections)
+    compared, differences, missing, unmatched = _impexp.verify(
+        str(source), str(target), payroll_class, to_class or 0, sections)
     return VerifyResult(compared, [Difference(*d) for d in differences],
+                        [Difference(*d) for d in missing], [Difference(*d) for d in unmatched],
                         time.monotonic() - started)

@@ -64,9 +64,10 @@ def test_verify_finds_no_difference_after_a_transfer_and_the_missing_rows_before
 
     partial = impexp.verify(source, target, 1, sections=["Dep", "Emp"])
     assert not partial.ok
-    assert len(partial.missing) == len(partial.differences) == employees
+    assert len(partial.missing) == employees and not partial.differences
     assert {d.kind for d in partial.missing} == {"employee"}
-    assert partial.to_records()[0].keys() == {"kind", "key", "what"}
+    assert partial.to_records()[0] == {"kind": "employee", "key": partial.missing[0].key,
+                                       "what": "missing in the target", "status": "missing"}
 
     impexp.transfer(source, target, 1)
     complete = impexp.verify(source, target, 1, sections=["Dep", "Emp"])

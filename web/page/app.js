@@ -296,13 +296,15 @@ function renderVerify() {
   if (!v) return;
   box.replaceChildren();
   const p = document.createElement('p');
-  p.className = v.differences.length ? 'note warn' : 'note ok';
-  p.textContent = fill(t('核对：比较了 {rows} 行，{diffs} 处不同'), {
+  p.className = v.agrees ? 'note ok' : 'note warn';
+  p.textContent = fill(t('核对：比较了 {rows} 行，{diffs} 处不同，{missing} 行目标缺少，{unmatched} 行无对应'), {
     rows: formatNumber(v.rows_compared), diffs: v.differences.length,
+    missing: v.missing.length, unmatched: v.unmatched.length,
   });
   box.appendChild(p);
+  // Differences first, then the rows the target lacks; at most 50 lines in all.
   const list = document.createElement('ul');
-  for (const d of v.differences.slice(0, 50)) {
+  for (const d of v.differences.concat(v.missing).slice(0, 50)) {
     const li = document.createElement('li');
     li.textContent = kindName(d.kind) + ' ' + d.key + ':' + d.what;
     list.appendChild(li);
