@@ -26,6 +26,22 @@ bool IsPlainName(std::string_view name) {
   return !IsReservedWord(name);
 }
 
+// True when `node` prints beginning with a one-part name and '=': in a select list that
+// reads as "alias = expression", so such an item keeps its alias in front.
+bool StartsWithNameEquals(const Node& node) {
+  const Node* parent = nullptr;
+  const Node* left = &node;
+  while (!left->children.empty() &&
+         (left->kind == NodeKind::kOperator || left->kind == NodeKind::kBetween ||
+          left->kind == NodeKind::kLike || left->kind == NodeKind::kIsNull ||
+          left->kind == NodeKind::kInList || left->kind == NodeKind::kInQuery)) {
+    parent = left;
+    left = &left->children[0];
+  }
+  return parent != nullptr && parent->kind == NodeKind::kOperator && parent->text == "=" &&
+         left->kind == NodeKind::kName && left->children.size() == 1;
+}
+
 class Printer {
  public:
   std::string Take() { return std::move(out_); }
@@ -228,6 +244,11 @@ class Printer {
         if (node.kind == NodeKind::kOrderBy) out_ += "ORDER BY ";
         return Joined(kids, ", ");
       case NodeKind::kSelectItem:
+        if (!node.text.empty() && StartsWithNameEquals(kids[0])) {
+          Identifier(node.text);
+          out_ += " = ";
+          return Any(kids[0]);
+        }
         Any(kids[0]);
         return AsAlias(node.text);
       case NodeKind::kFrom:
