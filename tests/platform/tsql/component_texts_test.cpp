@@ -46,8 +46,11 @@ size_t ExpectAllParseAndRoundTrip(const std::vector<std::string>& texts) {
     if (!first.ok()) continue;
     std::string printed = Print(first.tree);
     ParseResult second = ParseBatch(printed);
-    EXPECT_TRUE(second.ok()) << printed;
-    if (second.ok()) EXPECT_EQ(Print(second.tree), printed) << text;
+    if (!second.ok()) {
+      ADD_FAILURE() << "the printed form does not parse: " << printed;
+      continue;
+    }
+    EXPECT_EQ(Print(second.tree), printed) << text;
   }
   return distinct.size();
 }
