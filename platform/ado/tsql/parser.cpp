@@ -1,5 +1,6 @@
 #include "platform/ado/tsql/parser.h"
 
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -462,11 +463,11 @@ class Parser {
     const Token& first = Peek();
     size_t offset = Here();
     if (first.kind != TokenKind::kWord) {
-      if (IsPunctAt('(')) return QueryStatement();
+      if (IsPunctAt('(')) return Query();
       SyntaxError();
     }
     std::string verb = text::AsciiUpper(first.text);
-    if (verb == "SELECT") return QueryStatement();
+    if (verb == "SELECT") return Query();
     if (verb == "INSERT") return Insert();
     if (verb == "UPDATE") return Update();
     if (verb == "DELETE") return Delete();
@@ -486,8 +487,6 @@ class Parser {
     }
     SyntaxError();
   }
-
-  Node QueryStatement() { return Query(); }
 
   Node Insert() {
     Node insert = MakeNode(NodeKind::kInsert, Here());
