@@ -26,8 +26,9 @@ bool IsPlainName(std::string_view name) {
   return !IsReservedWord(name);
 }
 
-// True when `node` prints beginning with a one-part name and '=': in a select list that
-// reads as "alias = expression", so such an item keeps its alias in front.
+// True when `node` prints beginning with a one-part name or a variable and '=': in a
+// select list that reads as "alias = expression" (or a variable's assignment), so such
+// an item keeps its alias in front.
 bool StartsWithNameEquals(const Node& node) {
   const Node* parent = nullptr;
   const Node* left = &node;
@@ -39,7 +40,8 @@ bool StartsWithNameEquals(const Node& node) {
     left = &left->children[0];
   }
   return parent != nullptr && parent->kind == NodeKind::kOperator && parent->text == "=" &&
-         left->kind == NodeKind::kName && left->children.size() == 1;
+         ((left->kind == NodeKind::kName && left->children.size() == 1) ||
+          left->kind == NodeKind::kVariable);
 }
 
 class Printer {

@@ -39,7 +39,7 @@ TEST(TsqlParser, Queries) {
       {"select a x, b as y, 'lit' 'z', w = c + 1 from t",
        "SELECT a AS x, b AS y, 'lit' AS z, c + 1 AS w FROM t;\n"},
       // An alias before '=' keeps its place when the expression begins with "name =".
-      {"select x = a = 1, y = a + 1", "SELECT x = a = 1, a + 1 AS y;\n"},
+      {"select x = a = 1, y = a + 1, z = @v = 2", "SELECT x = a = 1, a + 1 AS y, z = @v = 2;\n"},
       {"select t.*, dbo.t.c from dbo.t", "SELECT t.*, dbo.t.c FROM dbo.t;\n"},
       {"select a from t1 join t2 on t1.k = t2.k left outer join t3 on t3.k = t1.k "
        "right join t4 on 1 = 1 full outer join t5 on 1 = 1 cross join t6",
