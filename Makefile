@@ -36,7 +36,7 @@ test-asan: setup
 # $(FUZZ_BUILD_DIR)/corpus. FUZZ_ARGS passes more libFuzzer flags (-runs=N, -jobs=N).
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= connection_string extend_list filter_guard tsql_lexer transfer_file
+FUZZ_TARGETS ?= connection_string extend_list filter_guard tsql_lexer tsql_parser transfer_file
 FUZZ_ARGS ?=
 fuzz: setup
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -99,7 +99,7 @@ size_t OperatorLength(std::string_view s, size_t i) {
 }
 
 // The token that starts at `i`; `i` moves past it.
-Token NextToken(std::string_view s, size_t& i) {
+Token NextToken(std::string_view s, size_t& i, Brackets brackets) {
   size_t begin = i;
   unsigned char c = static_cast<unsigned char>(s[i]);
   char next = i + 1 < s.size() ? s[i + 1] : '\0';
@@ -131,7 +131,7 @@ Token NextToken(std::string_view s, size_t& i) {
     i = SkipQuoted(s, i, static_cast<char>(c), true, closed);
   } else if (c == '[') {
     kind = TokenKind::kQuotedName;
-    i = SkipQuoted(s, i, ']', false, closed);
+    i = SkipQuoted(s, i, ']', brackets == Brackets::kDoubledClose, closed);
   } else if (IsDigit(static_cast<char>(c)) || (c == '.' && IsDigit(next))) {
     kind = TokenKind::kNumber;
     i = SkipNumber(s, i);
@@ -146,15 +146,15 @@ Token NextToken(std::string_view s, size_t& i) {
 
 }  // namespace
 
-std::vector<Token> Tokenize(std::string_view s) {
+std::vector<Token> Tokenize(std::string_view s, Brackets brackets) {
   std::vector<Token> tokens;
   tokens.reserve(s.size() / 3 + 4);
-  for (size_t i = 0; i < s.size();) tokens.push_back(NextToken(s, i));
+  for (size_t i = 0; i < s.size();) tokens.push_back(NextToken(s, i, brackets));
   return tokens;
 }
 
-std::vector<Token> SignificantTokens(std::string_view sql) {
-  std::vector<Token> tokens = Tokenize(sql);
+std::vector<Token> SignificantTokens(std::string_view sql, Brackets brackets) {
+  std::vector<Token> tokens = Tokenize(sql, brackets);
   tokens.erase(std::remove_if(tokens.begin(), tokens.end(),
                               [](const Token& t) { return !IsSignificant(t); }),
                tokens.end());

@@ -29,16 +29,21 @@ struct Token {
   bool closed = true;
 };
 
+// Where a [bracketed name] ends: at its first ']' as SQLite reads it (the drivers' rewrite
+// hands texts to SQLite), or as T-SQL reads it, where ']]' inside stands for ']'.
+enum class Brackets { kFirstClose, kDoubledClose };
+
 // Splits `sql` into tokens; every character belongs to exactly one token, so the texts
 // of the tokens joined give `sql` back. An unterminated quote or comment runs to the end.
-std::vector<Token> Tokenize(std::string_view sql);
+std::vector<Token> Tokenize(std::string_view sql, Brackets brackets = Brackets::kFirstClose);
 
 // True for tokens other than blanks and comments.
 inline bool IsSignificant(const Token& token) {
   return token.kind != TokenKind::kSpace && token.kind != TokenKind::kComment;
 }
 // The tokens of `sql` without blanks and comments.
-std::vector<Token> SignificantTokens(std::string_view sql);
+std::vector<Token> SignificantTokens(std::string_view sql,
+                                     Brackets brackets = Brackets::kFirstClose);
 
 // True when `token` is the word `word`, without regard to letter case.
 bool IsWord(const Token& token, std::string_view word);

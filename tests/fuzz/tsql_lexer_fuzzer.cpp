@@ -27,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (rebuilt != sql) impexp::fuzz::Finding("the tokens do not rebuild the input", sql);
+  rebuilt.clear();
+  for (const Token& t : Tokenize(sql, Brackets::kDoubledClose)) rebuilt += t.text;
+  if (rebuilt != sql) impexp::fuzz::Finding("T-SQL's tokens do not rebuild the input", sql);
 
   for (std::string_view piece : sqlite::SplitBatch(sql))
     if (piece.data() < sql.data() || piece.data() + piece.size() > sql.data() + sql.size())
