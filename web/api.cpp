@@ -225,9 +225,9 @@ std::function<transfer::ImportPlan(transfer::RunDescription&)> PlanMaker(
     const ApiContext& context, const PlaceName& source, int32_t source_class, int32_t target_class,
     const transfer::Sections& sections, std::string& source_label) {
   if (source.kind == "transfer") {
-    context.places.folder().Existing(source.name);
+    context.places.folder().Open(source.name);  // refused now rather than on the worker
     source_label = source.name;
-    return [&folder = context.places.folder(), name = source.name,
+    return [folder = context.places.folder(), name = source.name,
             target_class](transfer::RunDescription& run) {
       transfer::TransferFile file = transfer::ReadTransfer(folder.Open(name)->stream(), name);
       run.sections = file.origin.sections;

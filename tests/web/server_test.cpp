@@ -262,6 +262,17 @@ TEST_F(ServerTest, FolderFilesAreReadAndMadeWithoutFollowingALink) {
     EXPECT_EQ(reply.status, 403) << linked << ": " << reply.body;
   }
 
+  auto preview_from = [&](const std::string& name) {
+    return Post("/api/jobs", {{"mode", "preview"},
+                              {"source", {{"kind", "transfer"}, {"name", name}}},
+                              {"target", {{"kind", "file"}, {"name", "target.db"}}}});
+  };
+  HttpReply linked_job = preview_from("alias.json");
+  EXPECT_EQ(linked_job.status, 403) << linked_job.body;
+  HttpReply job = preview_from("class1.json");
+  ASSERT_EQ(job.status, 200) << job.body;
+  EXPECT_EQ(Finished(json::parse(job.body)["id"])["phase"], "done");
+
   HttpReply through_link = Post("/api/databases", {{"name", "inner/new.db"}});
   EXPECT_GE(through_link.status, 400) << through_link.body;
   EXPECT_FALSE(fs::exists(Data() / "deep" / "new.db"));
