@@ -36,6 +36,8 @@ size_t DisplayWidth(const std::string& s) {
 
 std::string Cell(const com::Variant& v) {
   if (v.IsNull()) return "NULL";
+  // A bit column shows as SQL Server's own tools show it, not as the variant's True (-1).
+  if (v.type() == com::VarType::kBool) return v.AsBool() ? "1" : "0";
   return v.type() == com::VarType::kDate ? v.AsDate().ToDisplayText() : v.TextForm();
 }
 

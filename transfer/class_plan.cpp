@@ -46,6 +46,8 @@ void RequireTransferFile(const std::string& path) {
   char head[16] = {};
   in.read(head, sizeof head);
   std::string start(head, static_cast<size_t>(in.gcount()));
+  // A UTF-8 byte-order mark, as some editors write, is skipped by the reader as well.
+  if (start.starts_with("\xEF\xBB\xBF")) start.erase(0, 3);
   std::string why;
   if (start.starts_with("SQLite format 3"))
     why = "it is a SQLite database; to carry a class out of it use impexp transfer --from " + path;

@@ -1,7 +1,9 @@
 #include "web/api.h"
 
+#include <limits.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <ext/stdio_filebuf.h>
 #include <filesystem>
 #include <functional>
@@ -209,9 +211,9 @@ json TransferFileClasses(const transfer::TransferFile& file) {
 }
 
 transfer::TransferFile ReadTransferIn(const Places& places, const std::string& name) {
-  fs::path path = places.folder().Existing(name);
+  std::unique_ptr<host::FolderFileReader> file = places.folder().Open(name);
   try {
-    return transfer::ReadTransferFile(path.string());
+    return transfer::ReadTransfer(file->stream(), name);
   } catch (const transfer::TransferFileError& e) {
     throw WebError(422, e.what());
   }
@@ -223,10 +225,11 @@ std::function<transfer::ImportPlan(transfer::RunDescription&)> PlanMaker(
     const ApiContext& context, const PlaceName& source, int32_t source_class, int32_t target_class,
     const transfer::Sections& sections, std::string& source_label) {
   if (source.kind == "transfer") {
-    fs::path path = context.places.folder().Existing(source.name);
+    context.places.folder().Open(source.name);  // refused now rather than on the worker
     source_label = source.name;
-    return [path, target_class](transfer::RunDescription& run) {
-      transfer::TransferFile file = transfer::ReadTransferFile(path.string());
+    return [folder = context.places.folder(), name = source.name,
+            target_class](transfer::RunDescription& run) {
+      transfer::TransferFile file = transfer::ReadTransfer(folder.Open(name)->stream(), name);
       run.sections = file.origin.sections;
       return transfer::BuildImportPlan(*file.list, transfer::ReferencesFromList(*file.references),
                                        target_class);
@@ -276,14 +279,20 @@ struct UploadStream {
 
 // A new file `name` of the data folder, written whole and then put in place; a name
 // taken meanwhile (by a file or a link) is refused and left as it is.
-void WriteInFolder(const DataFolder& folder, const std::string& name,
-                   const std::function<void(std::ostream&)>& write) {
+void PlaceInFolder(const std::string& name, const std::function<void(const std::string&)>& place) {
   try {
-    host::WriteFileInFolder(folder.root(), name, false, write);
+    place(name);
   } catch (const host::FolderFileError& e) {
     throw WebError(e.name_taken() ? 409 : 500,
                    "cannot write \"" + name + "\" into the data folder: " + e.reason());
   }
+}
+
+void WriteInFolder(const DataFolder& folder, const std::string& name,
+                   const std::function<void(std::ostream&)>& write) {
+  PlaceInFolder(name, [&](const std::string& relative) {
+    host::WriteFileInFolder(folder.root(), relative, false, write);
+  });
 }
 
 }  // namespace
@@ -305,9 +314,18 @@ void AddApiRoutes(http::Server& server, ApiContext& context) {
       std::string name = StringAt(BodyOf(req), "name");
       if (text::TrimBlanks(name).empty()) throw WebError(400, "give the new database a name");
       if (!IsDatabaseName(name)) name += ".db";
+      // SQLite keeps its journal beside the file, under the name and "-journal".
+      if (fs::path(name).filename().string().size() + std::strlen("-journal") > NAME_MAX)
+        throw WebError(400, "the name \"" + name + "\" is too long for a database file");
       fs::path path = context.places.folder().Fresh(name);
       Places::FileDsn(path.string());  // refuses names the property string cannot carry
-      schema::CreatePayrollDatabase(path.string(), false);
+      // Made in a folder of this process's own, then copied in as every new file of the
+      // data folder is: a link planted at the name is neither followed nor replaced.
+      host::PrivateFolder made;
+      schema::CreatePayrollDatabase((made.path() / "new.db").string(), false);
+      PlaceInFolder(name, [&](const std::string& relative) {
+        host::CopyFileIntoFolder(made.path() / "new.db", context.places.folder().root(), relative);
+      });
       return json{{"name", name}};
     });
   });

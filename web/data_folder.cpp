@@ -83,6 +83,15 @@ fs::path DataFolder::Existing(const std::string& name) const {
   return path;
 }
 
+std::unique_ptr<host::FolderFileReader> DataFolder::Open(const std::string& name) const {
+  Existing(name);
+  try {
+    return std::make_unique<host::FolderFileReader>(root_, name);
+  } catch (const host::FolderFileError& e) {
+    throw WebError(403, "\"" + name + "\" cannot be read inside the data folder: " + e.reason());
+  }
+}
+
 fs::path DataFolder::Fresh(const std::string& name) const {
   fs::path path = Checked(name);
   std::error_code ec;

@@ -4,8 +4,11 @@
 // file (followed through symbolic links) must lie inside the folder.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/host/folder_file.h"
 
 namespace impexp::web {
 
@@ -29,6 +32,10 @@ class DataFolder {
   // The canonical path of an existing file `name`. Throws WebError 400 for a malformed
   // name, 403 for one leading outside the folder, 404 for a missing file.
   std::filesystem::path Existing(const std::string& name) const;
+  // An existing file `name` opened for reading, checked as Existing checks it and opened
+  // relative to the folder without following a link (WebError 403 for a link met on the
+  // way, even one swapped in after the check).
+  std::unique_ptr<host::FolderFileReader> Open(const std::string& name) const;
   // The path for a new file `name` (its folder must exist inside this one). Throws as
   // Existing does, and WebError 409 when the file exists already.
   std::filesystem::path Fresh(const std::string& name) const;

@@ -33,12 +33,13 @@ size_t ReadEnclosed(std::string_view text, size_t pos, std::string& value, bool&
   return text.size();
 }
 
-// "***" that stands where a value was hidden (ending the value: nothing but a
-// delimiter follows), so that a second pass leaves it and what follows it alone.
+// "***" that stands where a value was hidden (ending the value: a delimiter follows, or
+// the ":" or "," with which a message goes on after a masked string), so that a second
+// pass leaves it and what follows it alone.
 bool IsHiddenAlready(std::string_view text, size_t start) {
   if (text.substr(start, 3) != kHidden) return false;
   return start + 3 == text.size() ||
-         std::string_view(";}) \t\n'\"").find(text[start + 3]) != std::string_view::npos;
+         std::string_view(";}) \t\n'\":,").find(text[start + 3]) != std::string_view::npos;
 }
 
 }  // namespace

@@ -28,16 +28,21 @@ ScopedDriver::~ScopedDriver() {
 }
 
 namespace {
-constexpr size_t kMaxStatementInMessage = 2000;
-}
+// Enough to recognise the statement; a long value in it would otherwise fill the message
+// (and every log and page that shows it).
+constexpr size_t kMaxStatementInMessage = 200;
+}  // namespace
 
 std::string DescribeFailure(std::string_view message, std::string_view statement) {
   std::string text(message);
   if (statement.empty()) return text;
   text += " (statement: ";
   if (statement.size() > kMaxStatementInMessage) {
-    text += statement.substr(0, kMaxStatementInMessage);
-    text += "...";
+    size_t cut = kMaxStatementInMessage;
+    // Never inside a UTF-8 character: back to the start of the one the cut falls in.
+    while (cut > 0 && (static_cast<unsigned char>(statement[cut]) & 0xC0) == 0x80) --cut;
+    text += statement.substr(0, cut);
+    text += "\u2026";
   } else {
     text += statement;
   }

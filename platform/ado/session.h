@@ -55,7 +55,7 @@ class Session {
 };
 
 // A driver's error text: the database's message and, when given, the statement that
-// failed (cut after 2,000 characters).
+// failed (its first 200 bytes, then "…").
 std::string DescribeFailure(std::string_view message, std::string_view statement);
 
 // Opens a physical connection with the driver that the connection string names:

@@ -9,8 +9,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ext/stdio_filebuf.h>
+#include <fstream>
 #include <mutex>
 #include <random>
 #include <vector>
@@ -194,6 +196,44 @@ void WriteFileInFolder(const fs::path& folder, const std::string& relative, bool
     if (error == EEXIST) throw FolderFileError(relative, "exists already", true);
     Fail(relative, "cannot put the file in place: " + ErrnoText(error));
   }
+}
+
+namespace {
+
+int OpenForReading(const fs::path& folder, const std::string& relative) {
+  std::vector<std::string> parts = PartsOf(relative);
+  Descriptor parent = OpenParent(folder, parts, relative);
+  int fd = ::openat(parent.get(), parts.back().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) Fail(relative, "cannot open the file (or it is a link): " + ErrnoText(errno));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    Fail(relative, "not a file");
+  }
+  return fd;
+}
+
+}  // namespace
+
+FolderFileReader::FolderFileReader(const fs::path& folder, const std::string& relative)
+    : buffer_(OpenForReading(folder, relative), std::ios::in | std::ios::binary), in_(&buffer_) {}
+
+PrivateFolder::PrivateFolder() {
+  std::string pattern = (fs::temp_directory_path() / "impexp-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr)
+    throw FolderFileError(pattern, "cannot create a temporary folder: " + ErrnoText(errno));
+  path_ = pattern;
+}
+
+PrivateFolder::~PrivateFolder() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+void CopyFileIntoFolder(const fs::path& from, const fs::path& folder, const std::string& relative) {
+  std::ifstream in(from, std::ios::binary);
+  if (!in) Fail(relative, "cannot read " + from.string());
+  WriteFileInFolder(folder, relative, false, [&](std::ostream& out) { out << in.rdbuf(); });
 }
 
 void WriteFileAt(const fs::path& path, bool replace,

@@ -4,8 +4,10 @@
 // the folder's descriptor and without following a symbolic link at any step, under a
 // temporary name, and renamed into place only once it is complete. A link planted at the
 // temporary or the final name can neither redirect the write nor survive as the result.
+#include <ext/stdio_filebuf.h>
 #include <filesystem>
 #include <functional>
+#include <istream>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -44,5 +46,37 @@ void WriteFileInFolder(const std::filesystem::path& folder, const std::string& r
 // (followed as the caller gave it).
 void WriteFileAt(const std::filesystem::path& path, bool replace,
                  const std::function<void(std::ostream&)>& write);
+
+// A file of a folder read the same way: opened relative to the folder's descriptor, with
+// no symbolic link followed at any step, so that a link swapped in after the name was
+// checked is refused (FolderFileError) instead of read.
+class FolderFileReader {
+ public:
+  FolderFileReader(const std::filesystem::path& folder, const std::string& relative);
+  std::istream& stream() { return in_; }
+
+ private:
+  __gnu_cxx::stdio_filebuf<char> buffer_;
+  std::istream in_;
+};
+
+// A new folder of the system's temporary folder that only this process's user can enter,
+// removed with what it holds when the object goes.
+class PrivateFolder {
+ public:
+  PrivateFolder();
+  ~PrivateFolder();
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A copy of the file at `from` (a private place of this process) written into the folder
+// as WriteFileInFolder writes, never replacing what holds the name.
+void CopyFileIntoFolder(const std::filesystem::path& from, const std::filesystem::path& folder,
+                        const std::string& relative);
 
 }  // namespace impexp::host

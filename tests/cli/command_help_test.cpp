@@ -122,5 +122,22 @@ TEST_F(CommandHelpTest, SqlJsonKeepsTheColumnsInTheStatementsOrder) {
   EXPECT_LT(alpha, middle);
 }
 
+TEST_F(CommandHelpTest, SqlPrintsABitAsOneOrZero) {
+  // As SQL Server's own tools print a bit column: 1 and 0 in the table, true and false
+  // in the JSON.
+  const std::string db = Path("bits.db");
+  ASSERT_EQ(RunImpexp({"init", db}).status, 0);
+  ASSERT_EQ(RunImpexp({"sql", db, "create table t_bits (FOn bit)"}).status, 0);
+  ASSERT_EQ(RunImpexp({"sql", db, "insert into t_bits (FOn) values (1)"}).status, 0);
+  ASSERT_EQ(RunImpexp({"sql", db, "insert into t_bits (FOn) values (0)"}).status, 0);
+  auto table = RunImpexp({"sql", db, "select FOn from t_bits order by FOn desc"});
+  ASSERT_EQ(table.status, 0) << table.err;
+  EXPECT_EQ(table.out, "FOn\n---\n1\n0\n(2 rows)\n");
+  auto json = RunImpexp({"sql", db, "select FOn from t_bits order by FOn desc", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(nlohmann::json::parse(json.out),
+            nlohmann::json::parse(R"([{"FOn":true},{"FOn":false}])"));
+}
+
 }  // namespace
 }  // namespace impexp::cli

@@ -162,5 +162,20 @@ TEST_F(RefusalsTest, AReportThatExistsIsKeptUntilTheRunWritesItsOwn) {
   EXPECT_THAT(Slurp(Path("report.csv")), HasSubstr("kind,source_id,key,target_id,result"));
 }
 
+// A UTF-8 byte-order mark before the JSON (as some editors save it) is read like the file
+// without it, as the page's upload reads it.
+TEST_F(RefusalsTest, AByteOrderMarkBeforeATransferFileIsAccepted) {
+  std::ofstream(Path("marked.json"), std::ios::binary)
+      << "\xEF\xBB\xBF" << Slurp(Path("class1.json"));
+  auto plain = RunImpexp({"import", Path("class1.json"), "--to", Path("target.db"), "-q"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const std::string imported = DumpPayrollDatabase(Path("target.db"));
+  fs::remove(Path("target.db"));
+  ASSERT_EQ(RunImpexp({"init", Path("target.db")}).status, 0);
+  auto marked = RunImpexp({"import", Path("marked.json"), "--to", Path("target.db"), "-q"});
+  EXPECT_EQ(marked.status, 0) << marked.err;
+  EXPECT_EQ(DumpPayrollDatabase(Path("target.db")), imported);
+}
+
 }  // namespace
 }  // namespace impexp::cli

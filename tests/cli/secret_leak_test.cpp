@@ -146,5 +146,21 @@ TEST_F(SecretLeakTest, UsageErrorsOfEveryVerbHideTheSecret) {
   }
 }
 
+// Masking hides the secret and nothing else: what the message says after it stays.
+TEST_F(SecretLeakTest, AMaskedMessageKeepsEverythingButTheSecret) {
+  for (const std::string key : {"PWD", "Pass"}) {
+    std::vector<std::string> args = {
+        "classes",
+        "Driver=FreeTDS;Server=127.0.0.1;Port=1;Database=x;UID=u;" + key + "=" + kSecret + "!"};
+    CliResult run = RunImpexp(args);
+    EXPECT_EQ(run.status, 1) << run.err;
+    ExpectNoSecret(args, run);
+    EXPECT_NE(run.err.find(key + "=***: Cannot connect to server 127.0.0.1, port 1, database x"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("Unable to connect"), std::string::npos) << run.err;
+  }
+}
+
 }  // namespace
 }  // namespace impexp::cli

@@ -74,6 +74,10 @@ TEST(ConnectionStringTest, MessagesLoseTheValueOfEverySecretKey) {
       {"SECRET\t='R{_;Password='Zq7Xw9Kp';UID=u", "SECRET\t=***"},
       {"X;Password=\"a);Co;Password=\"x;Zq7Xw9Kp\";", "X;Password=***"},
       {"Cannot open \"PWD='a'b\": x", "Cannot open \"PWD=***"},
+      // Hidden already, then quoted in a longer message: the rest is kept.
+      {"D=x;PWD=***: Cannot connect to s (connection string: D=x;PWD=***): no; PWD=p",
+       "D=x;PWD=***: Cannot connect to s (connection string: D=x;PWD=***): no; PWD=***"},
+      {"PWD=***, then more", "PWD=***, then more"},
   };
   for (const auto& c : cases) EXPECT_EQ(RedactMessage(c.in), c.out) << c.in;
 }

@@ -497,6 +497,28 @@ TEST_P(SessionBehaviourTest, TextAndMoneyComeBackExactlyAndChangesAreCounted) {
   EXPECT_EQ(db_->RecordsAffected(), 0);
 }
 
+TEST_P(SessionBehaviourTest, AFailedStatementIsQuotedOnlyByItsStart) {
+  // A long value (10,000 characters, some of them wide ones) in a statement that fails:
+  // the message names the statement by its start, never the whole value.
+  std::string value;
+  while (value.size() < 10000) value += "名x";
+  for (const std::string& prefix :
+       {std::string("Insert Into t_no_such_table (FName) Values ('"),
+        std::string("Insert Into t_no_such_table (FName) Values (N'")}) {
+    std::string statement = prefix + value + "')";
+    std::string message = Rejection(*db_, statement).description();
+    EXPECT_TRUE(Contains(message, "(statement: " + prefix)) << message.substr(0, 300);
+    EXPECT_TRUE(Contains(message, "\u2026)")) << message.substr(0, 300);
+    EXPECT_LT(message.size(), 600u);
+    // Cut between characters: the part quoted is whole UTF-8.
+    size_t start = message.find("(statement: ");
+    std::string quoted = message.substr(start, message.rfind("\u2026") - start);
+    std::string part = quoted.substr(quoted.find(prefix) + prefix.size());
+    EXPECT_TRUE(value.starts_with(part));
+    EXPECT_TRUE(part.ends_with("x") || part.ends_with("名")) << part;
+  }
+}
+
 IMPEXP_INSTANTIATE_FOR_EVERY_DRIVER(SessionBehaviourTest);
 
 }  // namespace

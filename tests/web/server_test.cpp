@@ -243,5 +243,51 @@ TEST_F(ServerTest, SmallRequestsGetPlainAnswers) {
   EXPECT_EQ(long_name.body.find(Data().string()), std::string::npos) << long_name.body;
 }
 
+// Files of the data folder are read and made relative to the folder without following a
+// link at any step: a link at the name or on the way (one swapped in after the name was
+// checked looks the same) is refused, and a new database is put in place as a whole.
+TEST_F(ServerTest, FolderFilesAreReadAndMadeWithoutFollowingALink) {
+  fs::create_directories(Data() / "deep");
+  std::ofstream(Data() / "class1.json", std::ios::binary) << TransferFileBytes();
+  std::ofstream(Data() / "deep" / "c.json", std::ios::binary) << TransferFileBytes();
+  fs::create_symlink(Data() / "class1.json", Data() / "alias.json");
+  fs::create_symlink(Data() / "deep", Data() / "inner");
+  auto classes = [&](const std::string& name) {
+    return Get("/api/classes?kind=transfer&name=" + name);
+  };
+  EXPECT_EQ(classes("class1.json").status, 200);
+  EXPECT_EQ(classes("deep/c.json").status, 200);
+  for (const char* linked : {"alias.json", "inner/c.json"}) {
+    HttpReply reply = classes(linked);
+    EXPECT_EQ(reply.status, 403) << linked << ": " << reply.body;
+  }
+
+  auto preview_from = [&](const std::string& name) {
+    return Post("/api/jobs", {{"mode", "preview"},
+                              {"source", {{"kind", "transfer"}, {"name", name}}},
+                              {"target", {{"kind", "file"}, {"name", "target.db"}}}});
+  };
+  HttpReply linked_job = preview_from("alias.json");
+  EXPECT_EQ(linked_job.status, 403) << linked_job.body;
+  HttpReply job = preview_from("class1.json");
+  ASSERT_EQ(job.status, 200) << job.body;
+  EXPECT_EQ(Finished(json::parse(job.body)["id"])["phase"], "done");
+
+  HttpReply through_link = Post("/api/databases", {{"name", "inner/new.db"}});
+  EXPECT_GE(through_link.status, 400) << through_link.body;
+  EXPECT_FALSE(fs::exists(Data() / "deep" / "new.db"));
+  HttpReply made = Post("/api/databases", {{"name", "made"}});
+  ASSERT_EQ(made.status, 200) << made.body;
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Data() / "made.db")));
+  EXPECT_EQ(
+      RunImpexp({"sql", (Data() / "made.db").string(), "select count(*) from t_PA_Item"}).status,
+      0);
+  // Nothing but the new file is left in the folder.
+  int entries = 0;
+  for (const auto& entry : fs::directory_iterator(Data()))
+    entries += entry.path().filename().string().starts_with(".") ? 100 : 1;
+  EXPECT_EQ(entries, 7);  // source, target, class1, deep, alias, inner, made
+}
+
 }  // namespace
 }  // namespace impexp::web
