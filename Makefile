@@ -5,13 +5,17 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
+# Warnings fail the build where CI runs it (CI=true), and wherever WERROR=ON is given.
+WERROR ?= $(if $(CI),ON,OFF)
+
 .PHONY: setup configure build test test-asan fuzz soak run bench install package clean
 
 setup:
 	@scripts/setup.sh
 
 configure: setup
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DIMPEXP_WERROR=$(WERROR) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -26,7 +30,7 @@ test: build
 ASAN_BUILD_DIR ?= build-asan
 test-asan: setup
 	@cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DIMPEXP_SANITIZE=address,undefined -DIMPEXP_BUILD_BENCH=OFF >/dev/null
+	  -DIMPEXP_SANITIZE=address,undefined -DIMPEXP_BUILD_BENCH=OFF -DIMPEXP_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
 	@cd $(ASAN_BUILD_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE install

@@ -7,9 +7,14 @@
 # roots of the layers it links, so including a higher layer's header names a file that is
 # not there, and the build fails. tests/layers proves it.
 
-# Warnings per target, never through global flags.
+# Warnings per target, never through global flags; with IMPEXP_WERROR (CI sets it) each
+# one fails the build.
+option(IMPEXP_WERROR "Treat compiler warnings as errors" OFF)
 function(impexp_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow)
+  if(IMPEXP_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # impexp_layer(<target> FOLDERS <source folders> PUBLIC_HEADERS <names in include/impexp>)
