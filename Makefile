@@ -26,14 +26,17 @@ test: build
 # The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer, in a
 # build folder of its own. The install test (label "install") is left out: it builds a
 # program against the installed package without the sanitizer runtime, which an
-# instrumented library cannot link into; `make test` runs it on the plain build.
+# instrumented library cannot link into; `make test` runs it on the plain build. So is the
+# server's load test (label "load"): its memory bounds would measure the sanitizer's
+# allocator, which holds freed memory back in quarantine (a 200 MB upload streamed in
+# small buffers peaks near 470 MiB there, 16 MiB in the plain build).
 ASAN_BUILD_DIR ?= build-asan
 test-asan: setup
 	@cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DIMPEXP_SANITIZE=address,undefined -DIMPEXP_BUILD_BENCH=OFF -DIMPEXP_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
 	@cd $(ASAN_BUILD_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE install
+	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE "install|load"
 
 # Each libFuzzer target of tests/fuzz for FUZZ_SECONDS (clang, ASan and UBSan), one
 # after the other, starting from its checked-in corpus; new inputs go to
