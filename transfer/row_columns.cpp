@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/ado/text_key.h"
+#include "platform/text/strings.h"
 
 namespace impexp::transfer {
 
@@ -152,6 +153,27 @@ bool SameLink(const Variant& source_name, const Variant& target_name) {
   std::string a = IsNone(source_name) ? std::string() : source_name.TextForm();
   std::string b = IsNone(target_name) ? std::string() : target_name.TextForm();
   return a == b || MatchKey(a) == MatchKey(b);
+}
+
+std::string PropertyName(const Variant& name) {
+  return name.IsNull() ? std::string() : std::string(text::TrimSpaces(name.TextForm()));
+}
+
+std::string MatchKeyOf(const ImportRow& row) {
+  if (row.kind == RowKind::kProperty) {
+    std::string name = PropertyName(row.Value("FName"));
+    return name.empty() ? std::string() : std::to_string(row.item_class) + '\x1f' + name;
+  }
+  std::string key;
+  bool blank = true;
+  for (const char* column : KeyColumns(row.kind)) {
+    Variant value = row.Value(column);
+    std::string part = value.IsNull() || value.IsEmpty() ? std::string() : value.TextForm();
+    blank = blank && text::TrimSpaces(part).empty();
+    key += MatchKey(part);
+    key += '\x1f';
+  }
+  return blank ? std::string() : key;
 }
 
 }  // namespace impexp::transfer

@@ -54,6 +54,16 @@ bool SameColumnValue(RowKind kind, std::string_view column, const com::Variant& 
 // same key.
 std::string MatchKey(std::string_view text);
 
+// A property's name as the import matches descriptions: blanks at both ends aside,
+// otherwise as written.
+std::string PropertyName(const com::Variant& name);
+
+// The key under which the import finds a row's counterpart: its key columns matched as
+// the database matches texts; a property by its item class and trimmed name, as the
+// property import compares names. Empty when every key column is blank: such a row is
+// never written. Two rows of one kind with the same key are one row to the import.
+std::string MatchKeyOf(const ImportRow& row);
+
 // Whether two links point at the same row: both NULL, both none (empty), or names the
 // database takes for the same (MatchKey).
 bool SameLink(const com::Variant& source_name, const com::Variant& target_name);

@@ -36,12 +36,6 @@ std::string TextOf(const Variant* v) {
 }
 std::string TextOf(const Variant& v) { return TextOf(&v); }
 
-// A property's name as the import matches descriptions: blanks at both ends aside,
-// otherwise as written.
-std::string PropertyName(const Variant& name) {
-  return name.IsNull() ? std::string() : std::string(text::TrimSpaces(name.TextForm()));
-}
-
 // Item class -> user-defined column (letter case aside) -> property name, from the
 // property descriptions.
 using PropertyNames = std::map<int64_t, std::map<std::string, std::string>>;
@@ -98,27 +92,6 @@ class PropertyFields {
   const PropertyNames& names_;
   std::map<std::pair<const RowLayout*, int32_t>, Fields> fields_;
 };
-
-// The key under which the import finds a row's counterpart: its key columns matched as
-// the database matches texts; a property by its item class and trimmed name, as the
-// property import compares names. Empty when every key column is blank: such a row is
-// never written.
-std::string MatchKeyOf(const ImportRow& row) {
-  if (row.kind == RowKind::kProperty) {
-    std::string name = PropertyName(row.Value("FName"));
-    return name.empty() ? std::string() : std::to_string(row.item_class) + '\x1f' + name;
-  }
-  std::string key;
-  bool blank = true;
-  for (const char* column : KeyColumns(row.kind)) {
-    Variant value = row.Value(column);
-    std::string part = value.IsNull() || value.IsEmpty() ? std::string() : value.TextForm();
-    blank = blank && text::TrimSpaces(part).empty();
-    key += MatchKey(part);
-    key += '\x1f';
-  }
-  return blank ? std::string() : key;
-}
 
 // One side of the comparison: its export, the rows it would send to `target_class` and
 // its property names.
@@ -271,7 +244,7 @@ VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
     const ImportRow row = source_rows.Row(i);
     ++result.rows_compared;
     auto unmatched = [&](const std::string& why) {
-      result.unmatched.push_back({row.kind, row.key, why});
+      result.unmatched.push_back({row.kind, row.key, why, i});
       if (IsTree(row.kind)) unreachable.insert({row.kind, MatchKey(row.key) + '\x1f'});
     };
     if (IsTree(row.kind) && !row.parent_key.empty()) {
@@ -299,7 +272,7 @@ VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
     auto differ = [&](std::string_view column, const Variant& a, const Variant& b) {
       result.differences.push_back(
           {row.kind, row.key,
-           fmt::format("{}: {} in the source, {} in the target", column, Show(a), Show(b))});
+           fmt::format("{}: {} in the source, {} in the target", column, Show(a), Show(b)), i});
     };
     // The copied columns of the source row against the target's, read by `target_value`.
     auto compare_copied = [&](const RowView& s, auto target_value) {
@@ -341,9 +314,10 @@ VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
       if (deleted != target->deleted_members.end())
         result.differences.push_back({row.kind, row.key,
                                       fmt::format("{}: 0 in the source, {} in the target",
-                                                  kMembershipDeleted, Show(deleted->second))});
+                                                  kMembershipDeleted, Show(deleted->second)),
+                                      i});
       else
-        result.missing.push_back({row.kind, row.key, "missing in the target"});
+        result.missing.push_back({row.kind, row.key, "missing in the target", i});
       continue;
     }
     const ImportRow target_row = target_rows.Row(*found);
@@ -371,7 +345,7 @@ VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
         if (tv == target_values.end()) {
           if (!value.IsNull() && !value.IsEmpty())
             result.differences.push_back(
-                {row.kind, row.key, "property " + name + " has no column in the target"});
+                {row.kind, row.key, "property " + name + " has no column in the target", i});
         } else if (!SameValue(value, tv->second)) {
           differ("property " + name, value, tv->second);
         }

@@ -16,6 +16,7 @@
 #include "platform/host/runtime.h"
 #include "platform/text/strings.h"
 #include "schema/schema.h"
+#include "transfer/census_json.h"
 #include "transfer/class_census.h"
 #include "transfer/class_export.h"
 #include "transfer/transfer_file.h"
@@ -176,36 +177,20 @@ int64_t RecordCount(const tovan::Dictionary& list, std::string_view key) {
   return list.GetValue(key).AsObjectOf<ado::Recordset>()->RecordCount();
 }
 
-json CensusJson(const transfer::Census& census) {
-  json classes = json::array();
-  for (const auto& c : census.classes)
-    classes.push_back({{"payroll_class", c.payroll_class},
-                       {"departments", c.departments},
-                       {"employees", c.employees},
-                       {"formulas", c.formulas},
-                       {"zero_set_rules", c.zero_set_rules},
-                       {"tax_tables", c.tax_tables},
-                       {"tax_items", c.tax_items},
-                       {"tax_inits", c.tax_inits}});
-  const auto& s = census.shared;
-  return {{"classes", classes},
-          {"shared",
-           {{"banks", s.banks},
-            {"payroll_items", s.payroll_items},
-            {"properties", s.properties},
-            {"reference_types", s.reference_types},
-            {"reference_codes", s.reference_codes}}}};
-}
-
-// The one class a transfer file holds, counted from its recordsets.
+// The one class a transfer file holds, counted from its recordsets, under the census's
+// keys.
 json TransferFileClasses(const transfer::TransferFile& file) {
   const tovan::Dictionary& list = *file.list;
-  json one = {
-      {"payroll_class", file.origin.payroll_class},  {"departments", RecordCount(list, "Dep")},
-      {"employees", RecordCount(list, "Emp")},       {"formulas", RecordCount(list, "Formula")},
-      {"zero_set_rules", RecordCount(list, "Zero")}, {"tax_tables", RecordCount(list, "TaxPama")},
-      {"tax_items", RecordCount(list, "TaxPaItem")}, {"tax_inits", RecordCount(list, "TaxInit")}};
-  return {{"classes", json::array({one})},
+  transfer::ClassCounts counts;
+  counts.payroll_class = file.origin.payroll_class;
+  counts.departments = RecordCount(list, "Dep");
+  counts.employees = RecordCount(list, "Emp");
+  counts.formulas = RecordCount(list, "Formula");
+  counts.zero_set_rules = RecordCount(list, "Zero");
+  counts.tax_tables = RecordCount(list, "TaxPama");
+  counts.tax_items = RecordCount(list, "TaxPaItem");
+  counts.tax_inits = RecordCount(list, "TaxInit");
+  return {{"classes", json::array({json(transfer::ClassCountsJson(counts))})},
           {"transfer_file",
            {{"exported_at", file.origin.exported_at}, {"sections", file.origin.sections}}}};
 }
@@ -335,7 +320,7 @@ void AddApiRoutes(http::Server& server, ApiContext& context) {
       PlaceName place{req.get_param_value("kind"), req.get_param_value("name")};
       if (place.kind == "transfer")
         return TransferFileClasses(ReadTransferIn(context.places, place.name));
-      return CensusJson(CensusOf(context.places.Resolve(place)));
+      return json(transfer::CensusObject(CensusOf(context.places.Resolve(place))));
     });
   });
 

@@ -3,6 +3,7 @@
 // the source, matched by natural keys as the import matches them (under the database's
 // text collation) with its counterpart in the target, and compared column by column as
 // the transfer compares a row it found already there.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ struct VerifyDifference {
   RowKind kind;
   std::string key;
   std::string what;  // the column and both values; why a row has no counterpart
+  // The source row's place among the rows of a transfer of the same class and sections
+  // (a transfer reports its rows in that order): rows of one key are told apart by it.
+  size_t row = 0;
 };
 
 struct VerifyResult {

@@ -494,36 +494,41 @@ std::string Named(const VerifyDifference& d) {
 // Verify and the report of the transfer before it tell the same of every row: a row
 // that differs was reported different (or failed, or created with a warning about what
 // could not be written); a missing row was skipped or failed; a row reported present
-// does not differ, and one reported different differs or can have no counterpart.
+// does not differ, and one reported different differs or can have no counterpart. Rows
+// are paired by their place (the report's rows are in the order verify reads them), so
+// that source rows of one key are told apart.
 std::vector<std::string> Disagreements(const TransferReport& report, const VerifyResult& verified) {
-  std::map<std::pair<RowKind, std::string>, const RowOutcome*> reported;
-  for (const RowOutcome& r : report.rows) reported.emplace(std::pair{r.kind, r.key}, &r);
-  std::map<std::pair<RowKind, std::string>, std::string> differing;
-  std::set<std::pair<RowKind, std::string>> unmatched;
   std::vector<std::string> problems;
+  auto reported = [&](const VerifyDifference& d) -> const RowOutcome* {
+    if (d.row < report.rows.size() && report.rows[d.row].kind == d.kind &&
+        report.rows[d.row].key == d.key)
+      return &report.rows[d.row];
+    problems.push_back("verify names a row the report does not hold at its place: " + Named(d));
+    return nullptr;
+  };
+  std::map<size_t, std::string> differing;
+  std::set<size_t> unmatched;
   for (const VerifyDifference& d : verified.differences) {
-    differing.emplace(std::pair{d.kind, d.key}, d.what);
-    auto r = reported.find({d.kind, d.key});
-    bool told =
-        r != reported.end() &&
-        (r->second->result == RowResult::kDifferent || r->second->result == RowResult::kFailed ||
-         (r->second->result == RowResult::kCreated && !r->second->warnings.empty()));
+    differing.emplace(d.row, d.what);
+    const RowOutcome* r = reported(d);
+    bool told = r && (r->result == RowResult::kDifferent || r->result == RowResult::kFailed ||
+                      (r->result == RowResult::kCreated && !r->warnings.empty()));
     if (!told)
       problems.push_back("verify finds a difference the report does not tell: " + Named(d));
   }
   for (const VerifyDifference& d : verified.missing) {
-    auto r = reported.find({d.kind, d.key});
-    if (r == reported.end() ||
-        (r->second->result != RowResult::kSkipped && r->second->result != RowResult::kFailed))
+    const RowOutcome* r = reported(d);
+    if (!r || (r->result != RowResult::kSkipped && r->result != RowResult::kFailed))
       problems.push_back("verify finds a row missing that the report does not skip: " + Named(d));
   }
-  for (const VerifyDifference& d : verified.unmatched) unmatched.insert({d.kind, d.key});
-  for (const RowOutcome& r : report.rows) {
-    std::pair key{r.kind, r.key};
-    if (r.result == RowResult::kPresent && differing.count(key))
+  for (const VerifyDifference& d : verified.unmatched)
+    if (reported(d)) unmatched.insert(d.row);
+  for (size_t i = 0; i < report.rows.size(); ++i) {
+    const RowOutcome& r = report.rows[i];
+    if (r.result == RowResult::kPresent && differing.count(i))
       problems.push_back(std::string("reported present, but verify finds a difference: ") +
-                         RowKindName(r.kind) + " " + r.key + ": " + differing[key]);
-    if (r.result == RowResult::kDifferent && !differing.count(key) && !unmatched.count(key))
+                         RowKindName(r.kind) + " " + r.key + ": " + differing[i]);
+    if (r.result == RowResult::kDifferent && !differing.count(i) && !unmatched.count(i))
       problems.push_back(std::string("reported different, but verify finds none: ") +
                          RowKindName(r.kind) + " " + r.key);
   }

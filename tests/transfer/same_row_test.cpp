@@ -277,5 +277,66 @@ TEST_F(SameRowTest, AFloatPropertyOfAnyMagnitudeTravels) {
   EXPECT_EQ(values->Value(1, 0).ToDouble(), 1e19);
 }
 
+// A source that holds one tax item member twice (one attribute NULL, the other 1) sends
+// the import two rows that land on one target row. Whichever comes first, the report and
+// verify tell the same of each of the two rows, paired by their place: the one the
+// target's row matches is present, the other is different in the report and, in verify,
+// a difference or a row without a counterpart of its own.
+TEST_F(SameRowTest, OneMemberHeldTwiceIsToldAlikeRowByRow) {
+  auto pair = Sql("source.db",
+                  "select r.FID, r.FItemID from t_Pa_TaxPaItemRef r join t_pa_TaxPaItem t on "
+                  "t.FID=r.FID where t.FClsID=1");
+  ASSERT_GE(pair->RecordCount(), 1);
+  const std::string where =
+      "FID=" + pair->Value(0, 0).TextForm() + " and FItemID=" + pair->Value(0, 1).TextForm();
+  const std::string values = pair->Value(0, 0).TextForm() + "," + pair->Value(0, 1).TextForm();
+  for (const char* order : {"NULL then 1", "1 then NULL"}) {
+    SCOPED_TRACE(order);
+    bool null_first = order[0] == 'N';
+    Sql("source.db", "delete from t_Pa_TaxPaItemRef where " + where);
+    for (const char* attrib : {null_first ? "NULL" : "1", null_first ? "1" : "NULL"})
+      Sql("source.db", "insert into t_Pa_TaxPaItemRef (FID,FItemID,Fattrib) values (" + values +
+                           "," + attrib + ")");
+    fs::remove(dir_ / "target.db");
+    schema::CreatePayrollDatabase((dir_ / "target.db").string(), false);
+    ASSERT_EQ(Run().Failed(), 0);
+    Sql("target.db", "update t_Pa_TaxPaItemRef set Fattrib=1");
+
+    TransferReport report = Run();
+    VerifyResult v = Verified();
+    std::vector<size_t> places;
+    for (size_t i = 0; i < report.rows.size(); ++i)
+      if (report.rows[i].kind == RowKind::kTaxItemMember && i > 0 &&
+          report.rows[i].key == report.rows[i - 1].key)
+        places = {i - 1, i};
+    ASSERT_EQ(places.size(), 2u) << "the member is sent twice, one after the other";
+    const size_t null_row = places[null_first ? 0 : 1], one_row = places[null_first ? 1 : 0];
+    EXPECT_EQ(report.rows[one_row].result, RowResult::kPresent);
+    ASSERT_EQ(report.rows[null_row].result, RowResult::kDifferent);
+    ASSERT_EQ(report.rows[null_row].differences.size(), 1u);
+    EXPECT_EQ(report.rows[null_row].differences[0].column, "Fattrib");
+
+    std::map<size_t, std::string> told;  // place -> what verify says of that row
+    for (const VerifyDifference& d : v.differences) {
+      EXPECT_EQ(report.rows.at(d.row).key, d.key) << d.what;
+      told[d.row] += "difference " + d.what + "; ";
+    }
+    for (const VerifyDifference& d : v.unmatched) {
+      EXPECT_EQ(report.rows.at(d.row).key, d.key) << d.what;
+      told[d.row] += "no counterpart: " + d.what + "; ";
+    }
+    EXPECT_TRUE(v.missing.empty());
+    // The first of the two is compared with the target's row; the second is the same row
+    // to the import.
+    EXPECT_EQ(told[places[1]].find("no counterpart: the same row as"), 0u) << told[places[1]];
+    EXPECT_EQ(told[one_row].find("difference"), std::string::npos) << told[one_row];
+    if (null_first) {
+      EXPECT_EQ(told[null_row].find("difference Fattrib: NULL in the source, '1' in the target"),
+                0u)
+          << told[null_row];
+    }
+  }
+}
+
 }  // namespace
 }  // namespace impexp::transfer

@@ -157,6 +157,29 @@ TEST_F(ServerTest, AnExportIsWrittenInPlaceWhateverLinksWaitBesideIt) {
   EXPECT_GT(fs::file_size(Data() / "exp.json"), 1000u);
 }
 
+// The page's census, of a database and of a transfer file, is the command's: the same
+// keys (and, for a database, the same counts) as `impexp classes --json`.
+TEST_F(ServerTest, TheCensusIsTheCommandsOne) {
+  auto listed = RunImpexp({"classes", (Data() / "source.db").string(), "--json"});
+  ASSERT_EQ(listed.status, 0);
+  json command = json::parse(listed.out);
+  command.erase("database");
+  HttpReply page = Get("/api/classes?kind=file&name=source.db");
+  ASSERT_EQ(page.status, 200) << page.body;
+  EXPECT_EQ(json::parse(page.body), command);
+
+  std::ofstream(Data() / "class1.json", std::ios::binary) << TransferFileBytes();
+  HttpReply file = Get("/api/classes?kind=transfer&name=class1.json");
+  ASSERT_EQ(file.status, 200) << file.body;
+  json one = json::parse(file.body)["classes"].at(0);
+  ASSERT_FALSE(command["classes"].empty());
+  std::vector<std::string> keys, command_keys;
+  for (const auto& [key, value] : one.items()) keys.push_back(key);
+  for (const auto& [key, value] : command["classes"][0].items()) command_keys.push_back(key);
+  EXPECT_EQ(keys, command_keys);
+  EXPECT_EQ(one["class"], 1);
+}
+
 // The class a transfer file says it came from is checked as the command checks --class;
 // a class the source does not hold is refused by verify as by the command.
 TEST_F(ServerTest, ClassesFromAFileAndForVerifyAreCheckedAsTheCommandChecksThem) {

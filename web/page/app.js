@@ -160,16 +160,16 @@ function renderClasses() {
     const radio = document.createElement('input');
     radio.type = 'radio';
     radio.name = 'class';
-    radio.value = c.payroll_class;
-    radio.id = 'class-' + c.payroll_class;
-    radio.checked = keep === c.payroll_class || state.classes.length === 1;
+    radio.value = c.class;
+    radio.id = 'class-' + c.class;
+    radio.checked = keep === c.class || state.classes.length === 1;
     tr.insertCell().appendChild(radio);
     const label = document.createElement('label');
     label.htmlFor = radio.id;
-    label.textContent = c.payroll_class;
+    label.textContent = c.class;
     tr.insertCell().appendChild(label);
-    for (const k of ['departments', 'employees', 'formulas', 'zero_set_rules', 'tax_tables',
-      'tax_items', 'tax_inits'])
+    for (const k of ['departments', 'employees', 'formulas', 'zero_setting_rules', 'tax_tables',
+      'tax_items', 'tax_initialisations'])
       tr.insertCell().textContent = formatNumber(c[k]);
   }
   const s = state.shared;
