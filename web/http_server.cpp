@@ -240,6 +240,7 @@ class Session : public std::enable_shared_from_this<Session> {
     Response res;
     res.status = status;
     keep_alive_ = false;
+    linger_ = true;
     Answer(std::move(res));
   }
 
@@ -260,7 +261,9 @@ class Session : public std::enable_shared_from_this<Session> {
     bhttp::async_write(stream_, *message,
                        [self = shared_from_this(), message](beast::error_code ec, size_t) {
                          self->CloseBodyFile();
-                         if (ec || !self->keep_alive_) return self->Close();
+                         if (ec) return self->Close();
+                         if (self->linger_) return self->Linger();
+                         if (!self->keep_alive_) return self->Close();
                          self->ReadHead();
                        });
   }
@@ -269,6 +272,25 @@ class Session : public std::enable_shared_from_this<Session> {
     if (body_fd_ >= 0) ::close(body_fd_);
     body_fd_ = -1;
     request_.body_file = -1;
+  }
+
+  // After an answer given before the request was read to its end, what the client still
+  // sends is read and dropped for a moment (bounded in time and bytes) before closing:
+  // a socket closed with unread data is reset, and a client still sending its body would
+  // see the reset instead of the answer.
+  void Linger() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(std::chrono::seconds(2));
+    Drain(4 << 20);
+  }
+
+  void Drain(size_t left) {
+    stream_.async_read_some(asio::buffer(chunk_),
+                            [self = shared_from_this(), left](beast::error_code ec, size_t got) {
+                              if (ec || got >= left) return self->Close();
+                              self->Drain(left - got);
+                            });
   }
 
   void Close() {
@@ -288,6 +310,7 @@ class Session : public std::enable_shared_from_this<Session> {
   Request request_;
   const Route* route_ = nullptr;
   bool keep_alive_ = false;
+  bool linger_ = false;  // answered before the request was read to its end
 };
 
 }  // namespace
