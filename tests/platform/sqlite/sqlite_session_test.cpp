@@ -116,7 +116,7 @@ TEST_F(SqliteSessionTest, ParameterizedStatementsGiveTheSameResultsAsPlainOnes) 
       "1)",
       "Select Distinct a.* from t_pa_item a Inner Join t_pa_ItemClsv v On  a.FitemId=v.FitemID And "
       "a.FitemClassId=v.FitemClassID  Where a.FItemClassId = 2 AND a.FIsDelete = 0 And v.FClsID=1",
-      "select FItemID + 0.5, FName || '-' || FNumber from t_pa_item where FName <> '' and FItemID "
+      "select FItemID + 0.5, FName + '-' + FNumber from t_pa_item where FName <> '' and FItemID "
       "<= 2",
       "select * from t_pa_TaxPamaRef where FtaxRate = 0.03 and Fmaxdeg = '1500.5'",
       "select max(FItemRefID) FItemRefID From t_PA_itemRef",

@@ -149,11 +149,12 @@ TEST(IdentityUpgradeTest, AFileOfTheEarlierFormGetsTheBehaviourWhenOpened) {
   EXPECT_THROW(db->Execute("insert into t_PA_Item (FItemClassID,FNumber,FLevel) values "
                            "(2,N'06','abc')"),
                com::Error);
+  impexp::testing::RawDatabase raw(path);
   for (std::string_view table : sqlite::IdentityTables())
-    EXPECT_EQ(sqlite::testing::CountRows(*db, "sqlite_master where type='table' and name='" +
-                                                  std::string(table) +
-                                                  "' and instr(sql, 'AUTOINCREMENT') > 0"),
-              1)
+    EXPECT_EQ(raw.Rows("select count(*) n from sqlite_master where type='table' and name='" +
+                       std::string(table) + "' and instr(sql, 'AUTOINCREMENT') > 0")[0]["n"]
+                  .text,
+              std::optional<std::string>("1"))
         << table;
 }
 
