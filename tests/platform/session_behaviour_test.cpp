@@ -96,7 +96,10 @@ TEST_P(SessionBehaviourTest, ExistsGuardThatFailsLeavesNothingBehind) {
   com::Error e = Rejection(*db_,
                            "IF NOT EXISTS (SELECT * From t_pa_TaxPama WHERE FName='x') Insert "
                            "Into t_pa_TaxPama (FClsID,FName) Values (,'x' )");
-  EXPECT_TRUE(Contains(e.description(), "syntax error")) << e.description();
+  // The embedded driver reads the text as T-SQL and says what SQL Server says.
+  bool embedded = GetParam().name == std::string("Embedded");
+  EXPECT_TRUE(Contains(e.description(), embedded ? "Incorrect syntax near ','" : "syntax error"))
+      << e.description();
   EXPECT_FALSE(db_->InTransaction());
   EXPECT_EQ(Count("t_pa_TaxPama"), 0);
 }
@@ -378,18 +381,22 @@ TEST_P(SessionBehaviourTest, RejectedStatementsCarryTheMessageAndTheStatement) {
     const char* statement;
     const char* message;
   } cases[] = {
+      // The embedded driver reads the text as T-SQL and resolves names itself, and says
+      // what SQL Server says.
       {"Insert Into t_pa_TaxPamaRef (FTaxID,FDegree,Fmindeg,Fmaxdeg,FtaxRate,Faddition)  Values "
        "(1,,0,0,0,0 )",
-       "syntax error"},
-      {"Insert Into t_pa_BankName (FItemID,FLong)  Values (5, )", "syntax error"},
-      {"update t_pa_department set  where FItemID=1", "syntax error"},
-      // The embedded driver resolves names itself and says what SQL Server says.
+       embedded ? "Incorrect syntax near ','" : "syntax error"},
+      {"Insert Into t_pa_BankName (FItemID,FLong)  Values (5, )",
+       embedded ? "Incorrect syntax near ')'" : "syntax error"},
+      {"update t_pa_department set  where FItemID=1",
+       embedded ? "Incorrect syntax near the keyword 'where'" : "syntax error"},
       {"select * from t_pa_nothing",
        embedded ? "Invalid object name 't_pa_nothing'." : "no such table: t_pa_nothing"},
       {"Select Distinct a.* from t_pa_item a Where d.FItemID=1",
        embedded ? "The multi-part identifier \"d.FItemID\" could not be bound."
                 : "no such column: d.FItemID"},
-      {"Insert Into t_pa_item (FName) Values ('O'Brien')", "syntax error"},
+      {"Insert Into t_pa_item (FName) Values ('O'Brien')",
+       embedded ? "Unclosed quotation mark after the character string ')'" : "syntax error"},
   };
   for (const auto& c : cases) {
     com::Error e = Rejection(*db_, c.statement);

@@ -477,14 +477,14 @@ class SqliteSession final : public Session, private SqliteStatements {
 
   // The front-end's look at a caller's statement of a shape not prepared before. Every
   // name in it must resolve against the database's tables as SQL Server resolves it, or
-  // the statement fails with SQL Server's message ("Invalid column name 'FNumbr'.").
-  // A statement whose plain SQLite reading means something else (tsql/translator.h)
-  // comes back as the SQLite text to run instead; nullopt runs it as written. A text the
-  // T-SQL grammar does not read, and the binder's other refusals (types, functions), are
-  // left to SQLite for now: the statement still runs as SQLite reads it.
+  // the statement fails with SQL Server's message ("Invalid column name 'FNumbr'.");
+  // a text the T-SQL grammar does not read fails with the parser's message, so that
+  // nothing runs as only SQLite would read it. A statement whose plain SQLite reading
+  // means something else (tsql/translator.h) comes back as the SQLite text to run
+  // instead; nullopt runs it as written.
   std::optional<std::string> FrontEnd(std::string_view statement, std::string_view shown) {
     tsql::ParseResult parsed = tsql::ParseBatch(statement);
-    if (!parsed.ok()) return std::nullopt;
+    if (!parsed.ok()) Fail(parsed.error->message, shown);
     tsql::BindResult bound = tsql::Bind(parsed.tree, Catalog());
     if (!bound.ok()) {
       if (RefusedBeforeRunning(bound.error->number)) Fail(bound.error->message, shown);
@@ -509,15 +509,15 @@ class SqliteSession final : public Session, private SqliteStatements {
   }
 
   // SQL Server's errors about names, shapes and types that the front-end raises before
-  // the statement runs: unknown, ambiguous or hidden columns and tables, ORDER BY
-  // positions, undeclared variables, tables or columns declared twice, value and column
-  // counts that do not match, operands an operator does not take, conversions SQL Server
-  // does not make, functions given the wrong number of arguments or an unknown datepart.
-  // (An unknown function, 195, still goes to SQLite: its own functions run for now.)
+  // the statement runs: unknown or ambiguous columns and tables, ORDER BY positions,
+  // undeclared variables, tables or columns declared twice, value and column counts that
+  // do not match, operands an operator does not take, conversions SQL Server does not
+  // make, functions it does not have (195) or given the wrong number of arguments, an
+  // unknown datepart.
   static bool RefusedBeforeRunning(int number) {
-    static constexpr int kRefusals[] = {107,  108,  109,  110,  116,  121,  130,  134,  137, 155,
-                                        174,  189,  205,  206,  207,  208,  209,  263,  402, 529,
-                                        1013, 1060, 2705, 2714, 2715, 4104, 8116, 8117, 8155};
+    static constexpr int kRefusals[] = {107, 108,  109,  110,  116,  121,  130,  134,  137,  155,
+                                        174, 189,  195,  205,  206,  207,  208,  209,  263,  402,
+                                        529, 1013, 1060, 2705, 2714, 2715, 4104, 8116, 8117, 8155};
     return std::find(std::begin(kRefusals), std::end(kRefusals), number) != std::end(kRefusals);
   }
 

@@ -349,6 +349,13 @@ constexpr char kErrors2000To2999[] =
     "https://learn.microsoft.com/en-us/sql/relational-databases/errors-events/"
     "database-engine-events-and-errors-2000-to-2999";
 
+// A new payroll database in `dir`, opened through the embedded driver.
+std::unique_ptr<Session> NewPayrollDatabase(const TempDir& dir) {
+  std::string path = dir.File("payroll.db");
+  schema::CreatePayrollDatabase(path, false);
+  return OpenSqliteSession(sqlite::testing::ConnectionString(path));
+}
+
 // Names: the embedded database resolves every name of a statement against its tables
 // before it runs it, and refuses what SQL Server refuses with SQL Server's message
 // (message texts from the Database Engine error pages, named per case). Each of these
@@ -414,6 +421,67 @@ TEST(SqlServerNamesTest, NamesResolveAsSqlServerResolvesThem) {
     com::Error e = Rejection(*db, c.sql);
     EXPECT_EQ(e.description().substr(0, e.description().find(" (statement")), c.message);
   }
+  EXPECT_EQ(sqlite::testing::CountRows(*db, "t_PA_Item"), 1);
+}
+
+// What SQL Server does not run is refused before anything runs, never answered as SQLite
+// would answer it: a function SQL Server does not have (Msg 195), SQLite's own tables and
+// its hidden row number (Msg 208, 207), and SQLite's syntax (`||`, `==`, EXPLAIN, a table
+// without column types), which no T-SQL grammar reads. Messages from the Database Engine
+// error pages, or the driver's refusal naming the construct and its place.
+TEST(SqlServerRefusalsTest, WhatSqlServerDoesNotRunIsRefusedBeforeItRuns) {
+  TempDir dir;
+  auto db = NewPayrollDatabase(dir);
+  db->Execute("insert into t_PA_Item (FItemClassID,FNumber,FName) values (2,N'01',N'a')");
+  struct Case {
+    const char* sql;
+    const char* message;  // SQL Server's, or the driver's refusal
+    const char* page;
+  } cases[] = {
+      // Msg 195: SQLite's functions, which SQL Server does not have.
+      {"select instr(FName, 'a') from t_PA_Item",
+       "'instr' is not a recognized built-in function name.", kErrors0To999},
+      {"select typeof(FName) from t_PA_Item",
+       "'typeof' is not a recognized built-in function name.", kErrors0To999},
+      {"select ifnull(NULL, 1)", "'ifnull' is not a recognized built-in function name.",
+       kErrors0To999},
+      {"select substr('abc', 1, 1)", "'substr' is not a recognized built-in function name.",
+       kErrors0To999},
+      {"select printf('%d', 1)", "'printf' is not a recognized built-in function name.",
+       kErrors0To999},
+      {"update t_PA_Item set FName = length(FName)",
+       "'length' is not a recognized built-in function name.", kErrors0To999},
+      {"select count(*) from t_PA_Item where last_insert_rowid() > 0",
+       "'last_insert_rowid' is not a recognized built-in function name.", kErrors0To999},
+      // Msg 208, 207: SQLite's own tables and its row number are nothing SQL Server has.
+      {"select name from sqlite_master", "Invalid object name 'sqlite_master'.", kErrors0To999},
+      {"select count(*) from sqlite_sequence", "Invalid object name 'sqlite_sequence'.",
+       kErrors0To999},
+      {"select rowid from t_PA_Item", "Invalid column name 'rowid'.", kErrors0To999},
+      {"delete from t_PA_Item where _rowid_ = 1", "Invalid column name '_rowid_'.", kErrors0To999},
+      // SQLite's syntax, which T-SQL does not have: SQL Server's Msg 102 where it has no
+      // reading at all, else the driver's refusal naming the construct and its place.
+      {"create table t_new (a, b)", "Incorrect syntax near ',' at 1:22.", kErrors0To999},
+      {"update t_PA_Item set FName = FName || 'x'",
+       "not supported by the embedded database: the operator || at 1:36",
+       "https://learn.microsoft.com/en-us/sql/t-sql/language-elements/"
+       "string-concatenation-transact-sql"},
+      {"select FName from t_PA_Item where FName == 'a'",
+       "not supported by the embedded database: the operator == at 1:41",
+       "https://learn.microsoft.com/en-us/sql/t-sql/language-elements/"
+       "comparison-operators-transact-sql"},
+      {"explain select 1", "not supported by the embedded database: EXPLAIN at 1:1",
+       "https://learn.microsoft.com/en-us/sql/t-sql/statements/statements"},
+      {"drop table t_PA_Item", "not supported by the embedded database: DROP TABLE at 1:1",
+       "https://learn.microsoft.com/en-us/sql/t-sql/statements/drop-table-transact-sql"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sql) + " -- " + c.page);
+    com::Error e = Rejection(*db, c.sql);
+    EXPECT_EQ(e.description().substr(0, e.description().find(" (statement")), c.message);
+  }
+  // Nothing of them ran: the row, its name and the table are as they were.
+  EXPECT_EQ(sqlite::testing::FirstValue(*db, "select FName from t_PA_Item").ToText(), "a");
   EXPECT_EQ(sqlite::testing::CountRows(*db, "t_PA_Item"), 1);
 }
 
