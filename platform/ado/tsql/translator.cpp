@@ -33,6 +33,21 @@ bool ComparesOtherwise(const Node& left, const Node& right, const Analysis& anal
   return (IsCharacterType(l) && IsNumber(r.kind)) || (IsNumber(l.kind) && IsCharacterType(r));
 }
 
+// True for an exact number literal (a decimal, or a whole number beyond bigint) with more
+// significant digits than a double holds: 922337203685477.5807 read as a double is
+// 922337203685477.625.
+bool BeyondDouble(std::string_view literal) {
+  if (literal.find_first_of("eE") != std::string_view::npos) return false;
+  int digits = 0, all = 0;
+  for (char c : literal) {
+    if (c < '0' || c > '9') continue;
+    ++all;
+    if (digits > 0 || c != '0') ++digits;
+  }
+  bool exact = literal.find('.') != std::string_view::npos || all > 18;
+  return exact && digits > 15;
+}
+
 bool IsArithmetic(std::string_view op) {
   return op == "+" || op == "-" || op == "*" || op == "/" || op == "%";
 }
@@ -64,6 +79,17 @@ bool NeedsNegation(const Node& node, const Analysis& analysis) {
   TypeKind kind = analysis.TypeOf(node).kind;
   return kind == TypeKind::kInt || kind == TypeKind::kBigInt || kind == TypeKind::kSmallInt ||
          kind == TypeKind::kDecimal || kind == TypeKind::kMoney || kind == TypeKind::kSmallMoney;
+}
+
+// SUM or AVG of whole numbers, decimal or money: SQLite adds in binary floating point
+// (and its AVG of int has a fraction), where the driver's tsql_sum and tsql_avg add
+// exactly and give SQL Server's type. DISTINCT keeps SQLite's own: SQLite's DISTINCT
+// aggregates take one argument only.
+bool NeedsExactAggregate(const Node& node, const Analysis& analysis) {
+  if (node.kind != NodeKind::kFunction || node.flag || node.children.size() != 1) return false;
+  if (!Same(node.text, "sum") && !Same(node.text, "avg")) return false;
+  TypeKind kind = analysis.TypeOf(node.children[0]).kind;
+  return kind != TypeKind::kBit && IsExactNumber(kind);
 }
 
 bool IsTranslatedFunction(std::string_view name) {
@@ -118,6 +144,7 @@ bool Needs(const Node& node, const Analysis& analysis, bool value_functions) {
     case NodeKind::kFunction:
       if (IsTranslatedFunction(node.text)) return true;
       if (value_functions && FindValueFunction(node.text)) return true;
+      if (value_functions && NeedsExactAggregate(node, analysis)) return true;
       break;
     case NodeKind::kUnary:
       if (value_functions && NeedsNegation(node, analysis)) return true;
@@ -518,6 +545,12 @@ class Translator {
         return;
       case NodeKind::kNumber:
       case NodeKind::kMoney:
+        if (BeyondDouble(node.text)) {
+          // Quoted: the value functions read an exact number's text exactly, where
+          // SQLite would read the literal as a double and lose digits.
+          out_ += Quoted(node.text);
+          return;
+        }
         out_ += node.text;
         return;
       case NodeKind::kNull:
@@ -631,6 +664,12 @@ class Translator {
     std::string name = text::AsciiLower(node.text);
     if (const ValueFunction* f = value_functions_ ? FindValueFunction(name) : nullptr) {
       ValueFunctionCall(*f, node);
+    } else if (value_functions_ && NeedsExactAggregate(node, analysis_)) {
+      // tsql_sum(value, 'type', 'result type'), tsql_avg(...)
+      out_ += "tsql_" + name + "(";
+      Expression(args[0]);
+      out_ += ", " + Quoted(TypeCode(analysis_.TypeOf(args[0]))) + ", " +
+              Quoted(TypeCode(analysis_.TypeOf(node))) + ")";
     } else if (name == "scope_identity") {
       out_ += "last_insert_rowid()";
     } else if (name == "getdate") {

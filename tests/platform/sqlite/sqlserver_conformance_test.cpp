@@ -349,6 +349,17 @@ constexpr char kErrors2000To2999[] =
     "https://learn.microsoft.com/en-us/sql/relational-databases/errors-events/"
     "database-engine-events-and-errors-2000-to-2999";
 
+// What `sql` gives: its first value as text ("NULL" for NULL), or, when it fails, its
+// error message without the statement the driver appends to it.
+std::string Outcome(Session& db, std::string_view sql) {
+  try {
+    com::Variant value = sqlite::testing::FirstValue(db, sql);
+    return value.IsNull() ? std::string("NULL") : value.ToText();
+  } catch (const com::Error& e) {
+    return e.description().substr(0, e.description().find(" (statement"));
+  }
+}
+
 // A new payroll database in `dir`, opened through the embedded driver.
 std::unique_ptr<Session> NewPayrollDatabase(const TempDir& dir) {
   std::string path = dir.File("payroll.db");
@@ -583,6 +594,9 @@ TEST(SqlServerResultsTest, ArithmeticGivesSqlServersResultsAndErrors) {
       {"select 1.0 / 3", "0.333333333333", "", kPrecision},
       {"select -(1.50)", "-1.50", "", kPrecision},
       {"select cast(10 as money) / 3", "3.3333", "", kMoney},
+      // Literals with more digits than a double holds keep every digit.
+      {"select cast(922337203685477.5807 as money)", "922337203685477.5807", "", kMoney},
+      {"select 12345678901234567.89 + 0", "12345678901234567.89", "", kPrecision},
       {"select cast(1.2346 as money) * 3", "3.7038", "", kMoney},
       {"select $2.5 - $0.7525", "1.7475", "", kMoney},
       {"select Fbasic * 3 from t_pa_Taxinit", "3.7038", "", kMoney},
@@ -597,13 +611,7 @@ TEST(SqlServerResultsTest, ArithmeticGivesSqlServersResultsAndErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.sql) + " -- " + kDocs + c.page);
-    if (!c.expected) {
-      com::Error e = Rejection(*db, c.sql);
-      EXPECT_EQ(e.description().substr(0, e.description().find(" (statement")), c.message);
-      continue;
-    }
-    com::Variant value = sqlite::testing::FirstValue(*db, c.sql);
-    EXPECT_EQ(value.IsNull() ? std::string("NULL") : value.ToText(), c.expected);
+    EXPECT_EQ(Outcome(*db, c.sql), c.expected ? c.expected : c.message);
   }
   // A data change computes as the query does: money stays exact, a number code that is
   // no int fails the whole statement and changes nothing.
@@ -616,6 +624,44 @@ TEST(SqlServerResultsTest, ArithmeticGivesSqlServersResultsAndErrors) {
   EXPECT_EQ(sqlite::testing::FirstValue(*db, "select FNumber from t_PA_Item where FItemClassID = 2")
                 .ToText(),
             "01.01");
+}
+
+// SUM and AVG of money, decimal and whole numbers add exactly and give the type of the
+// pages' return type tables (SUM of decimal(p,s) is decimal(38,s), AVG decimal(38,
+// max(s,6)); money stays money; AVG of int is int); a total beyond the type is Msg 8115.
+// SQLite alone adds in binary floating point: 0.1 + 0.2 of money gave 0.30000000000000004.
+TEST(SqlServerResultsTest, SumAndAverageAreExact) {
+  constexpr char kSum[] = "https://learn.microsoft.com/en-us/sql/t-sql/functions/sum-transact-sql";
+  constexpr char kAvg[] = "https://learn.microsoft.com/en-us/sql/t-sql/functions/avg-transact-sql";
+  TempDir dir;
+  auto db = NewPayrollDatabase(dir);
+  for (const char* basic : {"0.1", "0.2", "12.3456"})
+    db->Execute(std::string("insert into t_pa_Taxinit (FClsID,FName,Fbasic) values (1,N'x',") +
+                basic + ")");
+  db->Execute("insert into t_pa_Taxinit (FClsID,FName,Fbasic) values (2,N'y',NULL)");
+  struct Case {
+    const char* sql;      // gives one value, or fails
+    const char* outcome;  // the value as text ("NULL" for NULL), or SQL Server's message
+    const char* page;
+  } cases[] = {
+      {"select sum(Fbasic) from t_pa_Taxinit where Fbasic < 1", "0.3000", kSum},
+      {"select sum(Fbasic) from t_pa_Taxinit", "12.6456", kSum},
+      {"select avg(Fbasic) from t_pa_Taxinit", "4.2152", kAvg},
+      {"select avg(Fbasic) from t_pa_Taxinit where FClsID = 2", "NULL", kAvg},
+      {"select sum(Fbasic) * 3 from t_pa_Taxinit where Fbasic < 1", "0.9000", kSum},
+      {"select sum(x) from (select 0.1 x union all select 0.2) t", "0.3", kSum},
+      {"select avg(x) from (select 1.5 x union all select 2.0 union all select 2.0) t", "1.833333",
+       kAvg},
+      {"select avg(x) from (select 1 x union all select 2) t", "1", kAvg},
+      {"select sum(x) from (select 2147483647 x union all select 1) t",
+       "Arithmetic overflow error converting expression to data type int.", kSum},
+      {"select sum(x) from (select cast(922337203685477.5807 as money) x union all select $1) t",
+       "Arithmetic overflow error converting expression to data type money.", kSum},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sql) + " -- " + c.page);
+    EXPECT_EQ(Outcome(*db, c.sql), c.outcome);
+  }
 }
 
 // The reproducer: `+` on a name column appends to the names, as SQL Server does,
