@@ -671,6 +671,8 @@ class Binder {
                                      : "~") +
                  " operator.",
              node);
+    // tinyint has no negative values: its negation is smallint.
+    if (node.text == "-" && operand.kind == TypeKind::kTinyInt) return Simple(TypeKind::kSmallInt);
     return operand;
   }
 

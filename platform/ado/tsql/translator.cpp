@@ -71,7 +71,7 @@ bool NeedsArith(const Node& node, const Analysis& analysis) {
 // Unary minus of a type whose negation SQLite gets wrong: int's minimum overflows, and
 // decimal and money stay exact. A minus written before a number (-1, -2.5) is a
 // constant that cannot overflow and reads as the number itself does, so it stays as
-// written. (tinyint and bit keep SQLite's reading.)
+// written. (bit keeps SQLite's reading; the binder types a tinyint's negation smallint.)
 bool NeedsNegation(const Node& node, const Analysis& analysis) {
   if (node.kind != NodeKind::kUnary || node.text != "-") return false;
   NodeKind operand = node.children[0].kind;

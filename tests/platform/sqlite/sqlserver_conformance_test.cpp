@@ -593,6 +593,9 @@ TEST(SqlServerResultsTest, ArithmeticGivesSqlServersResultsAndErrors) {
       {"select 0.1 + 0.2", "0.3", "", kPrecision},
       {"select 1.0 / 3", "0.333333333333", "", kPrecision},
       {"select -(1.50)", "-1.50", "", kPrecision},
+      // The negation of a tinyint is a smallint, so the product is smallint, not tinyint.
+      {"select -cast(100 as tinyint) * cast(100 as tinyint)", "-10000", "",
+       "language-elements/negative-transact-sql"},
       {"select cast(10 as money) / 3", "3.3333", "", kMoney},
       // Literals with more digits than a double holds keep every digit.
       {"select cast(922337203685477.5807 as money)", "922337203685477.5807", "", kMoney},
