@@ -345,6 +345,9 @@ constexpr char kErrors1000To1999[] =
 constexpr char kErrors8000To8999[] =
     "https://learn.microsoft.com/en-us/sql/relational-databases/errors-events/"
     "database-engine-events-and-errors-8000-to-8999";
+constexpr char kErrors4000To4999[] =
+    "https://learn.microsoft.com/en-us/sql/relational-databases/errors-events/"
+    "database-engine-events-and-errors-4000-to-4999";
 constexpr char kErrors2000To2999[] =
     "https://learn.microsoft.com/en-us/sql/relational-databases/errors-events/"
     "database-engine-events-and-errors-2000-to-2999";
@@ -436,8 +439,9 @@ TEST(SqlServerNamesTest, NamesResolveAsSqlServerResolvesThem) {
 }
 
 // What SQL Server does not run is refused before anything runs, never answered as SQLite
-// would answer it: a function SQL Server does not have (Msg 195), SQLite's own tables and
-// its hidden row number (Msg 208, 207), and SQLite's syntax (`||`, `==`, EXPLAIN, a table
+// would answer it: a function SQL Server does not have (Msg 195), a value where a
+// condition belongs (Msg 4145), SQLite's own tables and its hidden row number (Msg 208,
+// 207), and SQLite's syntax (`||`, `==`, EXPLAIN, a table
 // without column types), which no T-SQL grammar reads. Messages from the Database Engine
 // error pages, or the driver's refusal naming the construct and its place.
 TEST(SqlServerRefusalsTest, WhatSqlServerDoesNotRunIsRefusedBeforeItRuns) {
@@ -464,6 +468,13 @@ TEST(SqlServerRefusalsTest, WhatSqlServerDoesNotRunIsRefusedBeforeItRuns) {
        "'length' is not a recognized built-in function name.", kErrors0To999},
       {"select count(*) from t_PA_Item where last_insert_rowid() > 0",
        "'last_insert_rowid' is not a recognized built-in function name.", kErrors0To999},
+      // Msg 4145: a value where a condition belongs, which SQLite takes for true or false.
+      {"select count(*) from t_PA_Item where 1",
+       "An expression of non-boolean type specified in a context where a condition is expected.",
+       kErrors4000To4999},
+      {"delete from t_PA_Item where FItemID or 1=0",
+       "An expression of non-boolean type specified in a context where a condition is expected.",
+       kErrors4000To4999},
       // Msg 208, 207: SQLite's own tables and its row number are nothing SQL Server has.
       {"select name from sqlite_master", "Invalid object name 'sqlite_master'.", kErrors0To999},
       {"select count(*) from sqlite_sequence", "Invalid object name 'sqlite_sequence'.",
