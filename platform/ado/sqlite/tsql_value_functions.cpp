@@ -30,11 +30,14 @@ SqlValue ValueOf(sqlite3_value* v) {
   }
 }
 
-std::string TextArg(sqlite3_value* v) {
+// The text of an argument, valid until the function returns.
+std::string_view TextView(sqlite3_value* v) {
   const unsigned char* text = sqlite3_value_text(v);
   if (!text) return {};
   return {reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_value_bytes(v))};
 }
+
+std::string TextArg(sqlite3_value* v) { return std::string(TextView(v)); }
 
 // A count or position argument: as CAST(... AS bigint) reads it.
 int64_t IntArg(sqlite3_value* v) {
@@ -305,7 +308,10 @@ void Step(sqlite3_context* ctx, int, sqlite3_value** argv) {
       group->result = ParsedTypeArg(argv[2]);
       group->typed = true;
     }
-    group->total.Add(ValueOf(argv[0]), group->type);
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT)
+      group->total.AddText(TextView(argv[0]), group->type);  // the common case, not copied
+    else
+      group->total.Add(ValueOf(argv[0]), group->type);
   } catch (const std::exception& e) {
     sqlite3_result_error(ctx, e.what(), -1);
   }

@@ -75,19 +75,37 @@ SqlValue WholeNumber(Int128 value, const TsqlType& result) {
 
 void ExactTotal::Add(const SqlValue& value, const TsqlType& type) {
   if (std::holds_alternative<std::monostate>(value)) return;
-  if (count_++ == 0) scale_ = type.IsExact() ? type.scale : 0;
+  if (auto* text = std::get_if<std::string>(&value)) return AddText(*text, type);
+  Start(type);
   std::optional<Int128> units;
   if (auto* whole = std::get_if<int64_t>(&value)) {
     Int128 scaled;
     if (!__builtin_mul_overflow(static_cast<Int128>(*whole), PowerOfTen(scale_), &scaled))
       units = scaled;
-  } else if (auto* text = std::get_if<std::string>(&value)) {
-    units = ScaledText(*text, scale_);
   }
-  // Anything else (a double in a file written before, a text with blanks or an
-  // exponent) as the conversion to the type reads it, rounded to its scale.
-  if (!units && !overflow_)
-    units = ScaledText(ExactOf(value, type).Rescaled(scale_).ToString(), scale_);
+  Accumulate(units ? units : Converted(value, type));
+}
+
+void ExactTotal::AddText(std::string_view text, const TsqlType& type) {
+  Start(type);
+  std::optional<Int128> units = ScaledText(text, scale_);
+  Accumulate(units ? units : Converted(std::string(text), type));
+}
+
+void ExactTotal::Start(const TsqlType& type) {
+  if (count_++ == 0) scale_ = type.IsExact() ? type.scale : 0;
+}
+
+// Anything but a whole number or plain decimal text (a double in a file written before,
+// a text with blanks or an exponent) as the conversion to the type reads it, rounded to
+// its scale.
+std::optional<ExactTotal::Int128> ExactTotal::Converted(const SqlValue& value,
+                                                        const TsqlType& type) const {
+  if (overflow_) return std::nullopt;
+  return ScaledText(ExactOf(value, type).Rescaled(scale_).ToString(), scale_);
+}
+
+void ExactTotal::Accumulate(std::optional<Int128> units) {
   if (!units || __builtin_add_overflow(units_, *units, &units_) || units_ > kLimit ||
       units_ < -kLimit)
     overflow_ = true;

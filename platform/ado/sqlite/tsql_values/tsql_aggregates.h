@@ -5,6 +5,8 @@
 // AVG of decimal(p,s) decimal(38,max(s,6)), of money money, of int int), and a total
 // beyond that type is SQL Server's overflow error.
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "platform/ado/sqlite/tsql_values/tsql_convert.h"
 
@@ -17,6 +19,8 @@ class ExactTotal {
   // Adds a value of `type` (a whole number type, decimal, money or smallmoney); NULL
   // is left out, as the aggregates leave it out.
   void Add(const SqlValue& value, const TsqlType& type);
+  // The same for a text value (as the database hands it over, not copied).
+  void AddText(std::string_view text, const TsqlType& type);
 
   // The total in `result`, NULL when no value was added. Throws TsqlError 8115 when the
   // total does not fit `result`.
@@ -28,6 +32,9 @@ class ExactTotal {
  private:
   __extension__ using Int128 = __int128;
 
+  void Start(const TsqlType& type);
+  std::optional<Int128> Converted(const SqlValue& value, const TsqlType& type) const;
+  void Accumulate(std::optional<Int128> units);
   ExactNumber Total() const;
   void Overflowed(const TsqlType& result) const;
 
