@@ -481,10 +481,19 @@ class SqliteSession final : public Session, private SqliteStatements {
   // a text the T-SQL grammar does not read fails with the parser's message, so that
   // nothing runs as only SQLite would read it. A statement whose plain SQLite reading
   // means something else (tsql/translator.h) comes back as the SQLite text to run
-  // instead; nullopt runs it as written.
+  // instead, or fails naming what the translator does not carry over ("not supported by
+  // the embedded database: TOP ... PERCENT at 1:8"); nullopt runs it as written.
   std::optional<std::string> FrontEnd(std::string_view statement, std::string_view shown) {
     tsql::ParseResult parsed = tsql::ParseBatch(statement);
-    if (!parsed.ok()) Fail(parsed.error->message, shown);
+    if (!parsed.ok()) {
+      // The parser's place is counted in the statement; the caller's, in the whole text.
+      std::string message = parsed.error->message;
+      std::string at = " at " + tsql::ToString(parsed.error->position);
+      size_t found = message.rfind(at);
+      if (found != std::string::npos)
+        message.replace(found, at.size(), " at " + PlaceOf(statement, parsed.error->offset, shown));
+      Fail(message, shown);
+    }
     tsql::BindResult bound = tsql::Bind(parsed.tree, Catalog());
     if (!bound.ok()) {
       if (RefusedBeforeRunning(bound.error->number)) Fail(bound.error->message, shown);
@@ -493,7 +502,24 @@ class SqliteSession final : public Session, private SqliteStatements {
     if (parsed.tree.children.size() != 1) return std::nullopt;
     const tsql::Node& only = parsed.tree.children[0];
     if (!tsql::NeedsTranslation(only, bound.analysis, HasValueFunctions())) return std::nullopt;
-    return tsql::TranslateStatement(only, bound.analysis, HasValueFunctions());
+    tsql::Untranslated why;
+    auto translated = tsql::TranslateStatement(only, bound.analysis, HasValueFunctions(), &why);
+    if (!translated)
+      Fail("not supported by the embedded database: " + why.construct + " at " +
+               PlaceOf(statement, why.offset, shown),
+           shown);
+    return translated;
+  }
+
+  // "line:column" of byte `offset` of `statement`, counted in `shown` when the statement
+  // is a part of it (a batch's later statement), so that it points where the caller wrote.
+  static std::string PlaceOf(std::string_view statement, size_t offset, std::string_view shown) {
+    if (statement.data() >= shown.data() &&
+        statement.data() + statement.size() <= shown.data() + shown.size()) {
+      offset += static_cast<size_t>(statement.data() - shown.data());
+      statement = shown;
+    }
+    return tsql::ToString(tsql::PositionOf(statement, offset));
   }
 
   // True when the connection has the driver's tsql_* value functions (CAST, dates,

@@ -145,6 +145,9 @@ bool Needs(const Node& node, const Analysis& analysis, bool value_functions) {
       if (IsTranslatedFunction(node.text)) return true;
       if (value_functions && FindValueFunction(node.text)) return true;
       if (value_functions && NeedsExactAggregate(node, analysis)) return true;
+      // Not carried over yet: SQLite has no such function, so the translator names it
+      // in its refusal rather than SQLite in its own words.
+      if (Same(node.text, "ident_current")) return true;
       break;
     case NodeKind::kUnary:
       if (value_functions && NeedsNegation(node, analysis)) return true;
@@ -184,8 +187,16 @@ bool Needs(const Node& node, const Analysis& analysis, bool value_functions) {
   return false;
 }
 
-// Thrown where the tree holds what the translator does not carry over.
-struct NotTranslated {};
+// Thrown where the tree holds what the translator does not carry over: the construct,
+// and where it stands.
+struct NotTranslated {
+  std::string construct;
+  size_t offset = 0;
+};
+
+[[noreturn]] void NotCarriedOver(std::string construct, const Node& at) {
+  throw NotTranslated{std::move(construct), at.offset};
+}
 
 class Translator {
  public:
@@ -207,7 +218,7 @@ class Translator {
       case NodeKind::kSetNoCount:
         return;  // SQLite counts nothing aloud: nothing to run
       default:
-        throw NotTranslated{};
+        NotCarriedOver("this statement", node);
     }
   }
 
@@ -222,7 +233,7 @@ class Translator {
   void Query(const Node& query) {
     const Node& body = query.children[0];
     const Node* top = body.kind == NodeKind::kSelect ? body.Find(NodeKind::kTop) : nullptr;
-    if (top && top->flag) throw NotTranslated{};  // PERCENT
+    if (top && top->flag) NotCarriedOver("TOP ... PERCENT", *top);
     QueryBody(body, nullptr);
     if (const Node* order = query.Find(NodeKind::kOrderBy)) {
       out_ += " ORDER BY ";
@@ -258,15 +269,16 @@ class Translator {
       }
       case NodeKind::kQuery:
         if (body.children.size() > 1 || body.children[0].Find(NodeKind::kTop))
-          throw NotTranslated{};  // ORDER BY or TOP inside a UNION's branch
+          NotCarriedOver("ORDER BY or TOP in a branch of UNION", body);
         return QueryBody(body.children[0], collate);
       default:
-        throw NotTranslated{};
+        NotCarriedOver("this query", body);
     }
   }
 
   void Select(const Node& select, const std::vector<OutputColumn>* collate) {
-    if (collate && select.Find(NodeKind::kTop)) throw NotTranslated{};
+    if (collate && select.Find(NodeKind::kTop))
+      NotCarriedOver("TOP in a branch of UNION", *select.Find(NodeKind::kTop));
     out_ += select.flag ? "SELECT DISTINCT " : "SELECT ";
     const Node& list = *select.Find(NodeKind::kSelectList);
     for (size_t i = 0; i < list.children.size(); ++i) {
@@ -274,7 +286,8 @@ class Translator {
       if (i) out_ += ", ";
       const Node& e = item.children[0];
       if (e.kind == NodeKind::kStar) {
-        if (collate) throw NotTranslated{};  // the columns behind * are not one by one here
+        // The columns behind * are not one by one here to take the collation.
+        if (collate) NotCarriedOver("* in a UNION of texts", e);
         Star(e);
         continue;
       }
@@ -348,7 +361,7 @@ class Translator {
         }
         return;
       default:
-        throw NotTranslated{};
+        NotCarriedOver("this table source", source);
     }
   }
 
@@ -394,7 +407,7 @@ class Translator {
       bool by_alias = target.children.size() == 1 && Same(table.text, target.children[0].text);
       bool by_name = table.text.empty() &&
                      Same(table.children[0].children.back().text, target.children.back().text);
-      if (!by_alias && !by_name) throw NotTranslated{};
+      if (!by_alias && !by_name) NotCarriedOver("UPDATE ... FROM not naming the target", target);
       Source(table);
     } else {
       Name(TargetTable(target));
@@ -411,7 +424,7 @@ class Translator {
       Name(assignment.children[0].children.back().text);
       out_ += " = ";
       if ((from && !alone) && !NamesOnlyTheTarget(assignment.children[1], TargetTable(target)))
-        throw NotTranslated{};
+        NotCarriedOver("a SET value naming another table of the FROM", assignment.children[1]);
       Value(assignment.children[1]);
     }
     if (alone && !top) return Where(update);
@@ -460,7 +473,7 @@ class Translator {
   // The catalog's name of the table a statement changes.
   std::string TargetTable(const Node& target) const {
     auto it = analysis_.tables.find(&target);
-    if (it == analysis_.tables.end() || !it->second) throw NotTranslated{};
+    if (it == analysis_.tables.end() || !it->second) NotCarriedOver("this target table", target);
     return it->second->name;
   }
 
@@ -488,7 +501,7 @@ class Translator {
   }
 
   void Value(const Node& node) {
-    if (node.kind == NodeKind::kDefault) throw NotTranslated{};
+    if (node.kind == NodeKind::kDefault) NotCarriedOver("DEFAULT", node);
     Expression(node);
   }
 
@@ -557,7 +570,7 @@ class Translator {
         out_ += "NULL";
         return;
       case NodeKind::kVariable:
-        if (!Same(node.text, "@@identity")) throw NotTranslated{};
+        if (!Same(node.text, "@@identity")) NotCarriedOver(node.text, node);
         out_ += "last_insert_rowid()";
         return;
       case NodeKind::kParens:
@@ -655,7 +668,7 @@ class Translator {
       case NodeKind::kConvert:
         return Cast(c[1], c[0], c.size() > 2 ? &c[2] : nullptr);
       default:
-        throw NotTranslated{};
+        NotCarriedOver("this expression", node);
     }
   }
 
@@ -695,16 +708,16 @@ class Translator {
         List(args);
       out_ += ")";
     } else {
-      throw NotTranslated{};
+      NotCarriedOver("the function " + text::AsciiUpper(node.text), node);
     }
   }
 
   // CAST(v AS t), CONVERT(t, v[, style]): tsql_cast(v, 'from', 'to'[, style]).
   void Cast(const Node& value, const Node& data_type, const Node* style) {
-    if (!value_functions_) throw NotTranslated{};
+    if (!value_functions_) NotCarriedOver("CAST and CONVERT", value);
     std::string error;
     std::optional<SqlType> to = TypeOfDataType(data_type, 30, &error);
-    if (!to) throw NotTranslated{};
+    if (!to) NotCarriedOver("this data type", data_type);
     out_ += "tsql_cast(";
     Expression(value);
     out_ += ", " + Quoted(TypeCode(analysis_.TypeOf(value))) + ", " + Quoted(TypeCode(*to));
@@ -741,7 +754,8 @@ class Translator {
     const std::vector<Node>& args = node.children;
     std::string name = text::AsciiLower(f.name);
     auto part = [&](const Node& arg) {
-      if (arg.kind != NodeKind::kName || arg.children.size() != 1) throw NotTranslated{};
+      if (arg.kind != NodeKind::kName || arg.children.size() != 1)
+        NotCarriedOver("the datepart", arg);
       out_ += Quoted(arg.children[0].text);
     };
     switch (f.form) {
@@ -789,11 +803,12 @@ bool NeedsTranslation(const Node& statement, const Analysis& analysis, bool valu
 }
 
 std::optional<std::string> TranslateStatement(const Node& statement, const Analysis& analysis,
-                                              bool value_functions) {
+                                              bool value_functions, Untranslated* why) {
   Translator translator(analysis, value_functions);
   try {
     translator.Statement(statement);
-  } catch (const NotTranslated&) {
+  } catch (const NotTranslated& e) {
+    if (why) *why = Untranslated{e.construct, e.offset};
     return std::nullopt;
   }
   return translator.Take();

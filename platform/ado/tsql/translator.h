@@ -22,9 +22,18 @@ namespace impexp::ado::tsql {
 bool NeedsTranslation(const Node& statement, const Analysis& analysis,
                       bool value_functions = false);
 
+// What the translator does not carry over: the construct ("TOP ... PERCENT", "the
+// function IDENT_CURRENT" ...) and its offset in the text the statement was parsed from.
+struct Untranslated {
+  std::string construct;
+  size_t offset = 0;
+};
+
 // `statement` as SQLite text ("" for a statement with nothing to run, as SET NOCOUNT);
-// nullopt when it holds something the translator does not carry over yet.
+// nullopt when it holds something the translator does not carry over yet, which `why`,
+// when given, then names.
 std::optional<std::string> TranslateStatement(const Node& statement, const Analysis& analysis,
-                                              bool value_functions = false);
+                                              bool value_functions = false,
+                                              Untranslated* why = nullptr);
 
 }  // namespace impexp::ado::tsql

@@ -484,6 +484,7 @@ TEST(SqlServerRefusalsTest, WhatSqlServerDoesNotRunIsRefusedBeforeItRuns) {
       // SQLite's syntax, which T-SQL does not have: SQL Server's Msg 102 where it has no
       // reading at all, else the driver's refusal naming the construct and its place.
       {"create table t_new (a, b)", "Incorrect syntax near ',' at 1:22.", kErrors0To999},
+      {"select 1; create table t_new (a, b)", "Incorrect syntax near ',' at 1:32.", kErrors0To999},
       {"update t_PA_Item set FName = FName || 'x'",
        "not supported by the embedded database: the operator || at 1:36",
        "https://learn.microsoft.com/en-us/sql/t-sql/language-elements/"
@@ -496,6 +497,14 @@ TEST(SqlServerRefusalsTest, WhatSqlServerDoesNotRunIsRefusedBeforeItRuns) {
        "https://learn.microsoft.com/en-us/sql/t-sql/statements/statements"},
       {"drop table t_PA_Item", "not supported by the embedded database: DROP TABLE at 1:1",
        "https://learn.microsoft.com/en-us/sql/t-sql/statements/drop-table-transact-sql"},
+      // T-SQL the embedded database does not carry over yet: refused by name and place,
+      // not run as SQLite reads it (SQLite said "no such function", 'near "50"').
+      {"select top 50 percent FName from t_PA_Item",
+       "not supported by the embedded database: TOP ... PERCENT at 1:8",
+       "https://learn.microsoft.com/en-us/sql/t-sql/queries/top-transact-sql"},
+      {"select 1; select ident_current('t_PA_Item')",
+       "not supported by the embedded database: the function IDENT_CURRENT at 1:18",
+       "https://learn.microsoft.com/en-us/sql/t-sql/functions/ident-current-transact-sql"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.sql) + " -- " + c.page);
