@@ -535,15 +535,16 @@ class SqliteSession final : public Session, private SqliteStatements {
   }
 
   // SQL Server's errors about names, shapes and types that the front-end raises before
-  // the statement runs: unknown or ambiguous columns and tables, ORDER BY positions,
-  // undeclared variables, tables or columns declared twice, value and column counts that
-  // do not match, operands an operator does not take, conversions SQL Server does not
-  // make, functions it does not have (195) or given the wrong number of arguments, an
-  // unknown datepart, a value where a condition belongs (4145).
+  // the statement runs: syntax only binding finds (SUM(*)), unknown or ambiguous columns
+  // and tables, ORDER BY positions, undeclared variables, tables or columns declared
+  // twice, value and column counts that do not match, operands an operator does not take,
+  // conversions SQL Server does not make, functions it does not have (195) or given the
+  // wrong number of arguments, an unknown datepart, a value where a condition belongs
+  // (4145).
   static bool RefusedBeforeRunning(int number) {
     static constexpr int kRefusals[] = {
-        107, 108, 109, 110, 116, 121,  130,  134,  137,  155,  174,  189,  195,  205,  206, 207,
-        208, 209, 263, 402, 529, 1013, 1060, 2705, 2714, 2715, 4104, 4145, 8116, 8117, 8155};
+        102, 107, 108, 109, 110, 116, 121,  130,  134,  137,  155,  174,  189,  195,  205,  206,
+        207, 208, 209, 263, 402, 529, 1013, 1060, 2705, 2714, 2715, 4104, 4145, 8116, 8117, 8155};
     return std::find(std::begin(kRefusals), std::end(kRefusals), number) != std::end(kRefusals);
   }
 

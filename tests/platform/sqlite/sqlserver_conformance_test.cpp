@@ -485,6 +485,7 @@ TEST(SqlServerRefusalsTest, WhatSqlServerDoesNotRunIsRefusedBeforeItRuns) {
       // reading at all, else the driver's refusal naming the construct and its place.
       {"create table t_new (a, b)", "Incorrect syntax near ',' at 1:22.", kErrors0To999},
       {"select 1; create table t_new (a, b)", "Incorrect syntax near ',' at 1:32.", kErrors0To999},
+      {"select sum(*) from t_PA_Item", "Incorrect syntax near '*'.", kErrors0To999},
       {"update t_PA_Item set FName = FName || 'x'",
        "not supported by the embedded database: the operator || at 1:36",
        "https://learn.microsoft.com/en-us/sql/t-sql/language-elements/"
