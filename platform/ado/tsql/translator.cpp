@@ -187,14 +187,13 @@ bool Needs(const Node& node, const Analysis& analysis, bool value_functions) {
   return false;
 }
 
-// Thrown where the tree holds what the translator does not carry over: the construct,
-// and where it stands.
+// Thrown where the tree holds what the translator does not carry over.
 struct NotTranslated {
-  std::string construct;
-  size_t offset = 0;
+  std::string construct;  // what is not carried over, as a reader names it
+  size_t offset = 0;      // where it begins in the translated text
 };
 
-[[noreturn]] void NotCarriedOver(std::string construct, const Node& at) {
+[[noreturn]] void NotCarried(const Node& at, std::string construct) {
   throw NotTranslated{std::move(construct), at.offset};
 }
 
@@ -218,7 +217,7 @@ class Translator {
       case NodeKind::kSetNoCount:
         return;  // SQLite counts nothing aloud: nothing to run
       default:
-        NotCarriedOver("this statement", node);
+        NotCarried(node, "this statement");
     }
   }
 
@@ -233,7 +232,7 @@ class Translator {
   void Query(const Node& query) {
     const Node& body = query.children[0];
     const Node* top = body.kind == NodeKind::kSelect ? body.Find(NodeKind::kTop) : nullptr;
-    if (top && top->flag) NotCarriedOver("TOP ... PERCENT", *top);
+    if (top && top->flag) NotCarried(*top, "TOP ... PERCENT");
     QueryBody(body, nullptr);
     if (const Node* order = query.Find(NodeKind::kOrderBy)) {
       out_ += " ORDER BY ";
@@ -269,16 +268,15 @@ class Translator {
       }
       case NodeKind::kQuery:
         if (body.children.size() > 1 || body.children[0].Find(NodeKind::kTop))
-          NotCarriedOver("ORDER BY or TOP in a branch of UNION", body);
+          NotCarried(body, "ORDER BY or TOP inside a UNION's branch");
         return QueryBody(body.children[0], collate);
       default:
-        NotCarriedOver("this query", body);
+        NotCarried(body, "this query");
     }
   }
 
   void Select(const Node& select, const std::vector<OutputColumn>* collate) {
-    if (collate && select.Find(NodeKind::kTop))
-      NotCarriedOver("TOP in a branch of UNION", *select.Find(NodeKind::kTop));
+    if (collate && select.Find(NodeKind::kTop)) NotCarried(select, "TOP inside a UNION's branch");
     out_ += select.flag ? "SELECT DISTINCT " : "SELECT ";
     const Node& list = *select.Find(NodeKind::kSelectList);
     for (size_t i = 0; i < list.children.size(); ++i) {
@@ -286,8 +284,7 @@ class Translator {
       if (i) out_ += ", ";
       const Node& e = item.children[0];
       if (e.kind == NodeKind::kStar) {
-        // The columns behind * are not one by one here to take the collation.
-        if (collate) NotCarriedOver("* in a UNION of texts", e);
+        if (collate) NotCarried(e, "* in a UNION of texts");  // not one by one here
         Star(e);
         continue;
       }
@@ -361,7 +358,7 @@ class Translator {
         }
         return;
       default:
-        NotCarriedOver("this table source", source);
+        NotCarried(source, "this table source");
     }
   }
 
@@ -407,7 +404,7 @@ class Translator {
       bool by_alias = target.children.size() == 1 && Same(table.text, target.children[0].text);
       bool by_name = table.text.empty() &&
                      Same(table.children[0].children.back().text, target.children.back().text);
-      if (!by_alias && !by_name) NotCarriedOver("UPDATE ... FROM not naming the target", target);
+      if (!by_alias && !by_name) NotCarried(table, "UPDATE of a table its FROM does not name");
       Source(table);
     } else {
       Name(TargetTable(target));
@@ -424,7 +421,7 @@ class Translator {
       Name(assignment.children[0].children.back().text);
       out_ += " = ";
       if ((from && !alone) && !NamesOnlyTheTarget(assignment.children[1], TargetTable(target)))
-        NotCarriedOver("a SET value naming another table of the FROM", assignment.children[1]);
+        NotCarried(assignment, "UPDATE ... FROM setting a value from another table");
       Value(assignment.children[1]);
     }
     if (alone && !top) return Where(update);
@@ -473,7 +470,7 @@ class Translator {
   // The catalog's name of the table a statement changes.
   std::string TargetTable(const Node& target) const {
     auto it = analysis_.tables.find(&target);
-    if (it == analysis_.tables.end() || !it->second) NotCarriedOver("this target table", target);
+    if (it == analysis_.tables.end() || !it->second) NotCarried(target, "this table");
     return it->second->name;
   }
 
@@ -501,7 +498,7 @@ class Translator {
   }
 
   void Value(const Node& node) {
-    if (node.kind == NodeKind::kDefault) NotCarriedOver("DEFAULT", node);
+    if (node.kind == NodeKind::kDefault) NotCarried(node, "DEFAULT as a value");
     Expression(node);
   }
 
@@ -570,7 +567,7 @@ class Translator {
         out_ += "NULL";
         return;
       case NodeKind::kVariable:
-        if (!Same(node.text, "@@identity")) NotCarriedOver(node.text, node);
+        if (!Same(node.text, "@@identity")) NotCarried(node, node.text);
         out_ += "last_insert_rowid()";
         return;
       case NodeKind::kParens:
@@ -668,7 +665,7 @@ class Translator {
       case NodeKind::kConvert:
         return Cast(c[1], c[0], c.size() > 2 ? &c[2] : nullptr);
       default:
-        NotCarriedOver("this expression", node);
+        NotCarried(node, "this expression");
     }
   }
 
@@ -708,16 +705,16 @@ class Translator {
         List(args);
       out_ += ")";
     } else {
-      NotCarriedOver("the function " + text::AsciiUpper(node.text), node);
+      NotCarried(node, text::AsciiUpper(node.text));
     }
   }
 
   // CAST(v AS t), CONVERT(t, v[, style]): tsql_cast(v, 'from', 'to'[, style]).
   void Cast(const Node& value, const Node& data_type, const Node* style) {
-    if (!value_functions_) NotCarriedOver("CAST and CONVERT", value);
+    if (!value_functions_) NotCarried(value, "CAST");
     std::string error;
     std::optional<SqlType> to = TypeOfDataType(data_type, 30, &error);
-    if (!to) NotCarriedOver("this data type", data_type);
+    if (!to) NotCarried(data_type, "this type");
     out_ += "tsql_cast(";
     Expression(value);
     out_ += ", " + Quoted(TypeCode(analysis_.TypeOf(value))) + ", " + Quoted(TypeCode(*to));
@@ -754,8 +751,7 @@ class Translator {
     const std::vector<Node>& args = node.children;
     std::string name = text::AsciiLower(f.name);
     auto part = [&](const Node& arg) {
-      if (arg.kind != NodeKind::kName || arg.children.size() != 1)
-        NotCarriedOver("the datepart", arg);
+      if (arg.kind != NodeKind::kName || arg.children.size() != 1) NotCarried(arg, "this datepart");
       out_ += Quoted(arg.children[0].text);
     };
     switch (f.form) {

@@ -504,7 +504,7 @@ TEST(SqlServerRefusalsTest, WhatSqlServerDoesNotRunIsRefusedBeforeItRuns) {
        "not supported by the embedded database: TOP ... PERCENT at 1:8",
        "https://learn.microsoft.com/en-us/sql/t-sql/queries/top-transact-sql"},
       {"select 1; select ident_current('t_PA_Item')",
-       "not supported by the embedded database: the function IDENT_CURRENT at 1:18",
+       "not supported by the embedded database: IDENT_CURRENT at 1:18",
        "https://learn.microsoft.com/en-us/sql/t-sql/functions/ident-current-transact-sql"},
   };
   for (const Case& c : cases) {
