@@ -78,6 +78,26 @@ TEST_F(SqlVerbTest, ABatchPrintsEachResultSet) {
   EXPECT_EQ(nlohmann::json::parse(r.out), nlohmann::json::parse(R"([[{"a": 1}], [{"b": 2}]])"));
 }
 
+// Columns line up as a terminal shows them: ideographs take two columns, half-width
+// katakana one, a combining accent none.
+TEST_F(SqlVerbTest, TableColumnsAlignByDisplayWidth) {
+  const char* names[] = {"\uFF71\uFF72\uFF73", "\u603B\u90E8", "e\u0301"};  // ｱｲｳ, 总部, é
+  for (int i = 0; i < 3; ++i)
+    Sql("Insert Into t_pa_item (FItemclassID,FNumber,FParentID,Flevel,FDetail,FName,FIsDelete,"
+        "FIsEdit)  Values (2,'0" +
+        std::to_string(i + 1) + "',0,1,0,N'" + names[i] + "',0,0 )");
+  auto r = RunImpexp(
+      {"sql", db_, "select FName as name, FNumber as number from t_PA_Item order by FNumber"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "name | number\n"
+            "---- | ------\n"
+            "\uFF71\uFF72\uFF73  | 01\n"
+            "\u603B\u90E8 | 02\n"
+            "e\u0301    | 03\n"
+            "(3 rows)\n");
+}
+
 TEST_F(SqlVerbTest, WhatSqlServerWouldNotRunIsRefused) {
   std::string copy = (dir_ / "copy.db").string();
   struct Case {

@@ -26,6 +26,7 @@
 #include "impexp/verify.h"
 #include "platform/ado/connection.h"
 #include "platform/text/strings.h"
+#include "platform/text/utf8.h"
 #include "sample/messy_database.h"
 #include "schema/schema.h"
 #include "tests/support/database_dump.h"
@@ -59,11 +60,7 @@ struct KeyFold {
     s.resize(text::TrimTrailingSpaces(s).size());
     std::u32string wide;
     for (size_t i = 0; i < s.size();) {
-      unsigned char c = static_cast<unsigned char>(s[i]);
-      int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-      char32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
-      for (int k = 1; k < n && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-      i += static_cast<size_t>(n);
+      char32_t cp = text::NextCodePoint(s, i);
       if (width && cp >= 0xFF01 && cp <= 0xFF5E) cp -= 0xFEE0;
       if (cp >= 'A' && cp <= 'Z') cp += 32;
       if (unicode_case &&
