@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/run_cli.h"
+#include "tests/support/temp_folder.h"
 
 namespace impexp::cli {
 namespace {
@@ -19,12 +20,10 @@ using ::testing::HasSubstr;
 class SqlVerbTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("impexp_sql_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
+    dir_ = folder_.path();
     db_ = (dir_ / "payroll.db").string();
     ASSERT_EQ(RunImpexp({"init", db_}).status, 0);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string Sql(const std::string& statement) {
     auto r = RunImpexp({"sql", db_, statement, "--json"});
@@ -32,6 +31,7 @@ class SqlVerbTest : public ::testing::Test {
     return r.out;
   }
 
+  impexp::testing::TempFolder folder_;
   fs::path dir_;
   std::string db_;
 };

@@ -31,6 +31,7 @@
 #include "schema/schema.h"
 #include "tests/support/database_dump.h"
 #include "tests/support/raw_database.h"
+#include "tests/support/temp_folder.h"
 
 namespace impexp::transfer {
 namespace {
@@ -536,9 +537,8 @@ std::vector<std::string> Disagreements(const TransferReport& report, const Verif
 
 // The same seed makes the same database; the target form holds less, under other ids.
 TEST(MessyDatabaseTest, SeedDecidesTheContents) {
-  fs::path dir = fs::temp_directory_path() / ("impexp_messy_seed_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  impexp::testing::TempFolder folder;
+  const fs::path& dir = folder.path();
   auto make = [&](const char* name, uint64_t seed, bool target) {
     sample::MessyOptions o;
     o.seed = seed;
@@ -570,17 +570,13 @@ TEST(MessyDatabaseTest, SeedDecidesTheContents) {
                           "select count(*) as n from t_PA_Item where FName like '%''%'",
                           "select count(*) as n from t_PA_Item where FName like '%𠀋%'"})
     EXPECT_NE(*db.Rows(sql).at(0).at("n").text, "0") << sql;
-  fs::remove_all(dir);
 }
 
 TEST(MessyTransferTest, EverySeedArrivesFaithfullyAndOnlyOnce) {
   const int seeds = EnvInt("IMPEXP_SOAK_SEEDS", 3);
   const int first = EnvInt("IMPEXP_SOAK_FIRST_SEED", 1);
   int passed = 0;
-  fs::path probe_dir = fs::temp_directory_path() / ("impexp_messy_" + std::to_string(::getpid()));
-  fs::create_directories(probe_dir);
-  const bool money_exact = MoneyIsExact(probe_dir);
-  fs::remove_all(probe_dir);
+  const bool money_exact = MoneyIsExact(impexp::testing::TempFolder().path());
   // Money is exact at both ends of its range; should that ever break, the corpus leaves
   // those values out so that the rest is still checked, and the test fails for it.
   if (!money_exact)
@@ -588,10 +584,8 @@ TEST(MessyTransferTest, EverySeedArrivesFaithfullyAndOnlyOnce) {
                      "of the corpus";
   for (int seed = first; seed < first + seeds; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    fs::path dir = fs::temp_directory_path() /
-                   ("impexp_messy_" + std::to_string(::getpid()) + "_" + std::to_string(seed));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    impexp::testing::TempFolder folder;
+    const fs::path& dir = folder.path();
     MessyTransfer t(dir, static_cast<uint64_t>(seed), money_exact);
     auto before = RawDatabase(t.Path("target.db")).Snapshot();
     TransferReport report = t.Transfer();
@@ -619,7 +613,10 @@ TEST(MessyTransferTest, EverySeedArrivesFaithfullyAndOnlyOnce) {
     bool unchanged = settled == after;
     EXPECT_TRUE(unchanged) << "the second run changed the target";
     if (problems.empty() && unchanged) ++passed;
-    if (!std::getenv("IMPEXP_SOAK_KEEP")) fs::remove_all(dir);  // kept: to look into a failure
+    if (std::getenv("IMPEXP_SOAK_KEEP")) {  // kept: to look into a failure
+      folder.Keep();
+      std::cout << "seed " << seed << " kept in " << dir << "\n";
+    }
   }
   RecordProperty("seeds_passed", passed);
   std::cout << "messy transfer: " << passed << " of " << seeds << " seeds passed\n";
