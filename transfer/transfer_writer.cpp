@@ -8,6 +8,7 @@
 #include "impexp/transfer_file.h"
 #include "platform/host/folder_file.h"
 #include "platform/text/utf8.h"
+#include "transfer/transfer_writer.h"
 #include "transfer/value_form.h"
 
 namespace impexp::transfer {

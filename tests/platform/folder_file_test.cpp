@@ -14,6 +14,7 @@
 
 #include "impexp/transfer_file.h"
 #include "tests/support/temp_folder.h"
+#include "transfer/transfer_writer.h"
 
 namespace fs = std::filesystem;
 

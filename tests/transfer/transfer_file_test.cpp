@@ -15,6 +15,7 @@
 #include "impexp/recordset.h"
 #include "tests/support/temp_folder.h"
 #include "tests/transfer/same_values.h"
+#include "transfer/transfer_writer.h"
 
 namespace impexp::transfer {
 namespace {

@@ -33,6 +33,7 @@ class WritingService : public ServiceObject {
     if (ending == Ending::kError) throw com::Error(1, "test", "failed after writing");
     if (ending == Ending::kComplete) com::GetObjectContext().SetComplete();
   }
+  using ServiceObject::data_source;
   using ServiceObject::PrepareCall;
 };
 
