@@ -10,6 +10,7 @@
 #include "cli/verbs.h"
 #include "platform/ado/connection.h"
 #include "platform/text/strings.h"
+#include "platform/text/utf8.h"
 
 namespace impexp::cli {
 
@@ -22,18 +23,6 @@ struct SqlOptions {
   bool trace = false;
 };
 
-// Display width of UTF-8 text: East Asian wide characters take two columns.
-size_t DisplayWidth(const std::string& s) {
-  size_t width = 0;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    width += len >= 3 ? 2 : 1;
-    i += len;
-  }
-  return width;
-}
-
 std::string Cell(const com::Variant& v) {
   if (v.IsNull()) return "NULL";
   // A bit column shows as SQL Server's own tools show it, not as the variant's True (-1).
@@ -44,15 +33,15 @@ std::string Cell(const com::Variant& v) {
 void PrintTable(const ado::Recordset& rs) {
   const auto& fields = rs.Fields();
   std::vector<size_t> widths;
-  for (const auto& f : fields) widths.push_back(DisplayWidth(f.name));
+  for (const auto& f : fields) widths.push_back(text::DisplayWidth(f.name));
   for (int64_t r = 0; r < rs.RecordCount(); ++r)
     for (size_t c = 0; c < fields.size(); ++c)
-      widths[c] = std::max(widths[c], DisplayWidth(Cell(rs.Value(r, c))));
+      widths[c] = std::max(widths[c], text::DisplayWidth(Cell(rs.Value(r, c))));
   auto line = [&](auto cell_of) {
     std::string out;
     for (size_t c = 0; c < fields.size(); ++c) {
       std::string text = cell_of(c);
-      out += text + std::string(widths[c] - DisplayWidth(text), ' ');
+      out += text + std::string(widths[c] - text::DisplayWidth(text), ' ');
       out += c + 1 < fields.size() ? " | " : "";
     }
     std::cout << text::TrimTrailingSpaces(out) << '\n';

@@ -14,6 +14,7 @@
 #include "impexp/error.h"
 #include "platform/ado/session.h"
 #include "platform/text/strings.h"
+#include "platform/text/utf8.h"
 #include "schema/schema.h"
 
 namespace impexp::sample {
@@ -43,33 +44,16 @@ struct Rng {
 // An SQL text literal.
 std::string Q(std::string_view s) { return text::QuoteDoubled(s, '\''); }
 
-// UTF-16 units of a UTF-8 text: the length an nvarchar column counts, where a character
-// outside the Basic Multilingual Plane (a four-byte sequence) takes two.
-size_t Units(unsigned char lead) { return lead >= 0xF0 ? 2 : 1; }
-
-size_t Length(std::string_view text) {
-  size_t n = 0;
-  for (unsigned char c : text)
-    if ((c & 0xC0) != 0x80) n += Units(c);
-  return n;
-}
-
-// The longest start of `text` of at most `n` UTF-16 units, no character split.
-std::string Prefix(std::string_view text, size_t n) {
-  size_t i = 0;
-  while (i < text.size() && Units(static_cast<unsigned char>(text[i])) <= n) {
-    n -= Units(static_cast<unsigned char>(text[i]));
-    ++i;
-    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
-  }
-  return std::string(text.substr(0, i));
+// Lengths are in UTF-16 units, as an nvarchar column counts them.
+std::string Prefix(std::string_view text, size_t units) {
+  return std::string(text::Utf16Prefix(text, units));
 }
 
 // A text of `length` UTF-16 units (one less when a supplementary character would not
 // fit), made of fragments (CJK counts one each).
 std::string FullLength(Rng& r, size_t length) {
   std::string text;
-  while (Length(text) < length) text += kFragments[r.Pick(kFragments.size())];
+  while (text::Utf16Length(text) < length) text += kFragments[r.Pick(kFragments.size())];
   return Prefix(text, length);
 }
 

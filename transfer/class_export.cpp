@@ -2,11 +2,13 @@
 
 #include "component/frame/c_data_source.h"
 #include "component/frame/c_parse.h"
+#include "component/frame/service_object_parts.h"
 #include "impexp/object_context.h"
 #include "impexp/pa_imp_exp_info.h"
 #include "impexp/service_object.h"
 #include "platform/ado/connection.h"
 #include "transfer/references.h"
+#include "transfer/transfer_writer.h"
 
 namespace impexp::transfer {
 
@@ -56,7 +58,7 @@ ClassExport ExportClass(host::Runtime& runtime, const std::string& dsn, int32_t 
     result.list = info.GetList(dsn, request);
     // The keys are read on the export's own kind of connection: dirty reads, so that
     // they see what the lists saw.
-    auto connection = info.data_source()->Connection();
+    auto connection = frame::ServiceObjectParts::DataSource(info)->Connection();
     result.references = CollectReferences(*connection, *result.list);
   });
   return result;
@@ -81,7 +83,7 @@ std::vector<std::pair<std::string, int64_t>> ExportClassToStream(
           connection.Stream(statement, stream);
           counts.emplace_back(key, stream.rows());
         });
-    auto connection = info.data_source()->Connection();
+    auto connection = frame::ServiceObjectParts::DataSource(info)->Connection();
     references = collector.Read(*connection);
   });
   writer.EndArray();

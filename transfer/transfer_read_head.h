@@ -7,6 +7,8 @@
 #include <iterator>
 #include <streambuf>
 
+#include "platform/text/utf8.h"
+
 namespace impexp::transfer::detail {
 
 // Where the parser's read head stands: the next byte it will take.
@@ -36,8 +38,8 @@ class CountingIterator {
     if (c == '\n') {
       ++head_->line;
       head_->column = 1;
-    } else if ((c & 0xC0) != 0x80) {
-      ++head_->column;
+    } else if (!text::IsUtf8Trail(c)) {
+      ++head_->column;  // read byte by byte: a character starts at every other byte
     }
     return *this;
   }

@@ -11,6 +11,7 @@
 #include "impexp/transfer_file.h"
 #include "platform/host/folder_file.h"
 #include "platform/text/strings.h"
+#include "platform/text/utf8.h"
 #include "transfer/report_output.h"
 
 namespace impexp::transfer {
@@ -28,26 +29,6 @@ std::string CsvField(const std::string& text) {
   return text::QuoteDoubled(cell);
 }
 
-// The length of the UTF-8 sequence at `at` (shortest form, no surrogates, at most
-// U+10FFFF), or 0 when the bytes there are not one.
-size_t Utf8SequenceAt(std::string_view text, size_t at) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(at);
-  if (lead < 0x80) return 1;
-  size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                  : lead >= 0xE0 && lead <= 0xEF ? 3
-                  : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                 : 0;
-  if (length == 0 || at + length > text.size()) return 0;
-  for (size_t i = 1; i < length; ++i)
-    if ((byte(at + i) & 0xC0) != 0x80) return 0;
-  unsigned char second = byte(at + 1);
-  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
-      (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
-    return 0;
-  return length;
-}
-
 // The text with every byte that is not part of a UTF-8 sequence written as \xHH (a
 // backslash, x and two hex digits), so that a JSON report can carry a key stored in
 // another encoding and still tell its bytes.
@@ -55,12 +36,14 @@ std::string JsonSafe(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t at = 0; at < text.size();) {
-    if (size_t length = Utf8SequenceAt(text, at); length > 0) {
-      out.append(text.substr(at, length));
-      at += length;
+    text::Utf8Character c = text::DecodeUtf8(text, at);
+    if (c.well_formed) {
+      out.append(text.substr(at, c.size));
     } else {
-      out += fmt::format("\\x{:02X}", static_cast<unsigned char>(text[at++]));
+      for (size_t i = at; i < at + c.size; ++i)
+        out += fmt::format("\\x{:02X}", static_cast<unsigned char>(text[i]));
     }
+    at += c.size;
   }
   return out;
 }

@@ -7,6 +7,8 @@
 #include "impexp/recordset.h"
 #include "impexp/transfer_file.h"
 #include "platform/host/folder_file.h"
+#include "platform/text/utf8.h"
+#include "transfer/transfer_writer.h"
 #include "transfer/value_form.h"
 
 namespace impexp::transfer {
@@ -36,23 +38,6 @@ void WriteOrigin(std::ostream& out, const ExportOrigin& origin) {
   out << "  }";
 }
 
-// The length of the well-formed UTF-8 sequence at `p` (at most `left` bytes), 0 when
-// there is none there (stray continuation byte, overlong form, surrogate, beyond U+10FFFF).
-size_t Utf8SequenceLength(const unsigned char* p, size_t left) {
-  unsigned char c = p[0];
-  auto cont = [&](size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-    return i < left && p[i] >= lo && p[i] <= hi;
-  };
-  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
-  if (c == 0xE0) return cont(1, 0xA0) && cont(2) ? 3 : 0;
-  if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(1) && cont(2) ? 3 : 0;
-  if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
-  if (c == 0xF0) return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
-  if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
-  if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
-  return 0;
-}
-
 }  // namespace
 
 void AppendJsonString(std::string& out, std::string_view text) {
@@ -65,12 +50,12 @@ void AppendJsonString(std::string& out, std::string_view text) {
   for (size_t i = 0; i < n;) {
     unsigned char c = p[i];
     if (c >= 0x80) {
-      size_t length = Utf8SequenceLength(p + i, n - i);
-      if (length == 0) {
+      text::Utf8Character character = text::DecodeUtf8(text, i);
+      if (!character.well_formed) {
         out.resize(start);
         throw std::invalid_argument("text is not valid UTF-8");
       }
-      i += length;
+      i += character.size;
       continue;
     }
     if (c >= 0x20 && c != '"' && c != '\\') {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "impexp/transfer_file.h"
+#include "transfer/transfer_writer.h"
 
 namespace impexp::transfer::detail {
 

@@ -13,6 +13,7 @@
 #include "platform/ado/tsql/typer.h"
 #include "platform/ado/tsql_lexer.h"
 #include "platform/text/strings.h"
+#include "platform/text/utf8.h"
 
 namespace impexp::exporting {
 
@@ -229,10 +230,9 @@ class ConditionReader {
   // 1-based character (not byte) position, for messages about texts that may hold
   // Chinese characters.
   std::string At(const char* where) const {
-    size_t n = 1;
-    for (const char* p = filter_.data(); p < where; ++p)
-      if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) ++n;
-    return " at character " + std::to_string(n);
+    size_t before =
+        text::CodePointCount(filter_.substr(0, static_cast<size_t>(where - filter_.data())));
+    return " at character " + std::to_string(before + 1);
   }
   std::string At(const Token& t) const { return At(t.text.data()); }
 

@@ -2,6 +2,7 @@
 
 #include "component/import/sql_text.h"
 #include "impexp/error.h"
+#include "platform/text/utf8.h"
 
 namespace impexp::importing {
 
@@ -37,12 +38,10 @@ std::string ValueForMessage(const com::Variant& value) {
     case com::VarType::kText: {
       std::string_view text = value.AsText();
       // The message travels on as UTF-8 (reports, JSON): a broken text is not copied into it.
-      if (!IsValidUtf8(text)) return "a text that is not valid UTF-8";
+      if (!text::IsValidUtf8(text)) return "a text that is not valid UTF-8";
       if (text.size() <= kShownBytes) return "'" + std::string(text) + "'";
-      size_t cut = kShownBytes;
-      while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-      return "'" + std::string(text.substr(0, cut)) + "...' (" + std::to_string(text.size()) +
-             " bytes)";
+      return "'" + std::string(text::Utf8Prefix(text, kShownBytes)) + "...' (" +
+             std::to_string(text.size()) + " bytes)";
     }
     default:
       return value.TextForm();

@@ -21,9 +21,6 @@ std::string Bare(const com::Variant& value, std::string_view key);
 std::string Identifier(std::string_view name);
 std::string Whole(int32_t value);
 
-// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates).
-bool IsValidUtf8(std::string_view text);
-
 // A text is blank when it is empty or holds only spaces.
 bool IsBlank(std::string_view text);
 

@@ -14,6 +14,7 @@
 #include "impexp/pa_imp_exp_update.h"
 #include "impexp/service_object.h"
 #include "platform/text/strings.h"
+#include "platform/text/utf8.h"
 
 namespace impexp::importing {
 
@@ -52,7 +53,7 @@ NumberPath SplitNumberPath(std::string_view number) {
 }
 
 std::vector<ExtendTriple> ParseExtendList(std::string_view extend_field) {
-  if (!IsValidUtf8(extend_field))
+  if (!text::IsValidUtf8(extend_field))
     throw com::Error(com::kErrInvalidArgument, PaImpExpUpdate::kProgId,
                      "extension list is not valid UTF-8");
   std::vector<ExtendTriple> triples;

@@ -15,7 +15,8 @@ class Decimal {
   static constexpr int kMaxDigits = 38;
 
   Decimal() = default;
-  Decimal(int64_t mantissa, int scale) : mantissa_(mantissa), scale_(scale) {}
+  Decimal(int64_t mantissa, int scale)
+      : low_(static_cast<uint64_t>(mantissa)), high_(mantissa < 0 ? -1 : 0), scale_(scale) {}
 
   // Parses plain decimal notation: "-123.4500", "12", ".5", "+3."; nullopt for anything
   // else (blanks and exponents included) or more than 38 significant digits.
@@ -32,7 +33,7 @@ class Decimal {
   static Decimal MoneyMax() { return Decimal(INT64_MAX, 4); }
 
   int scale() const { return scale_; }
-  bool IsNegative() const { return mantissa_ < 0; }
+  bool IsNegative() const { return high_ < 0; }
   // Digits before the decimal point, leading zeros not counted ("0.5" has none).
   int IntegerDigits() const;
   // The value with exactly `scale` decimals, rounded half away from zero as SQL Server
@@ -50,10 +51,11 @@ class Decimal {
   bool operator==(const Decimal& other) const { return Compare(other) == 0; }
 
  private:
-  __extension__ using Int128 = __int128;
-  Decimal(Int128 mantissa, int scale, bool) : mantissa_(mantissa), scale_(scale) {}
-
-  Int128 mantissa_ = 0;
+  // The mantissa as one 128-bit two's complement number in two halves; decimal.cpp
+  // (DecimalMantissa) does the arithmetic on it whole.
+  friend struct DecimalMantissa;
+  uint64_t low_ = 0;
+  int64_t high_ = 0;
   int scale_ = 0;
 };
 

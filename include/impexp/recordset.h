@@ -3,13 +3,13 @@
 // row-major storage (values are decoded when read). Fields are found by name without regard to
 // case.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "impexp/object.h"
-#include "impexp/packed_rows.h"
 #include "impexp/variant.h"
 
 namespace impexp::ado {
@@ -57,17 +57,26 @@ class Recordset;
 // Hands every row of `rs` to `sink`, as a streamed result would come.
 void SendRows(const Recordset& rs, RowSink& sink);
 
+class PackedRows;  // the rows' storage, internal to the library
+
 // Threads: it holds a cursor (MoveFirst, MoveNext), so one thread at a time uses a
 // recordset; its rows are its own and never shared with another recordset.
 class Recordset : public com::Object {
  public:
   // A closed recordset: what a statement without a result set gives.
-  Recordset() = default;
+  Recordset();
   // An open recordset over `values`, row-major, fields.size() values per row.
   Recordset(std::vector<FieldInfo> fields, std::vector<com::Variant> values);
   // An open recordset of `fields` without rows yet: AppendRow adds them, so that a long
   // result never exists as variants all at once.
   explicit Recordset(std::vector<FieldInfo> fields);
+  // A copy holds rows of its own; a recordset moved from may only be assigned to or
+  // destroyed.
+  Recordset(const Recordset& other);
+  Recordset& operator=(const Recordset& other);
+  Recordset(Recordset&& other) noexcept;
+  Recordset& operator=(Recordset&& other) noexcept;
+  ~Recordset() override;
   // Adds a row of Fields().size() values.
   void AppendRow(const com::Variant* values);
   // Sets the type of a field once its values are known.
@@ -89,19 +98,16 @@ class Recordset : public com::Object {
   // The named field of the current row. Throws Error(3265) for an unknown field,
   // Error(3021) when there is no current row.
   com::Variant Field(std::string_view name) const;
-  com::Variant Value(int64_t row, size_t column) const {
-    return rows_.Get(static_cast<size_t>(row), column);
-  }
-  // Every value of `row` into `out`, in field order.
-  void ReadRow(int64_t row, std::vector<com::Variant>& out) const {
-    rows_.Decode(static_cast<size_t>(row), out);
-  }
+  // The value at (`row`, `column`); both must be in range, which is not checked.
+  com::Variant Value(int64_t row, size_t column) const;
+  // Every value of `row` into `out`, in field order; `row` must be in range.
+  void ReadRow(int64_t row, std::vector<com::Variant>& out) const;
 
  private:
   bool open_ = false;
   std::vector<FieldInfo> fields_;
   bool names_distinct_ = true;  // no two field names differ by letter case alone
-  PackedRows rows_;
+  std::unique_ptr<PackedRows> rows_;
   int64_t row_count_ = 0;
   int64_t position_ = 0;
 };

@@ -1,4 +1,4 @@
-#include "impexp/packed_rows.h"
+#include "platform/ado/packed_rows.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "impexp/error.h"
+#include "platform/ado/packed_rows.h"
 #include "platform/text/strings.h"
 
 namespace impexp::ado {
@@ -55,8 +56,10 @@ DataType DataTypeOfColumn(const Recordset& rs, size_t column) {
   return DataType::kVarWChar;
 }
 
+Recordset::Recordset() : rows_(std::make_unique<PackedRows>()) {}
+
 Recordset::Recordset(std::vector<FieldInfo> fields)
-    : open_(true), fields_(std::move(fields)), rows_(fields_.size()) {
+    : open_(true), fields_(std::move(fields)), rows_(std::make_unique<PackedRows>(fields_.size())) {
   // Pairwise, without folded copies: a result has a few dozen columns at most, and every
   // query's result passes here.
   for (size_t i = 0; i < fields_.size() && names_distinct_; ++i)
@@ -74,9 +77,35 @@ Recordset::Recordset(std::vector<FieldInfo> fields, std::vector<com::Variant> va
     AppendRow(&values[at]);
 }
 
+Recordset::Recordset(const Recordset& other)
+    : com::Object(other),
+      open_(other.open_),
+      fields_(other.fields_),
+      names_distinct_(other.names_distinct_),
+      rows_(std::make_unique<PackedRows>(*other.rows_)),
+      row_count_(other.row_count_),
+      position_(other.position_) {}
+
+Recordset& Recordset::operator=(const Recordset& other) {
+  if (this != &other) *this = Recordset(other);
+  return *this;
+}
+
+Recordset::Recordset(Recordset&& other) noexcept = default;
+Recordset& Recordset::operator=(Recordset&& other) noexcept = default;
+Recordset::~Recordset() = default;
+
+com::Variant Recordset::Value(int64_t row, size_t column) const {
+  return rows_->Get(static_cast<size_t>(row), column);
+}
+
+void Recordset::ReadRow(int64_t row, std::vector<com::Variant>& out) const {
+  rows_->Decode(static_cast<size_t>(row), out);
+}
+
 void Recordset::AppendRow(const com::Variant* values) {
   if (fields_.empty()) return;
-  rows_.Append(values);
+  rows_->Append(values);
   ++row_count_;
 }
 
@@ -92,7 +121,7 @@ void SendRows(const Recordset& rs, RowSink& sink) {
 
 void Recordset::Close() {
   open_ = false;
-  rows_.Clear();
+  rows_->Clear();
   row_count_ = 0;
   position_ = 0;
 }

@@ -5,6 +5,7 @@
 
 #include "impexp/dictionary.h"
 #include "platform/ado/connection_string.h"
+#include "platform/text/utf8.h"
 
 namespace impexp::ado {
 
@@ -38,10 +39,8 @@ std::string DescribeFailure(std::string_view message, std::string_view statement
   if (statement.empty()) return text;
   text += " (statement: ";
   if (statement.size() > kMaxStatementInMessage) {
-    size_t cut = kMaxStatementInMessage;
-    // Never inside a UTF-8 character: back to the start of the one the cut falls in.
-    while (cut > 0 && (static_cast<unsigned char>(statement[cut]) & 0xC0) == 0x80) --cut;
-    text += statement.substr(0, cut);
+    // Never inside a UTF-8 character.
+    text += text::Utf8Prefix(statement, kMaxStatementInMessage);
     text += "\u2026";
   } else {
     text += statement;

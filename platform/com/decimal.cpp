@@ -38,6 +38,27 @@ std::string Digits(UInt128 v) {
 
 }  // namespace
 
+// The two halves of a Decimal's mantissa as the one number they are, and back.
+struct DecimalMantissa {
+  static Int128 Of(const Decimal& d) {
+    return static_cast<Int128>((UInt128(static_cast<uint64_t>(d.high_)) << 64) | d.low_);
+  }
+  static Decimal Make(Int128 mantissa, int scale) {
+    Decimal d;
+    d.low_ = static_cast<uint64_t>(mantissa);
+    d.high_ = static_cast<int64_t>(mantissa >> 64);
+    d.scale_ = scale;
+    return d;
+  }
+};
+
+namespace {
+
+Int128 MantissaOf(const Decimal& d) { return DecimalMantissa::Of(d); }
+Decimal MakeDecimal(Int128 mantissa, int scale) { return DecimalMantissa::Make(mantissa, scale); }
+
+}  // namespace
+
 std::optional<Decimal> Decimal::Parse(std::string_view text) {
   size_t i = 0;
   bool negative = false;
@@ -59,7 +80,7 @@ std::optional<Decimal> Decimal::Parse(std::string_view text) {
     mantissa = mantissa * 10 + (c - '0');
   }
   if (!any_digit) return std::nullopt;
-  return Decimal(negative ? -mantissa : mantissa, scale, true);
+  return MakeDecimal(negative ? -mantissa : mantissa, scale);
 }
 
 std::optional<Decimal> Decimal::ParseNumber(std::string_view text) {
@@ -77,11 +98,11 @@ std::optional<Decimal> Decimal::ParseNumber(std::string_view text) {
     return std::nullopt;
   int scale = base->scale_ - exponent;
   if (scale > kMaxDigits) return std::nullopt;
-  if (scale >= 0) return Decimal(base->mantissa_, scale, true);
+  if (scale >= 0) return MakeDecimal(MantissaOf(*base), scale);
   // A whole number that the exponent makes larger: 1.5e3 is 1500.
-  if (base->mantissa_ == 0) return Decimal(0, 0);
-  if (DigitCount(Magnitude(base->mantissa_)) - scale > kMaxDigits) return std::nullopt;
-  return Decimal(base->mantissa_ * Pow10(-scale), 0, true);
+  if (MantissaOf(*base) == 0) return Decimal(0, 0);
+  if (DigitCount(Magnitude(MantissaOf(*base))) - scale > kMaxDigits) return std::nullopt;
+  return MakeDecimal(MantissaOf(*base) * Pow10(-scale), 0);
 }
 
 std::optional<Decimal> Decimal::FromDouble(double value, int scale) {
@@ -100,24 +121,27 @@ std::optional<Decimal> Decimal::FromDouble(double value, int scale) {
   return parsed->Rescaled(scale);
 }
 
-int Decimal::IntegerDigits() const { return DigitCount(Magnitude(mantissa_ / Pow10(scale_))); }
+int Decimal::IntegerDigits() const {
+  return DigitCount(Magnitude(MantissaOf(*this) / Pow10(scale_)));
+}
 
 std::optional<Decimal> Decimal::Rescaled(int scale) const {
   if (scale < 0 || scale > kMaxDigits) return std::nullopt;
+  const Int128 mantissa = MantissaOf(*this);
   if (scale >= scale_) {
     Int128 factor = Pow10(scale - scale_);
-    UInt128 magnitude = Magnitude(mantissa_);
+    UInt128 magnitude = Magnitude(mantissa);
     if (magnitude != 0 && magnitude >= UInt128(kDigitsLimit) / UInt128(factor)) return std::nullopt;
-    return Decimal(mantissa_ * factor, scale, true);
+    return MakeDecimal(mantissa * factor, scale);
   }
   // One division, so that no digit is rounded twice; half away from zero.
   Int128 divisor = Pow10(scale_ - scale);
-  Int128 quotient = mantissa_ / divisor;
-  Int128 rest = mantissa_ % divisor;
+  Int128 quotient = mantissa / divisor;
+  Int128 rest = mantissa % divisor;
   if (rest < 0) rest = -rest;
-  if (rest >= divisor - rest) quotient += mantissa_ < 0 ? -1 : 1;
+  if (rest >= divisor - rest) quotient += mantissa < 0 ? -1 : 1;
   if (Magnitude(quotient) >= UInt128(kDigitsLimit)) return std::nullopt;
-  return Decimal(quotient, scale, true);
+  return MakeDecimal(quotient, scale);
 }
 
 double Decimal::ToDouble() const {
@@ -126,10 +150,11 @@ double Decimal::ToDouble() const {
 }
 
 std::string Decimal::ToString() const {
-  std::string digits = Digits(Magnitude(mantissa_));
+  const Int128 mantissa = MantissaOf(*this);
+  std::string digits = Digits(Magnitude(mantissa));
   size_t scale = static_cast<size_t>(scale_);
   if (digits.size() <= scale) digits = std::string(scale + 1 - digits.size(), '0') + digits;
-  std::string out = mantissa_ < 0 ? "-" : "";
+  std::string out = mantissa < 0 ? "-" : "";
   out += std::string_view(digits).substr(0, digits.size() - scale);
   if (scale > 0) {
     out += '.';
@@ -139,23 +164,25 @@ std::string Decimal::ToString() const {
 }
 
 Decimal Decimal::Normalized() const {
-  Decimal d = *this;
-  while (d.scale_ > 0 && d.mantissa_ % 10 == 0) {
-    d.mantissa_ /= 10;
-    --d.scale_;
+  Int128 mantissa = MantissaOf(*this);
+  int scale = scale_;
+  while (scale > 0 && mantissa % 10 == 0) {
+    mantissa /= 10;
+    --scale;
   }
-  return d;
+  return MakeDecimal(mantissa, scale);
 }
 
 int Decimal::Compare(const Decimal& other) const {
-  if ((mantissa_ < 0) != (other.mantissa_ < 0)) return mantissa_ < 0 ? -1 : 1;
+  const Int128 mantissa = MantissaOf(*this), other_mantissa = MantissaOf(other);
+  if ((mantissa < 0) != (other_mantissa < 0)) return mantissa < 0 ? -1 : 1;
   // Whole parts first, then the fractions at the larger of the two scales: neither
   // step can leave the 38-digit range, as aligning the mantissas could.
-  Int128 whole_a = mantissa_ / Pow10(scale_), whole_b = other.mantissa_ / Pow10(other.scale_);
+  Int128 whole_a = mantissa / Pow10(scale_), whole_b = other_mantissa / Pow10(other.scale_);
   if (whole_a != whole_b) return whole_a < whole_b ? -1 : 1;
   int scale = scale_ > other.scale_ ? scale_ : other.scale_;
-  Int128 frac_a = (mantissa_ % Pow10(scale_)) * Pow10(scale - scale_);
-  Int128 frac_b = (other.mantissa_ % Pow10(other.scale_)) * Pow10(scale - other.scale_);
+  Int128 frac_a = (mantissa % Pow10(scale_)) * Pow10(scale - scale_);
+  Int128 frac_b = (other_mantissa % Pow10(other.scale_)) * Pow10(scale - other.scale_);
   return frac_a < frac_b ? -1 : frac_a > frac_b ? 1 : 0;
 }
 

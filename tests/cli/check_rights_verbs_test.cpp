@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "schema/schema.h"
+#include "tests/support/temp_folder.h"
 
 namespace impexp::cli {
 namespace {
@@ -47,12 +48,9 @@ CliRun RunCli(const std::vector<std::string>& args) {
 
 class CheckRightsVerbsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("impexp_check_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { dir_ = folder_.path(); }
 
+  impexp::testing::TempFolder folder_;
   fs::path dir_;
 };
 

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <regex>
 
 #include "tests/support/run_cli.h"
+#include "tests/support/temp_folder.h"
 
 namespace impexp::cli {
 namespace {
@@ -20,15 +22,17 @@ using ::testing::Not;
 class CommandHelpTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = fs::temp_directory_path() / ("impexp_help_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
+    folder_ = std::make_unique<impexp::testing::TempFolder>();
+    dir_ = folder_->path();
     ASSERT_EQ(RunImpexp({"sample", Path("source.db"), "--employees", "60", "-q"}).status, 0);
   }
-  static void TearDownTestSuite() { fs::remove_all(dir_); }
+  static void TearDownTestSuite() { folder_.reset(); }
   static std::string Path(const char* name) { return (dir_ / name).string(); }
+  static std::unique_ptr<impexp::testing::TempFolder> folder_;
   static fs::path dir_;
 };
 
+std::unique_ptr<impexp::testing::TempFolder> CommandHelpTest::folder_;
 fs::path CommandHelpTest::dir_;
 
 // Every verb's help: usage naming `impexp`, never the binary's path; a purpose; one

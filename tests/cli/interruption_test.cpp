@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "platform/ado/connection.h"
 #include "tests/support/database_dump.h"
 #include "tests/support/run_cli.h"
+#include "tests/support/temp_folder.h"
 
 namespace impexp::cli {
 namespace {
@@ -73,12 +75,12 @@ std::string Slurp(const std::string& path) {
 class InterruptedTransferTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = fs::temp_directory_path() / ("impexp_interrupted_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
+    folder_ = std::make_unique<impexp::testing::TempFolder>();
+    dir_ = folder_->path();
     // Big enough that the import phase lasts well beyond the moment the test sees it start.
     ASSERT_EQ(RunImpexp({"sample", Path("source.db"), "--employees", "20000", "-q"}).status, 0);
   }
-  static void TearDownTestSuite() { fs::remove_all(dir_); }
+  static void TearDownTestSuite() { folder_.reset(); }
   void SetUp() override {
     fs::remove(Path("target.db"));
     ASSERT_EQ(RunImpexp({"init", Path("target.db")}).status, 0);
@@ -123,10 +125,12 @@ class InterruptedTransferTest : public ::testing::Test {
         .ToInt32();
   }
 
+  static std::unique_ptr<impexp::testing::TempFolder> folder_;
   static fs::path dir_;
   std::string stderr_;
 };
 
+std::unique_ptr<impexp::testing::TempFolder> InterruptedTransferTest::folder_;
 fs::path InterruptedTransferTest::dir_;
 
 TEST_F(InterruptedTransferTest, CtrlCKeepsTheFinishedCallsAndTheSameCommandFinishes) {

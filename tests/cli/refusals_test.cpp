@@ -7,10 +7,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "tests/support/database_dump.h"
 #include "tests/support/run_cli.h"
+#include "tests/support/temp_folder.h"
 
 namespace impexp::cli {
 namespace {
@@ -30,8 +32,8 @@ std::string Slurp(const std::string& path) {
 class RefusalsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = fs::temp_directory_path() / ("impexp_refusals_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
+    folder_ = std::make_unique<impexp::testing::TempFolder>();
+    dir_ = folder_->path();
     ASSERT_EQ(RunImpexp({"sample", Path("source.db"), "--employees", "30", "-q"}).status, 0);
     ASSERT_EQ(RunImpexp({"export", "--from", Path("source.db"), "--class", "1", "-o",
                          Path("class1.json"), "-q"})
@@ -43,15 +45,17 @@ class RefusalsTest : public ::testing::Test {
     sqlite3_close(db);
     std::ofstream(Path("people.csv")) << "number,name\n001,Anna\n";
   }
-  static void TearDownTestSuite() { fs::remove_all(dir_); }
+  static void TearDownTestSuite() { folder_.reset(); }
   void SetUp() override {
     fs::remove(Path("target.db"));
     ASSERT_EQ(RunImpexp({"init", Path("target.db")}).status, 0);
   }
   static std::string Path(const char* name) { return (dir_ / name).string(); }
+  static std::unique_ptr<impexp::testing::TempFolder> folder_;
   static fs::path dir_;
 };
 
+std::unique_ptr<impexp::testing::TempFolder> RefusalsTest::folder_;
 fs::path RefusalsTest::dir_;
 
 struct Refusal {

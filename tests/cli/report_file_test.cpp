@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "tests/support/run_cli.h"
+#include "tests/support/temp_folder.h"
 
 namespace impexp::cli {
 namespace {
@@ -68,9 +69,7 @@ int64_t CountOf(const fs::path& db, const std::string& sql) {
 class ReportFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("impexp_report_file_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = folder_.path();
     ASSERT_EQ(RunImpexp({"sample", Path("source.db"), "--employees", "8", "-q"}).status, 0);
     ASSERT_EQ(RunImpexp({"init", Path("target.db")}).status, 0);
     // Five employees of class 1 get keys that a report cannot write as they stand.
@@ -83,9 +82,9 @@ class ReportFileTest : public ::testing::Test {
                   "where a.FItemClassID = 3 and v.FClsID = 1 order by a.FItemID limit 1 offset " +
                   std::to_string(i) + ")");
   }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string Path(const char* name) const { return (dir_ / name).string(); }
 
+  impexp::testing::TempFolder folder_;
   fs::path dir_;
 };
 

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/run_cli.h"
+#include "tests/support/temp_folder.h"
 
 namespace impexp::cli {
 namespace {
@@ -24,9 +26,8 @@ constexpr char kSecret[] = "Zq7SecretX9";
 class SecretLeakTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new fs::path(fs::temp_directory_path() /
-                        ("impexp_secret_leak_" + std::to_string(::getpid())));
-    fs::create_directories(*dir_);
+    folder_ = std::make_unique<impexp::testing::TempFolder>();
+    dir_ = &folder_->path();
     ASSERT_EQ(RunImpexp({"sample", Path("source.db"), "--employees", "3", "-q"}).status, 0);
     ASSERT_EQ(RunImpexp({"init", Path("target.db")}).status, 0);
     ASSERT_EQ(RunImpexp({"export", "--from", Path("source.db"), "--class", "1", "--dep", "-o",
@@ -35,8 +36,8 @@ class SecretLeakTest : public ::testing::Test {
               0);
   }
   static void TearDownTestSuite() {
-    fs::remove_all(*dir_);
-    delete dir_;
+    dir_ = nullptr;
+    folder_.reset();
   }
   static std::string Path(const char* name) { return (*dir_ / name).string(); }
 
@@ -60,10 +61,12 @@ class SecretLeakTest : public ::testing::Test {
     }
   }
 
-  static fs::path* dir_;
+  static std::unique_ptr<impexp::testing::TempFolder> folder_;
+  static const fs::path* dir_;
 };
 
-fs::path* SecretLeakTest::dir_ = nullptr;
+std::unique_ptr<impexp::testing::TempFolder> SecretLeakTest::folder_;
+const fs::path* SecretLeakTest::dir_ = nullptr;
 
 TEST_F(SecretLeakTest, NoVerbShowsTheSecretInAnyForm) {
   const std::string secret = kSecret;

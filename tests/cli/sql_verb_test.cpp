@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/run_cli.h"
+#include "tests/support/temp_folder.h"
 
 namespace impexp::cli {
 namespace {
@@ -19,12 +20,10 @@ using ::testing::HasSubstr;
 class SqlVerbTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("impexp_sql_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
+    dir_ = folder_.path();
     db_ = (dir_ / "payroll.db").string();
     ASSERT_EQ(RunImpexp({"init", db_}).status, 0);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string Sql(const std::string& statement) {
     auto r = RunImpexp({"sql", db_, statement, "--json"});
@@ -32,6 +31,7 @@ class SqlVerbTest : public ::testing::Test {
     return r.out;
   }
 
+  impexp::testing::TempFolder folder_;
   fs::path dir_;
   std::string db_;
 };
@@ -76,6 +76,26 @@ TEST_F(SqlVerbTest, ABatchPrintsEachResultSet) {
   r = RunImpexp({"sql", db_, "select 1 a; select 2 b", "--json"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(nlohmann::json::parse(r.out), nlohmann::json::parse(R"([[{"a": 1}], [{"b": 2}]])"));
+}
+
+// Columns line up as a terminal shows them: ideographs take two columns, half-width
+// katakana one, a combining accent none.
+TEST_F(SqlVerbTest, TableColumnsAlignByDisplayWidth) {
+  const char* names[] = {"\uFF71\uFF72\uFF73", "\u603B\u90E8", "e\u0301"};  // ｱｲｳ, 总部, é
+  for (int i = 0; i < 3; ++i)
+    Sql("Insert Into t_pa_item (FItemclassID,FNumber,FParentID,Flevel,FDetail,FName,FIsDelete,"
+        "FIsEdit)  Values (2,'0" +
+        std::to_string(i + 1) + "',0,1,0,N'" + names[i] + "',0,0 )");
+  auto r = RunImpexp(
+      {"sql", db_, "select FName as name, FNumber as number from t_PA_Item order by FNumber"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "name | number\n"
+            "---- | ------\n"
+            "\uFF71\uFF72\uFF73  | 01\n"
+            "\u603B\u90E8 | 02\n"
+            "e\u0301    | 03\n"
+            "(3 rows)\n");
 }
 
 TEST_F(SqlVerbTest, WhatSqlServerWouldNotRunIsRefused) {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "tests/support/run_cli.h"
+#include "tests/support/temp_folder.h"
 
 namespace impexp::cli {
 namespace {
@@ -20,12 +21,9 @@ using ::testing::HasSubstr;
 
 class TransferVerbsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("impexp_transfer_verbs_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { dir_ = folder_.path(); }
   std::string Path(const char* name) { return (dir_ / name).string(); }
+  impexp::testing::TempFolder folder_;
   fs::path dir_;
 };
 

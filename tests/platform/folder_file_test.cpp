@@ -13,6 +13,8 @@
 #include <sstream>
 
 #include "impexp/transfer_file.h"
+#include "tests/support/temp_folder.h"
+#include "transfer/transfer_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -29,15 +31,11 @@ std::string Slurp(const fs::path& path) {
 class FolderFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    base_ = fs::temp_directory_path() /
-            ("impexp_folder_file_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(base_);
+    base_ = folder_.path();
     fs::create_directories(base_ / "folder" / "sub");
     fs::create_directories(base_ / "outside");
     std::ofstream(base_ / "outside" / "victim") << "untouched";
   }
-  void TearDown() override { fs::remove_all(base_); }
 
   fs::path Folder() const { return base_ / "folder"; }
   fs::path Victim() const { return base_ / "outside" / "victim"; }
@@ -50,6 +48,7 @@ class FolderFileTest : public ::testing::Test {
     return names;
   }
 
+  impexp::testing::TempFolder folder_;
   fs::path base_;
 };
 

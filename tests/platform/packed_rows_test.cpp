@@ -1,6 +1,6 @@
 // Recordsets keep their rows packed: every kind of value must come back exactly as it
 // went in, wherever it sits in the row.
-#include "impexp/packed_rows.h"
+#include "platform/ado/packed_rows.h"
 
 #include <gtest/gtest.h>
 

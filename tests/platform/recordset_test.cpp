@@ -1,9 +1,10 @@
 // A recordset finds a field by name without regard to letter case; where two names
-// differ by case alone, the first of them answers.
+// differ by case alone, the first of them answers. A copy holds rows of its own.
 #include "impexp/recordset.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,35 @@ TEST(RecordsetTest, FindFieldIgnoresCaseAndTakesTheFirstOfNamesThatDifferByCase)
     Recordset rs = WithFields(c.fields);
     EXPECT_EQ(rs.FindField(c.name), c.found) << c.name << " among " << c.fields.size();
   }
+}
+
+// Copies and assignments give a recordset whose rows outlive and ignore the one it came
+// from; a moved recordset's rows go with it.
+TEST(RecordsetTest, ACopyHoldsRowsOfItsOwn) {
+  std::vector<FieldInfo> fields = {{"FNumber", DataType::kVarWChar},
+                                   {"FValue", DataType::kInteger}};
+  auto original = std::make_unique<Recordset>(
+      fields, std::vector<com::Variant>{com::Variant("01"), com::Variant(7), com::Variant("02"),
+                                        com::Variant()});
+  original->MoveNext();
+  Recordset copy(*original);
+  Recordset assigned;
+  assigned = *original;
+  original->Close();
+  original.reset();
+  for (Recordset* rs : {&copy, &assigned}) {
+    ASSERT_TRUE(rs->IsOpen());
+    ASSERT_EQ(rs->RecordCount(), 2);
+    EXPECT_EQ(rs->Position(), 1);
+    EXPECT_EQ(rs->Field("fnumber").AsText(), "02");
+    EXPECT_TRUE(rs->Value(1, 1).IsEmpty());
+    EXPECT_EQ(rs->Value(0, 1).ToInt32(), 7);
+  }
+  assigned = assigned;  // assigning a recordset to itself keeps its rows
+  EXPECT_EQ(assigned.Value(0, 0).AsText(), "01");
+  Recordset moved(std::move(copy));
+  EXPECT_EQ(moved.RecordCount(), 2);
+  EXPECT_EQ(moved.Value(1, 0).AsText(), "02");
 }
 
 }  // namespace

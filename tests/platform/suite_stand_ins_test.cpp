@@ -13,6 +13,7 @@
 #include "platform/suite/stand_ins.h"
 #include "platform/suite/suite_services.h"
 #include "schema/schema.h"
+#include "tests/support/temp_folder.h"
 
 namespace impexp::suite {
 namespace {
@@ -30,21 +31,14 @@ const char* const kComponentTexts[] = {
 
 class TempDir {
  public:
-  TempDir() {
-    path_ = fs::temp_directory_path() /
-            ("impexp_suite_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
-    fs::create_directories(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
+  const fs::path& path() const { return folder_.path(); }
   fs::path Write(const std::string& name, const std::string& text) const {
-    std::ofstream(path_ / name) << text;
-    return path_ / name;
+    std::ofstream(path() / name) << text;
+    return path() / name;
   }
 
  private:
-  static inline int counter_ = 0;
-  fs::path path_;
+  impexp::testing::TempFolder folder_;
 };
 
 std::string Load(ResourceLoader& loader, const std::string& language, std::string text) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "impexp/error.h"
 
 namespace impexp::com {
@@ -161,6 +165,50 @@ TEST(DecimalTest, ComparesByValue) {
   EXPECT_EQ(Decimal::Parse("-0.0")->Compare(Decimal(0, 4)), 0);
   EXPECT_EQ(Decimal::Parse("123.400")->IntegerDigits(), 3);
   EXPECT_EQ(Decimal::Parse("0.5")->IntegerDigits(), 0);
+}
+
+// A mantissa takes up to 128 bits: values on either side of 2^63 and 2^64, of either
+// sign, keep their digits and their order through every operation.
+TEST(DecimalTest, MantissasBeyondSixtyFourBitsKeepValueAndSign) {
+  const char* ascending[] = {"-99999999999999999999999999999999999999",
+                             "-18446744073709551616",  // -2^64
+                             "-18446744073709551615",
+                             "-9223372036854775809",
+                             "-9223372036854775808",  // the smallest 64-bit mantissa
+                             "-1",
+                             "0",
+                             "9223372036854775807",
+                             "9223372036854775808",
+                             "18446744073709551615",  // 2^64 - 1
+                             "18446744073709551616",
+                             "99999999999999999999999999999999999999"};
+  for (size_t i = 0; i < std::size(ascending); ++i) {
+    SCOPED_TRACE(ascending[i]);
+    Decimal d = *Decimal::Parse(ascending[i]);
+    EXPECT_EQ(d.ToString(), ascending[i]);
+    EXPECT_EQ(d.IsNegative(), ascending[i][0] == '-');
+    std::string digits = ascending[i][0] == '-' ? ascending[i] + 1 : ascending[i];
+    EXPECT_EQ(d.IntegerDigits(), digits == "0" ? 0 : static_cast<int>(digits.size()));
+    std::optional<Decimal> tenths = d.Rescaled(1);
+    if (digits.size() < 38) {
+      ASSERT_TRUE(tenths);
+      EXPECT_EQ(tenths->ToString(), std::string(ascending[i]) + ".0");
+      EXPECT_EQ(tenths->Compare(d), 0);
+      EXPECT_EQ(tenths->Normalized().ToString(), ascending[i]);
+      EXPECT_EQ(tenths->Rescaled(0)->ToString(), ascending[i]);
+    } else {
+      EXPECT_FALSE(tenths);  // 39 digits
+    }
+    for (size_t j = 0; j < std::size(ascending); ++j)
+      EXPECT_EQ(d.Compare(*Decimal::Parse(ascending[j])), i < j   ? -1
+                                                          : i > j ? 1
+                                                                  : 0)
+          << "vs " << ascending[j];
+  }
+  EXPECT_EQ(Decimal(INT64_MIN, 0).ToString(), "-9223372036854775808");
+  EXPECT_EQ(Decimal(-1, 4).ToString(), "-0.0001");
+  EXPECT_TRUE(Decimal(-1, 4).IsNegative());
+  EXPECT_EQ(Decimal(-12345, 2), *Decimal::Parse("-123.45"));
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ class TempFolder {
   }
   ~TempFolder() {
     std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    if (!keep_) std::filesystem::remove_all(path_, ec);
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
@@ -31,9 +31,13 @@ class TempFolder {
   const std::filesystem::path& path() const { return path_; }
   // The path of `name` inside the folder, as a string.
   std::string File(const std::string& name) const { return (path_ / name).string(); }
+  // Leaves the folder and what it holds in place when the object goes, to look into a
+  // failure.
+  void Keep() { keep_ = true; }
 
  private:
   std::filesystem::path path_;
+  bool keep_ = false;
 };
 
 // A fixture with `source.db` (the sample database with `employees` employees) and

@@ -15,6 +15,7 @@
 #include "platform/ado/connection.h"
 #include "sample/sample_database.h"
 #include "schema/schema.h"
+#include "tests/support/temp_folder.h"
 
 namespace impexp::transfer {
 namespace {
@@ -24,15 +25,12 @@ using ::testing::HasSubstr;
 
 class ClassCensusTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("impexp_census_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { dir_ = folder_.path(); }
   std::string Path(const char* name) { return (dir_ / name).string(); }
   static std::string Dsn(const std::string& path) {
     return "ConnectString={Driver=SQLite;Database=" + path + "};Language=CHS";
   }
+  impexp::testing::TempFolder folder_;
   fs::path dir_;
 };
 

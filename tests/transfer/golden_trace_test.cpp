@@ -20,6 +20,7 @@
 #include "platform/ado/trace.h"
 #include "sample/sample_database.h"
 #include "schema/schema.h"
+#include "tests/support/temp_folder.h"
 
 namespace impexp::transfer {
 namespace {
@@ -59,9 +60,8 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
 }
 
 TEST(GoldenTrace, TransferOfASmallSampleSendsTheRecordedStatements) {
-  fs::path dir = fs::temp_directory_path() / ("impexp_golden_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  impexp::testing::TempFolder folder;
+  const fs::path& dir = folder.path();
   sample::SampleOptions options;
   options.employees = 30;
   options.seed = 7;
@@ -83,7 +83,6 @@ TEST(GoldenTrace, TransferOfASmallSampleSendsTheRecordedStatements) {
     EXPECT_EQ(report.Failed(), 0);
     trace = TraceText(recorder.statements());
   }
-  fs::remove_all(dir);
   ASSERT_NE(trace.find("t_pa_Personal"), std::string::npos) << "the trace holds no employee";
 
   if (const char* update = std::getenv("IMPEXP_UPDATE_GOLDEN"); update && *update == '1') {

@@ -26,10 +26,12 @@
 #include "impexp/verify.h"
 #include "platform/ado/connection.h"
 #include "platform/text/strings.h"
+#include "platform/text/utf8.h"
 #include "sample/messy_database.h"
 #include "schema/schema.h"
 #include "tests/support/database_dump.h"
 #include "tests/support/raw_database.h"
+#include "tests/support/temp_folder.h"
 
 namespace impexp::transfer {
 namespace {
@@ -59,11 +61,7 @@ struct KeyFold {
     s.resize(text::TrimTrailingSpaces(s).size());
     std::u32string wide;
     for (size_t i = 0; i < s.size();) {
-      unsigned char c = static_cast<unsigned char>(s[i]);
-      int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-      char32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
-      for (int k = 1; k < n && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-      i += static_cast<size_t>(n);
+      char32_t cp = text::NextCodePoint(s, i);
       if (width && cp >= 0xFF01 && cp <= 0xFF5E) cp -= 0xFEE0;
       if (cp >= 'A' && cp <= 'Z') cp += 32;
       if (unicode_case &&
@@ -539,9 +537,8 @@ std::vector<std::string> Disagreements(const TransferReport& report, const Verif
 
 // The same seed makes the same database; the target form holds less, under other ids.
 TEST(MessyDatabaseTest, SeedDecidesTheContents) {
-  fs::path dir = fs::temp_directory_path() / ("impexp_messy_seed_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  impexp::testing::TempFolder folder;
+  const fs::path& dir = folder.path();
   auto make = [&](const char* name, uint64_t seed, bool target) {
     sample::MessyOptions o;
     o.seed = seed;
@@ -573,17 +570,13 @@ TEST(MessyDatabaseTest, SeedDecidesTheContents) {
                           "select count(*) as n from t_PA_Item where FName like '%''%'",
                           "select count(*) as n from t_PA_Item where FName like '%𠀋%'"})
     EXPECT_NE(*db.Rows(sql).at(0).at("n").text, "0") << sql;
-  fs::remove_all(dir);
 }
 
 TEST(MessyTransferTest, EverySeedArrivesFaithfullyAndOnlyOnce) {
   const int seeds = EnvInt("IMPEXP_SOAK_SEEDS", 3);
   const int first = EnvInt("IMPEXP_SOAK_FIRST_SEED", 1);
   int passed = 0;
-  fs::path probe_dir = fs::temp_directory_path() / ("impexp_messy_" + std::to_string(::getpid()));
-  fs::create_directories(probe_dir);
-  const bool money_exact = MoneyIsExact(probe_dir);
-  fs::remove_all(probe_dir);
+  const bool money_exact = MoneyIsExact(impexp::testing::TempFolder().path());
   // Money is exact at both ends of its range; should that ever break, the corpus leaves
   // those values out so that the rest is still checked, and the test fails for it.
   if (!money_exact)
@@ -591,10 +584,8 @@ TEST(MessyTransferTest, EverySeedArrivesFaithfullyAndOnlyOnce) {
                      "of the corpus";
   for (int seed = first; seed < first + seeds; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    fs::path dir = fs::temp_directory_path() /
-                   ("impexp_messy_" + std::to_string(::getpid()) + "_" + std::to_string(seed));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    impexp::testing::TempFolder folder;
+    const fs::path& dir = folder.path();
     MessyTransfer t(dir, static_cast<uint64_t>(seed), money_exact);
     auto before = RawDatabase(t.Path("target.db")).Snapshot();
     TransferReport report = t.Transfer();
@@ -622,7 +613,10 @@ TEST(MessyTransferTest, EverySeedArrivesFaithfullyAndOnlyOnce) {
     bool unchanged = settled == after;
     EXPECT_TRUE(unchanged) << "the second run changed the target";
     if (problems.empty() && unchanged) ++passed;
-    if (!std::getenv("IMPEXP_SOAK_KEEP")) fs::remove_all(dir);  // kept: to look into a failure
+    if (std::getenv("IMPEXP_SOAK_KEEP")) {  // kept: to look into a failure
+      folder.Keep();
+      std::cout << "seed " << seed << " kept in " << dir << "\n";
+    }
   }
   RecordProperty("seeds_passed", passed);
   std::cout << "messy transfer: " << passed << " of " << seeds << " seeds passed\n";

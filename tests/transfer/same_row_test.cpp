@@ -15,6 +15,7 @@
 #include "impexp/transfer_engine.h"
 #include "impexp/verify.h"
 #include "platform/ado/connection.h"
+#include "platform/text/utf8.h"
 #include "sample/sample_database.h"
 #include "schema/schema.h"
 #include "tests/support/temp_folder.h"
@@ -84,12 +85,7 @@ TEST(SameValueTest, KeysAndLinksMatchAsTheDatabaseMatchesTexts) {
 // Each ASCII character of `s` in its full-width form: the same text to the database.
 std::string FullWidth(const std::string& s) {
   std::string out;
-  for (char c : s) {
-    char32_t cp = static_cast<unsigned char>(c) + 0xFEE0;
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  for (char c : s) text::AppendUtf8(out, char32_t{static_cast<unsigned char>(c)} + 0xFEE0);
   return out;
 }
 

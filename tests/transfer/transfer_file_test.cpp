@@ -13,7 +13,9 @@
 #include <sstream>
 
 #include "impexp/recordset.h"
+#include "tests/support/temp_folder.h"
 #include "tests/transfer/same_values.h"
+#include "transfer/transfer_writer.h"
 
 namespace impexp::transfer {
 namespace {
@@ -362,13 +364,8 @@ TEST(TransferFileTest, ABadFileGivesOneErrorThatNamesTheFileAndThePlace) {
 
 class TransferFileOnDiskTest : public ::testing::Test {
  protected:
-  TransferFileOnDiskTest()
-      : dir_(std::filesystem::temp_directory_path() /
-             ("impexp_transfer_" + std::to_string(::getpid()))) {
-    std::filesystem::create_directories(dir_);
-  }
-  ~TransferFileOnDiskTest() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_;
+  impexp::testing::TempFolder folder_;
+  const std::filesystem::path& dir_ = folder_.path();
 };
 
 TEST_F(TransferFileOnDiskTest, WritesAWholeFileOrNone) {

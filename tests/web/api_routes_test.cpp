@@ -7,11 +7,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "impexp/sections.h"
 #include "tests/support/run_cli.h"
+#include "tests/support/temp_folder.h"
 #include "web/api.h"
 
 namespace fs = std::filesystem;
@@ -28,18 +30,16 @@ json File(const std::string& name) { return {{"kind", "file"}, {"name", name}}; 
 class ApiRoutesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    base_ = new fs::path(fs::temp_directory_path() /
-                         ("impexp_api_routes_" + std::to_string(::getpid())));
-    fs::remove_all(*base_);
-    fs::create_directories(*base_);
+    folder_ = std::make_unique<impexp::testing::TempFolder>();
+    base_ = &folder_->path();
     ASSERT_EQ(RunImpexp({"sample", (*base_ / "source.db").string(), "--employees",
                          std::to_string(kEmployees), "-q"})
                   .status,
               0);
   }
   static void TearDownTestSuite() {
-    fs::remove_all(*base_);
-    delete base_;
+    base_ = nullptr;
+    folder_.reset();
   }
 
   void SetUp() override {
@@ -72,11 +72,13 @@ class ApiRoutesTest : public ::testing::Test {
     return {};
   }
 
-  static fs::path* base_;
+  static std::unique_ptr<impexp::testing::TempFolder> folder_;
+  static const fs::path* base_;
   std::unique_ptr<ApiContext> context_;
 };
 
-fs::path* ApiRoutesTest::base_ = nullptr;
+std::unique_ptr<impexp::testing::TempFolder> ApiRoutesTest::folder_;
+const fs::path* ApiRoutesTest::base_ = nullptr;
 
 ApiReply ReportReply(ApiContext& context, const json& request) {
   return JobReport(context, request).reply;

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "tests/support/temp_folder.h"
 #include "web/places.h"
 #include "web/server.h"
 #include "web/web_error.h"
@@ -18,11 +19,7 @@ namespace {
 class DataFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    base_ =
-        fs::temp_directory_path() /
-        ("impexp-data-folder-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(base_);
+    base_ = folder_.path();
     fs::create_directories(base_ / "data" / "sub");
     fs::create_directories(base_ / "data2");
     Touch(base_ / "data" / "a.db");
@@ -36,9 +33,9 @@ class DataFolderTest : public ::testing::Test {
     fs::create_symlink(base_ / "data2", base_ / "data" / "away");
     fs::create_symlink(base_ / "data" / "a.db", base_ / "data" / "alias.db");
   }
-  void TearDown() override { fs::remove_all(base_); }
   static void Touch(const fs::path& path) { std::ofstream(path) << ""; }
 
+  impexp::testing::TempFolder folder_;
   fs::path base_;
 };
 

@@ -9,12 +9,14 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
 #include "tests/support/http_probe.h"
 #include "tests/support/run_cli.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using impexp::testing::HttpReply;
@@ -39,9 +41,8 @@ class ServerTest : public ::testing::Test {
  protected:
   // One sample database and one transfer file of it for every test of the suite.
   static void SetUpTestSuite() {
-    base_ = new fs::path(fs::temp_directory_path() /
-                         ("impexp_server_test_" + std::to_string(::getpid())));
-    fs::remove_all(*base_);
+    folder_ = std::make_unique<impexp::testing::TempFolder>();
+    base_ = &folder_->path();
     fs::create_directories(*base_ / "data");
     ASSERT_EQ(RunImpexp({"sample", (*base_ / "data" / "source.db").string(), "--employees", "12000",
                          "-q"})
@@ -53,8 +54,8 @@ class ServerTest : public ::testing::Test {
               0);
   }
   static void TearDownTestSuite() {
-    fs::remove_all(*base_);
-    delete base_;
+    base_ = nullptr;
+    folder_.reset();
   }
 
   void SetUp() override {
@@ -102,13 +103,15 @@ class ServerTest : public ::testing::Test {
     return {};
   }
 
-  static fs::path* base_;
+  static std::unique_ptr<impexp::testing::TempFolder> folder_;
+  static const fs::path* base_;
   std::unique_ptr<WebServer> server_;
   std::thread listener_;
   int port_ = 0;
 };
 
-fs::path* ServerTest::base_ = nullptr;
+std::unique_ptr<impexp::testing::TempFolder> ServerTest::folder_;
+const fs::path* ServerTest::base_ = nullptr;
 
 // A link made at the upload's name while the upload is read does not lead the upload
 // out of the folder: the name is refused as taken and the file outside stays empty.

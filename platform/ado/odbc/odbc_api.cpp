@@ -4,12 +4,11 @@
 #include "platform/ado/connection_string.h"
 #include "platform/ado/session.h"
 #include "platform/text/strings.h"
+#include "platform/text/utf8.h"
 
 namespace impexp::ado::odbc {
 
 namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
 
 // One line: drivers end some messages with a line break.
 std::string OneLine(std::string text) {
@@ -17,47 +16,6 @@ std::string OneLine(std::string text) {
     if (c == '\n' || c == '\r') c = ' ';
   text.resize(text::TrimTrailingSpaces(text).size());
   return text;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// The code point that starts at text[i], advancing i; kReplacement for ill-formed input.
-char32_t NextCodePoint(std::string_view text, size_t& i) {
-  unsigned char lead = static_cast<unsigned char>(text[i++]);
-  if (lead < 0x80) return lead;
-  int length = 0;
-  if (lead >= 0xC2 && lead < 0xE0)
-    length = 2;
-  else if (lead >= 0xE0 && lead < 0xF0)
-    length = 3;
-  else if (lead >= 0xF0 && lead < 0xF5)
-    length = 4;
-  if (length == 0) return kReplacement;
-  char32_t c = lead & (0x3F >> (length - 1));
-  for (int k = 1; k < length; ++k) {
-    if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
-      return kReplacement;
-    c = (c << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
-  }
-  static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kMinimum[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return kReplacement;
-  return c;
 }
 
 }  // namespace
@@ -78,8 +36,8 @@ std::vector<Diagnostic> TextApi::Diagnostics(SQLSMALLINT handle_type, SQLHANDLE 
       if (!SQL_SUCCEEDED(rc)) break;
       message.resize(
           std::min(message.size() - 1, static_cast<size_t>(std::max<SQLSMALLINT>(length, 0))));
-      d.state = Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(state), 5));
-      d.message = Utf16ToUtf8(message);
+      d.state = text::Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(state), 5));
+      d.message = text::Utf16ToUtf8(message);
     } else {
       SQLCHAR state[6] = {};
       std::string message(2048, '\0');
@@ -127,7 +85,7 @@ SQLRETURN TextApi::Check(SQLRETURN rc, SQLSMALLINT handle_type, SQLHANDLE handle
 
 SQLRETURN TextApi::DriverConnect(SQLHDBC dbc, std::string_view connection_string) const {
   if (wide_) {
-    std::u16string text = Utf8ToUtf16(connection_string);
+    std::u16string text = text::Utf8ToUtf16(connection_string);
     return SQLDriverConnectW(dbc, nullptr, WideBuffer(text), static_cast<SQLSMALLINT>(text.size()),
                              nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
   }
@@ -139,7 +97,7 @@ SQLRETURN TextApi::DriverConnect(SQLHDBC dbc, std::string_view connection_string
 
 SQLRETURN TextApi::ExecDirect(SQLHSTMT stmt, std::string_view text) const {
   if (wide_) {
-    std::u16string wide = Utf8ToUtf16(text);
+    std::u16string wide = text::Utf8ToUtf16(text);
     return SQLExecDirectW(stmt, WideBuffer(wide), static_cast<SQLINTEGER>(wide.size()));
   }
   std::string narrow(text);
@@ -155,7 +113,7 @@ std::string TextApi::InfoText(SQLHDBC dbc, SQLUSMALLINT item) const {
           SQL_HANDLE_DBC, dbc, "Cannot ask the server about itself");
     text.resize(
         std::min(text.size() - 1, static_cast<size_t>(std::max<SQLSMALLINT>(bytes, 0)) / 2));
-    return Utf16ToUtf8(text);
+    return text::Utf16ToUtf8(text);
   }
   std::string text(512, '\0');
   Check(SQLGetInfo(dbc, item, text.data(), static_cast<SQLSMALLINT>(text.size()), &bytes),
@@ -174,7 +132,7 @@ std::string TextApi::DescribeColumn(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALL
                           &length, &sql_type, &size, &digits, &nullable),
           SQL_HANDLE_STMT, stmt, "Cannot describe a column", statement);
     name.resize(std::min(name.size() - 1, static_cast<size_t>(std::max<SQLSMALLINT>(length, 0))));
-    return Utf16ToUtf8(name);
+    return text::Utf16ToUtf8(name);
   }
   std::string name(512, '\0');
   Check(SQLDescribeCol(stmt, column, reinterpret_cast<SQLCHAR*>(name.data()),
@@ -195,7 +153,7 @@ std::string TextApi::ColumnText(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT
           SQL_HANDLE_STMT, stmt, "Cannot describe a column", statement);
     text.resize(
         std::min(text.size() - 1, static_cast<size_t>(std::max<SQLSMALLINT>(bytes, 0)) / 2));
-    return Utf16ToUtf8(text);
+    return text::Utf16ToUtf8(text);
   }
   std::string text(512, '\0');
   Check(SQLColAttribute(stmt, column, field, text.data(), static_cast<SQLSMALLINT>(text.size()),
@@ -207,39 +165,6 @@ std::string TextApi::ColumnText(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT
 
 void Fail(std::string_view message, std::string_view statement) {
   throw com::Error(com::kErrDatabase, kOdbcSource, DescribeFailure(message, statement));
-}
-
-std::u16string Utf8ToUtf16(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    char32_t c = NextCodePoint(text, i);
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-  }
-  return out;
-}
-
-std::string Utf16ToUtf8(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size() * 3);
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = kReplacement;
-    }
-    AppendUtf8(out, c);
-  }
-  return out;
 }
 
 }  // namespace impexp::ado::odbc

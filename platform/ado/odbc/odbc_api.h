@@ -100,9 +100,6 @@ std::string DescribeDiagnostics(const std::vector<Diagnostic>& records);
 // Throws the driver's database error for a failure found by the driver itself.
 [[noreturn]] void Fail(std::string_view message, std::string_view statement = {});
 
-// Text conversions: ill-formed input becomes U+FFFD.
-std::u16string Utf8ToUtf16(std::string_view text);
-std::string Utf16ToUtf8(std::u16string_view text);
 // The UTF-16 text as the SQLWCHAR buffer the W functions take.
 inline SQLWCHAR* WideBuffer(std::u16string& text) {
   return reinterpret_cast<SQLWCHAR*>(text.data());

@@ -7,6 +7,7 @@
 
 #include "impexp/dictionary.h"
 #include "platform/ado/sqlite/tsql_semantics.h"
+#include "platform/text/utf8.h"
 
 namespace impexp::ado::odbc {
 
@@ -184,7 +185,7 @@ std::optional<std::string> ReadText(const TextApi& api, SQLHSTMT stmt, SQLUSMALL
     text.append(reinterpret_cast<const char16_t*>(buffer), std::min(chars, kChunkChars - 1));
     if (!truncated) break;
   }
-  return Utf16ToUtf8(text);
+  return text::Utf16ToUtf8(text);
 }
 
 std::optional<std::string> ReadBinary(const TextApi& api, SQLHSTMT stmt, SQLUSMALLINT column,

@@ -12,6 +12,7 @@
 #include "platform/ado/tsql/parser.h"
 #include "platform/ado/tsql/printer.h"
 #include "platform/text/strings.h"
+#include "platform/text/utf8.h"
 
 namespace impexp::ado::sqlite {
 
@@ -86,16 +87,8 @@ std::shared_ptr<Recordset> ExecuteStatement(SqliteStatements& db, std::string_vi
 
 // "line:column" of byte `offset` of `text`, both from 1, columns counted in characters.
 std::string LineAndColumn(std::string_view text, size_t offset) {
-  size_t line = 1, column = 1;
-  for (size_t i = 0; i < offset && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      ++column;
-    }
-  }
-  return std::to_string(line) + ":" + std::to_string(column);
+  text::TextPosition at = text::PositionAt(text, offset);
+  return std::to_string(at.line) + ":" + std::to_string(at.column);
 }
 
 // True when the letters "else" stand anywhere in `statement`, in any letter case: the

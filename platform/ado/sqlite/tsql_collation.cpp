@@ -24,6 +24,7 @@
 #include "platform/ado/sqlite/tsql_semantics.h"
 #include "platform/ado/text_key.h"
 #include "platform/text/strings.h"
+#include "platform/text/utf8.h"
 
 namespace impexp::ado::sqlite {
 
@@ -185,13 +186,12 @@ class TextCollation {
       ++i;
       return rank_[c];
     }
-    if (c < 0xE4 || c > 0xE9 || i + 3 > s.size()) return kUnknown;
-    auto c1 = static_cast<unsigned char>(s[i + 1]), c2 = static_cast<unsigned char>(s[i + 2]);
-    if ((c1 & 0xC0) != 0x80 || (c2 & 0xC0) != 0x80) return kUnknown;
-    char32_t cp = (char32_t{c & 0x0Fu} << 12) | (char32_t{c1 & 0x3Fu} << 6) | (c2 & 0x3Fu);
-    if (cp < kFirstIdeograph || cp > kLastIdeograph) return kUnknown;
-    i += 3;
-    return rank_[0x80 + (cp - kFirstIdeograph)];
+    // The covered ideographs all take three bytes that start with E4..E9.
+    if (c < 0xE4 || c > 0xE9) return kUnknown;
+    text::Utf8Character d = text::DecodeUtf8(s, i);
+    if (d.code_point < kFirstIdeograph || d.code_point > kLastIdeograph) return kUnknown;
+    i += d.size;
+    return rank_[0x80 + (d.code_point - kFirstIdeograph)];
   }
 
   // Ignorable characters skipped, then weight by weight; a text that runs out first is

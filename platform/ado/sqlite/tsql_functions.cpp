@@ -20,6 +20,7 @@
 #include "platform/ado/sqlite/tsql_values/tsql_dates.h"
 #include "platform/ado/sqlite/tsql_values/tsql_strings.h"
 #include "platform/text/strings.h"
+#include "platform/text/utf8.h"
 
 namespace impexp::ado::sqlite {
 
@@ -60,17 +61,11 @@ void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (argc == 3) {
     std::string_view e = TextOf(argv[2]);
     // One character, however many bytes its UTF-8 form takes.
-    size_t chars = 0;
-    for (unsigned char c : e) chars += (c & 0xC0) != 0x80;
-    if (chars != 1) {
+    if (text::CodePointCount(e) != 1) {
       sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
       return;
     }
-    unsigned char lead = static_cast<unsigned char>(e[0]);
-    char32_t cp = e.size() == 1 ? lead : lead & (0x3F >> (e.size() - 1));
-    for (size_t i = 1; i < e.size(); ++i)
-      cp = (cp << 6) | (static_cast<unsigned char>(e[i]) & 0x3F);
-    escape = cp;
+    escape = text::DecodeUtf8(e, 0).code_point;
   }
   std::string pattern(TextOf(argv[0]));
   sqlite3_result_int(ctx, TsqlLike(pattern, TextOf(argv[1]), escape) ? 1 : 0);
@@ -378,7 +373,7 @@ Stored Date(sqlite3_value* value) {
 // An nvarchar(n) length counts UTF-16 units: a character outside the Basic
 // Multilingual Plane takes two.
 size_t Utf16UnitsWithoutTrailingBlanks(std::string_view text) {
-  return Utf16Length(text::TrimTrailingSpaces(text));
+  return text::Utf16Length(text::TrimTrailingSpaces(text));
 }
 
 // The stored form of `value` under `rule`; a text rule only checks the length and

@@ -10,33 +10,13 @@
 #include "impexp/datetime.h"
 #include "platform/ado/sqlite/tsql_values/tsql_dates.h"
 #include "platform/text/strings.h"
+#include "platform/text/utf8.h"
 
 namespace impexp::ado::sqlite {
 
 namespace {
 
-// Decodes one UTF-8 code point at `pos`; a byte that starts no valid sequence stands
-// for itself, so that any byte string can be matched.
-char32_t NextCodePoint(std::string_view s, size_t& pos) {
-  unsigned char c = static_cast<unsigned char>(s[pos]);
-  int extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-  if (c >= 0xF8) extra = 0;
-  if (extra == 0 || pos + static_cast<size_t>(extra) >= s.size()) {
-    ++pos;
-    return c;
-  }
-  char32_t cp = c & (0x3F >> extra);
-  for (int i = 1; i <= extra; ++i) {
-    unsigned char next = static_cast<unsigned char>(s[pos + i]);
-    if ((next & 0xC0) != 0x80) {
-      ++pos;
-      return c;
-    }
-    cp = (cp << 6) | (next & 0x3F);
-  }
-  pos += static_cast<size_t>(extra) + 1;
-  return cp;
-}
+using text::NextCodePoint;
 
 // One item of a compiled LIKE pattern; characters are held as their collation keys
 // (TsqlCharacterKey), so that they match as the text order compares them.

@@ -9,6 +9,7 @@
 #include "platform/ado/sqlite/tsql_values/tsql_convert.h"
 #include "platform/ado/sqlite/tsql_values/tsql_date_functions.h"
 #include "platform/ado/sqlite/tsql_values/tsql_strings.h"
+#include "platform/text/utf8.h"
 
 namespace impexp::ado::sqlite {
 
@@ -130,7 +131,7 @@ int64_t DataLength(const SqlValue& value, const TsqlType& type) {
       break;
   }
   std::string text = std::get<std::string>(TsqlCast(value, type, TsqlType{TsqlKind::kVarChar}));
-  return type.IsUnicode() ? 2 * static_cast<int64_t>(Utf16Length(text))
+  return type.IsUnicode() ? 2 * static_cast<int64_t>(text::Utf16Length(text))
                           : static_cast<int64_t>(text.size());
 }
 

@@ -1,5 +1,7 @@
 #include "platform/ado/tsql/syntax_tree.h"
 
+#include "platform/text/utf8.h"
+
 namespace impexp::ado::tsql {
 
 const Node* Node::Find(NodeKind child_kind) const {
@@ -9,17 +11,8 @@ const Node* Node::Find(NodeKind child_kind) const {
 }
 
 Position PositionOf(std::string_view text, size_t offset) {
-  Position position;
-  if (offset > text.size()) offset = text.size();
-  for (size_t i = 0; i < offset; ++i) {
-    if (text[i] == '\n') {
-      ++position.line;
-      position.column = 1;
-    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      ++position.column;  // a continuation byte belongs to the character before it
-    }
-  }
-  return position;
+  text::TextPosition at = text::PositionAt(text, offset);
+  return {static_cast<int>(at.line), static_cast<int>(at.column)};
 }
 
 std::string ToString(Position position) {

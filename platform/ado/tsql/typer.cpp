@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/text/strings.h"
+#include "platform/text/utf8.h"
 
 namespace impexp::ado::tsql {
 
@@ -90,11 +91,8 @@ SqlType TypeOfLiteral(const Node& literal) {
     case NodeKind::kMoney:
       return Simple(TypeKind::kMoney);
     case NodeKind::kString: {
-      int units = 0;
-      for (unsigned char c : literal.text) {
-        if ((c & 0xC0) != 0x80) ++units;
-        if ((c & 0xF8) == 0xF0) ++units;  // beyond the BMP: a surrogate pair
-      }
+      // Its length in UTF-16 units, as nvarchar counts.
+      int units = static_cast<int>(text::Utf16Length(literal.text));
       return Text(literal.flag ? TypeKind::kNVarChar : TypeKind::kVarChar, std::max(units, 1));
     }
     case NodeKind::kNumber: {

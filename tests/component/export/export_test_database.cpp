@@ -1,9 +1,5 @@
 #include "tests/component/export/export_test_database.h"
 
-#include <unistd.h>
-
-#include <atomic>
-
 #include "platform/ado/connection.h"
 #include "schema/schema.h"
 
@@ -78,26 +74,12 @@ constexpr const char* kFill[] = {
     "(1, '个税', 1, 1, 1, 0, 1.0, 1, 800, 0.0001), (2, 'x', 2, 2, 1, 0, 1, 1, 0, 0)",
 };
 
-std::filesystem::path UniqueDir() {
-  static std::atomic<int> counter{0};
-  auto dir = std::filesystem::temp_directory_path() /
-             ("impexp_export_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 }  // namespace
 
-ExportTestDatabase::ExportTestDatabase() : dir_(UniqueDir()) {
+ExportTestDatabase::ExportTestDatabase() {
   schema::CreatePayrollDatabase(path(), /*overwrite=*/true);
   auto connection = ado::Connection::Open(connect_string());
   for (const char* statement : kFill) connection->Execute(statement);
-}
-
-ExportTestDatabase::~ExportTestDatabase() {
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
 }
 
 }  // namespace impexp::testing

@@ -6,23 +6,24 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/temp_folder.h"
+
 namespace impexp::testing {
 
 class ExportTestDatabase {
  public:
   ExportTestDatabase();  // creates and fills the database
-  ~ExportTestDatabase();
   ExportTestDatabase(const ExportTestDatabase&) = delete;
   ExportTestDatabase& operator=(const ExportTestDatabase&) = delete;
 
-  const std::filesystem::path& dir() const { return dir_; }
-  std::string path() const { return (dir_ / "source.db").string(); }
+  const std::filesystem::path& dir() const { return folder_.path(); }
+  std::string path() const { return folder_.File("source.db"); }
   std::string connect_string() const { return "Driver=SQLite;Database=" + path(); }
   // The property string a service object takes.
   std::string dsn() const { return "ConnectString={" + connect_string() + "};Language=CHS"; }
 
  private:
-  std::filesystem::path dir_;
+  TempFolder folder_;
 };
 
 }  // namespace impexp::testing

@@ -7,6 +7,7 @@
 
 #include "component/frame/c_data_source.h"
 #include "component/frame/c_parse.h"
+#include "component/frame/service_object_parts.h"
 #include "impexp/error.h"
 #include "impexp/pa_imp_exp_info.h"
 #include "impexp/recordset.h"
@@ -322,7 +323,8 @@ TEST_F(GetListTest, OutsideTheHostFailsWithObjectNotSetBeforeAnything) {
     EXPECT_EQ(e.number(), com::kErrObjectNotSet);
   }
   EXPECT_TRUE(recorder_.statements().empty());
-  EXPECT_FALSE(info_.parse_object());  // not even the property string was parsed
+  EXPECT_FALSE(
+      frame::ServiceObjectParts::ParseObject(info_));  // not even the property string was parsed
 }
 
 TEST_F(GetListTest, APropertyStringProblemReachesTheCaller) {

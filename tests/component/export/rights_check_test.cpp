@@ -5,6 +5,7 @@
 
 #include "component/frame/c_data_source.h"
 #include "component/frame/c_parse.h"
+#include "component/frame/service_object_parts.h"
 #include "impexp/error.h"
 #include "impexp/object_context.h"
 #include "impexp/pa_imp_exp_info.h"
@@ -124,7 +125,7 @@ TEST(RightsCheckOutsideHostTest, FailsAtOnceBeforeParsing) {
     } catch (const com::Error& e) {
       EXPECT_EQ(e.number(), com::kErrObjectNotSet) << r.name;
     }
-    EXPECT_EQ(info.parse_object(), nullptr) << r.name;
+    EXPECT_EQ(frame::ServiceObjectParts::ParseObject(info), nullptr) << r.name;
   }
   EXPECT_TRUE(security->calls.empty());
 }

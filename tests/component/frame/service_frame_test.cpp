@@ -13,6 +13,7 @@
 #include "platform/ado/connection.h"
 #include "platform/ado/trace.h"
 #include "schema/schema.h"
+#include "tests/support/temp_folder.h"
 
 namespace impexp::frame {
 namespace {
@@ -32,19 +33,18 @@ class WritingService : public ServiceObject {
     if (ending == Ending::kError) throw com::Error(1, "test", "failed after writing");
     if (ending == Ending::kComplete) com::GetObjectContext().SetComplete();
   }
+  using ServiceObject::data_source;
   using ServiceObject::PrepareCall;
 };
 
 class ServiceFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("impexp_frame_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
+    dir_ = folder_.path();
     path_ = (dir_ / "frame.db").string();
     schema::CreatePayrollDatabase(path_, true);
     dsn_ = "ConnectString={Driver=SQLite;Database=" + path_ + "};Language=CHS";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   int64_t Tables() {
     return ado::Connection::Open("Driver=SQLite;Database=" + path_)
@@ -53,6 +53,7 @@ class ServiceFrameTest : public ::testing::Test {
         .ToInt32();
   }
 
+  impexp::testing::TempFolder folder_;
   fs::path dir_;
   std::string path_, dsn_;
 };

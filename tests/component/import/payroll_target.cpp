@@ -19,19 +19,13 @@ tovan::Dictionary Row(std::initializer_list<std::pair<const char*, com::Variant>
 }
 
 PayrollTarget::PayrollTarget(const impexp::testing::Backend& backend) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "impexp-import-XXXXXX").string();
-  folder_ = mkdtemp(pattern.data()) ? pattern : std::string();
-  path_ = folder_ + "/target.db";
+  path_ = folder_.File("target.db");
   schema::CreatePayrollDatabase(path_, true);
   dsn_ = "ConnectString={" + backend.connection_string(path_) + "};Language=CHS";
   reader_ = ado::Connection::Open(backend.connection_string(path_));
 }
 
-PayrollTarget::~PayrollTarget() {
-  reader_.reset();
-  std::error_code ignored;
-  if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-}
+PayrollTarget::~PayrollTarget() { reader_.reset(); }
 
 bool PayrollTarget::Call(Method method, const tovan::Dictionary& row) {
   host::Runtime runtime;

@@ -16,6 +16,7 @@
 #include "impexp/variant.h"
 #include "platform/ado/connection.h"
 #include "tests/support/backends.h"
+#include "tests/support/temp_folder.h"
 
 namespace impexp::importing::testing {
 
@@ -51,7 +52,7 @@ class PayrollTarget {
   std::string DeclaredType(const std::string& table, const std::string& column);
 
  private:
-  std::string folder_;
+  impexp::testing::TempFolder folder_;
   std::string path_;
   std::string dsn_;
   PaImpExpUpdate object_;

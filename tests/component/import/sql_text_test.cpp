@@ -65,11 +65,5 @@ TEST(BareTest, WritesOnlyPlainNumbersThatFitTheirColumn) {
   }
 }
 
-TEST(IsValidUtf8Test, KnowsWellFormedText) {
-  EXPECT_TRUE(IsValidUtf8("plain 张三 \xF0\x9F\x98\x80"));
-  for (std::string_view bad : {"\xff", "\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80"})
-    EXPECT_FALSE(IsValidUtf8(bad)) << bad.size();
-}
-
 }  // namespace
 }  // namespace impexp::importing

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ado/sqlite/tsql_semantics.h"
+#include "platform/text/utf8.h"
 
 namespace impexp::ado::sqlite {
 namespace {
@@ -54,25 +55,7 @@ TEST(TextCollationTest, CaseAndWidthDoNotCountAccentsDo) {
   }
 }
 
-std::string Utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
+using text::Utf8;
 
 // ASCII and CJK texts are compared by weights drawn from ICU (a rank table, code
 // points); any difference from ICU would break the order that indexes rely on when

@@ -98,14 +98,5 @@ TEST(TsqlStringsTest, NegativeLengthsFail) {
   }
 }
 
-TEST(TsqlStringsTest, Utf16PrefixNeverSplitsASurrogatePair) {
-  std::string text = "ab" + kFace + "c";
-  EXPECT_EQ(Utf16Length(text), 5u);
-  EXPECT_EQ(Utf16Prefix(text, 2), "ab");
-  EXPECT_EQ(Utf16Prefix(text, 3), "ab");
-  EXPECT_EQ(Utf16Prefix(text, 4), "ab" + kFace);
-  EXPECT_EQ(Utf16Prefix(text, 9), text);
-}
-
 }  // namespace
 }  // namespace impexp::ado::sqlite

@@ -8,6 +8,7 @@
 #include "platform/ado/sqlite/tsql_semantics.h"
 #include "platform/ado/sqlite/tsql_values/tsql_strings.h"
 #include "platform/text/strings.h"
+#include "platform/text/utf8.h"
 
 namespace impexp::ado::sqlite {
 
@@ -295,7 +296,7 @@ SqlValue ToText(const SqlValue& value, const TsqlType& from, const TsqlType& to,
     text = TextOf(value);
     number = true;
   }
-  if (to.length > 0 && Utf16Length(text) > static_cast<size_t>(to.length)) {
+  if (to.length > 0 && text::Utf16Length(text) > static_cast<size_t>(to.length)) {
     if (number) {
       if ((from.IsWholeNumber() || from.kind == TsqlKind::kBit) && !to.IsUnicode())
         return std::string("*");
@@ -307,10 +308,10 @@ SqlValue ToText(const SqlValue& value, const TsqlType& from, const TsqlType& to,
       }
       ThrowOverflow(from.kind == TsqlKind::kDecimal ? "numeric" : "expression", to);
     }
-    text = std::string(Utf16Prefix(text, static_cast<size_t>(to.length)));
+    text = std::string(text::Utf16Prefix(text, static_cast<size_t>(to.length)));
   }
   if ((to.kind == TsqlKind::kChar || to.kind == TsqlKind::kNChar) && to.length > 0) {
-    size_t units = Utf16Length(text);
+    size_t units = text::Utf16Length(text);
     if (units < static_cast<size_t>(to.length))
       text.append(static_cast<size_t>(to.length) - units, ' ');
   }

@@ -1,7 +1,6 @@
 #include "platform/ado/sqlite/tsql_values/tsql_strings.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +10,7 @@
 #include "platform/ado/sqlite/tsql_semantics.h"
 #include "platform/ado/sqlite/tsql_values/tsql_type.h"
 #include "platform/text/strings.h"
+#include "platform/text/utf8.h"
 
 namespace impexp::ado::sqlite {
 
@@ -19,35 +19,16 @@ namespace {
 // One character of a UTF-8 text: where its bytes are and what it is.
 struct Character {
   size_t offset = 0;
-  size_t bytes = 0;
-  char32_t code_point = 0;
-  int units() const { return code_point > 0xFFFF ? 2 : 1; }
+  text::Utf8Character decoded;
+  int units() const { return decoded.code_point > 0xFFFF ? 2 : 1; }
 };
 
-// Decodes `text`; a byte that starts no valid sequence is a character of its own.
+// Decodes `text`; an ill-formed sequence is one character (U+FFFD) that keeps its bytes.
 std::vector<Character> Characters(std::string_view text) {
   std::vector<Character> out;
   out.reserve(text.size());
-  for (size_t pos = 0; pos < text.size();) {
-    auto c = static_cast<unsigned char>(text[pos]);
-    size_t extra = c >= 0xF0 && c < 0xF8   ? 3
-                   : c >= 0xE0 && c < 0xF0 ? 2
-                   : c >= 0xC0 && c < 0xE0 ? 1
-                                           : 0;
-    char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
-    bool valid = pos + extra < text.size() || extra == 0;
-    for (size_t i = 1; valid && i <= extra; ++i) {
-      auto next = static_cast<unsigned char>(text[pos + i]);
-      valid = (next & 0xC0) == 0x80;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    if (!valid) {
-      extra = 0;
-      cp = c;
-    }
-    out.push_back({pos, extra + 1, cp});
-    pos += extra + 1;
-  }
+  for (size_t pos = 0; pos < text.size(); pos += out.back().decoded.size)
+    out.push_back({pos, text::DecodeUtf8(text, pos)});
   return out;
 }
 
@@ -92,17 +73,16 @@ std::string Converted(std::string_view text, bool upper) {
   std::string out;
   out.reserve(text.size());
   for (const Character& c : Characters(text)) {
-    if (c.code_point < 0x80 || c.bytes == 1) {
+    const text::Utf8Character& d = c.decoded;
+    if (d.code_point < 0x80) {
       char b = text[c.offset];
-      out += c.code_point < 0x80 ? (upper ? text::AsciiUpper(b) : text::AsciiLower(b)) : b;
-      continue;
+      out += upper ? text::AsciiUpper(b) : text::AsciiLower(b);
+    } else if (!d.well_formed) {
+      out += text.substr(c.offset, d.size);
+    } else {
+      auto cp = static_cast<UChar32>(d.code_point);
+      text::AppendUtf8(out, static_cast<char32_t>(upper ? u_toupper(cp) : u_tolower(cp)));
     }
-    UChar32 mapped = upper ? u_toupper(static_cast<UChar32>(c.code_point))
-                           : u_tolower(static_cast<UChar32>(c.code_point));
-    char buf[U8_MAX_LENGTH];
-    int32_t length = 0;
-    U8_APPEND_UNSAFE(buf, length, mapped);  // a code point takes at most U8_MAX_LENGTH
-    out.append(buf, static_cast<size_t>(length));
   }
   return out;
 }
@@ -121,34 +101,18 @@ size_t FindCollated(const std::vector<std::string>& text_keys,
 std::vector<std::string> Keys(const std::vector<Character>& chars) {
   std::vector<std::string> keys;
   keys.reserve(chars.size());
-  for (const Character& c : chars) keys.push_back(TsqlCharacterKey(c.code_point));
+  for (const Character& c : chars) keys.push_back(TsqlCharacterKey(c.decoded.code_point));
   return keys;
 }
 
 }  // namespace
-
-size_t Utf16Length(std::string_view text) {
-  // Counted without decoding (column rules check every text written): a character
-  // starts at every byte but a continuation byte, and a four-byte one takes two units.
-  size_t units = 0;
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
-    units += (c & 0xC0) != 0x80;
-    units += c >= 0xF0 && c < 0xF8;
-  }
-  return units;
-}
-
-std::string_view Utf16Prefix(std::string_view text, size_t units) {
-  return UnitRange(text, 0, static_cast<int64_t>(units));
-}
 
 std::string TsqlUpper(std::string_view text) { return Converted(text, true); }
 std::string TsqlLower(std::string_view text) { return Converted(text, false); }
 
 int64_t TsqlLen(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return static_cast<int64_t>(Utf16Length(text));
+  return static_cast<int64_t>(text::Utf16Length(text));
 }
 
 std::string TsqlLeft(std::string_view text, int64_t count) {
@@ -159,7 +123,7 @@ std::string TsqlLeft(std::string_view text, int64_t count) {
 
 std::string TsqlRight(std::string_view text, int64_t count) {
   if (count < 0) throw TsqlError(536, "Invalid length parameter passed to the RIGHT function.");
-  auto length = static_cast<int64_t>(Utf16Length(text));
+  auto length = static_cast<int64_t>(text::Utf16Length(text));
   return std::string(UnitRange(text, std::max<int64_t>(0, length - count), length));
 }
 
@@ -202,7 +166,7 @@ std::optional<std::string> TsqlReplicate(std::string_view text, int64_t count) {
   constexpr size_t kLimit = 8000;
   std::string out;
   for (int64_t i = 0; i < count && out.size() < 4 * kLimit && !text.empty(); ++i) out += text;
-  if (Utf16Length(out) > kLimit) out = std::string(Utf16Prefix(out, kLimit));
+  if (text::Utf16Length(out) > kLimit) out = std::string(text::Utf16Prefix(out, kLimit));
   return out;
 }
 
@@ -210,7 +174,7 @@ std::optional<std::string> TsqlSpace(int64_t count) { return TsqlReplicate(" ", 
 
 std::optional<std::string> TsqlStuff(std::string_view text, int64_t start, int64_t length,
                                      std::string_view insert) {
-  auto units = static_cast<int64_t>(Utf16Length(text));
+  auto units = static_cast<int64_t>(text::Utf16Length(text));
   if (start < 1 || start > units || length < 0) return std::nullopt;
   std::string out(UnitRange(text, 0, start - 1));
   out += insert;
@@ -232,7 +196,8 @@ std::string TsqlReverse(std::string_view text) {
   std::vector<Character> chars = Characters(text);
   std::string out;
   out.reserve(text.size());
-  for (size_t i = chars.size(); i-- > 0;) out += text.substr(chars[i].offset, chars[i].bytes);
+  for (size_t i = chars.size(); i-- > 0;)
+    out += text.substr(chars[i].offset, chars[i].decoded.size);
   return out;
 }
 

@@ -10,12 +10,6 @@
 
 namespace impexp::ado::sqlite {
 
-// UTF-16 units of `text` (a byte that starts no valid UTF-8 sequence counts as one).
-size_t Utf16Length(std::string_view text);
-// The longest start of `text` of at most `units` UTF-16 units: a character is never
-// split, so a surrogate pair that would not fit is left out whole.
-std::string_view Utf16Prefix(std::string_view text, size_t units);
-
 // UPPER and LOWER: Unicode case mapping, one character to one.
 std::string TsqlUpper(std::string_view text);
 std::string TsqlLower(std::string_view text);
