@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "impexp/recordset.h"
+#include "platform/ado/sqlite/tsql_rewrite.h"
+#include "platform/ado/tsql/syntax_tree.h"
 
 namespace impexp::ado::sqlite {
 
@@ -72,5 +74,17 @@ void RefuseSqliteOnly(SqliteStatements& db, std::string_view command_text,
 std::shared_ptr<Recordset> ExecuteTsqlBatch(
     SqliteStatements& db, std::string_view command_text, int64_t& records_affected,
     std::vector<std::shared_ptr<Recordset>>* results = nullptr);
+
+// Runs `batch` (parsed from `command_text`) statement by statement from its tree: IF ...
+// ELSE, BEGIN ... END, the transaction statements, DECLARE and SET of variables; every
+// other statement runs through db.Run as its T-SQL text, variables replaced by their
+// values. Results and counts as ExecuteTsqlBatch gives them.
+std::shared_ptr<Recordset> RunTreeBatch(SqliteStatements& db, const tsql::Node& batch,
+                                        std::string_view command_text, int64_t& records_affected,
+                                        std::vector<std::shared_ptr<Recordset>>* results);
+
+// ALTER TABLE ... ADD: the columns and the table's new column rules, all or nothing.
+// Fails (db.Fail) when the table has a column of such a name already.
+void AddColumns(SqliteStatements& db, const AlterTableAdd& alter, std::string_view shown);
 
 }  // namespace impexp::ado::sqlite

@@ -14,7 +14,12 @@
 #include <variant>
 #include <vector>
 
+#include "platform/ado/sqlite/shape_key.h"
 #include "platform/ado/tsql_lexer.h"
+
+namespace impexp::ado::tsql {
+struct Node;
+}
 
 namespace impexp::ado::sqlite {
 
@@ -67,31 +72,7 @@ struct AlterTableAdd {
   std::vector<std::string> statements;  // one SQLite ALTER TABLE per column
 };
 std::optional<AlterTableAdd> ParseAlterTableAdd(std::string_view statement);
-
-// A literal lifted out of a statement: an integer, a floating number or a text.
-using Literal = std::variant<int64_t, double, std::string>;
-
-struct Parameterized {
-  std::string text;             // the statement to prepare, with ? in place of literals
-  std::vector<Literal> values;  // the values to bind, in order
-  bool cacheable = false;       // a query or data change (not DDL, not a pragma)
-};
-// Lifts the numeric and quoted literals out of a query or data-change statement where
-// a bound value means exactly what the literal means: not in a select list (where the
-// literal names the column), not in ORDER BY / GROUP BY (where a number is a column
-// position), not in CAST types. Other statements come back unchanged but for N'...'
-// strings, which become '...'. With `lift` false only the N'...' strings change.
-Parameterized Parameterize(std::string_view statement, bool lift = true);
-
-// The parameters of a parameterized INSERT INTO t (columns) VALUES (...) or UPDATE t
-// SET ... that a column takes as they are: "?" in the place of column c, or "c = ?".
-// Parameters are numbered from 1 in the order of their marks. nullopt for any other
-// statement, and for a text with a numbered or named parameter (its marks would not
-// count the parameters).
-struct AssignedParameters {
-  std::string table;                                 // unquoted
-  std::vector<std::pair<int, std::string>> columns;  // parameter number, column (unquoted)
-};
-std::optional<AssignedParameters> FindAssignedParameters(std::string_view statement);
+// The same from a parsed ALTER TABLE ... ADD (a tsql::NodeKind::kAlterTableAdd node).
+AlterTableAdd AlterTableAddOf(const tsql::Node& alter);
 
 }  // namespace impexp::ado::sqlite

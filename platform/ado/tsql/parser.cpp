@@ -1152,7 +1152,8 @@ class Parser {
     if (IsOperator("-") || IsOperator("+") || IsOperator("~")) {
       Nesting nesting(*this);
       CountOperator();
-      Node node = MakeNode(NodeKind::kUnary, Here(), std::string(Next().text));
+      size_t offset = Here();  // before Next() moves on: the sign's own place
+      Node node = MakeNode(NodeKind::kUnary, offset, std::string(Next().text));
       node.children.push_back(Unary());
       return node;
     }

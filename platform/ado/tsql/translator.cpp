@@ -1,6 +1,8 @@
 #include "platform/ado/tsql/translator.h"
 
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/ado/tsql/typer.h"
 #include "platform/text/strings.h"
@@ -158,12 +160,21 @@ bool Needs(const Node& node, const Analysis& analysis, bool value_functions) {
 }
 
 // Thrown where the tree holds what the translator does not carry over.
-struct NotTranslated {};
+struct NotTranslated {
+  std::string construct;  // what is not carried over, as a reader names it
+  size_t offset = 0;      // where it begins in the translated text
+};
+
+[[noreturn]] void NotCarried(const Node& at, std::string construct) {
+  throw NotTranslated{std::move(construct), at.offset};
+}
 
 class Translator {
  public:
-  Translator(const Analysis& analysis, bool value_functions)
-      : analysis_(analysis), value_functions_(value_functions) {}
+  Translator(const Analysis& analysis, const TranslateOptions& options)
+      : analysis_(analysis),
+        value_functions_(options.value_functions),
+        parameters_(options.parameters) {}
 
   std::string Take() { return std::move(out_); }
 
@@ -180,12 +191,71 @@ class Translator {
       case NodeKind::kSetNoCount:
         return;  // SQLite counts nothing aloud: nothing to run
       default:
-        throw NotTranslated{};
+        NotCarried(node, "this statement");
     }
   }
 
+  bool value_dependent() const { return value_dependent_; }
+  const std::vector<int>& printed() const { return printed_; }
+
  private:
   void Name(std::string_view name) { out_ += text::QuoteDoubled(name); }
+
+  // --- lifted literals ------------------------------------------------------------
+
+  // The number of the parameter that stands for the literal `node`, or 0 when it was
+  // not lifted. A money literal's number follows its '$'; a long fraction's sign is
+  // lifted with it, so its parameter stands for the whole negation.
+  int ParameterOf(const Node& node) const {
+    if (!parameters_) return 0;
+    size_t offset = node.offset;
+    switch (node.kind) {
+      case NodeKind::kString:
+      case NodeKind::kNumber:
+        break;
+      case NodeKind::kMoney:
+        ++offset;
+        break;
+      case NodeKind::kUnary:
+        // Only a long fraction is lifted with its sign; a shorter number alone.
+        if (node.text != "-" || node.children[0].kind != NodeKind::kNumber ||
+            node.children[0].offset == node.offset)
+          return 0;
+        break;
+      default:
+        return 0;
+    }
+    auto it = parameters_->find(offset);
+    return it == parameters_->end() ? 0 : it->second;
+  }
+
+  // Prints `node` as its parameter ?N when it is a lifted literal.
+  bool Parameter(const Node& node) {
+    int number = ParameterOf(node);
+    if (!number) return false;
+    out_ += "?" + std::to_string(number);
+    printed_.push_back(number);
+    return true;
+  }
+
+  bool HoldsParameter(const Node& node) const {
+    if (ParameterOf(node)) return true;
+    for (const Node& child : node.children)
+      if (HoldsParameter(child)) return true;
+    return false;
+  }
+
+  // Notes that the text printed depends on `node`'s exact type, which a lifted literal in
+  // it decides by its value (a string's length, a fraction's precision and scale).
+  void DependsOnTypeOf(const Node& node) {
+    if (!value_dependent_ && HoldsParameter(node)) value_dependent_ = true;
+  }
+
+  // The type code of `node`'s type, for the driver's value functions.
+  std::string Code(const Node& node) {
+    DependsOnTypeOf(node);
+    return TypeCode(analysis_.TypeOf(node));
+  }
 
   // [schema.]table: SQLite knows the table alone (the schema is dbo, or the binder refused).
   void TableName(const Node& name) { Name(name.children.back().text); }
@@ -195,7 +265,7 @@ class Translator {
   void Query(const Node& query) {
     const Node& body = query.children[0];
     const Node* top = body.kind == NodeKind::kSelect ? body.Find(NodeKind::kTop) : nullptr;
-    if (top && top->flag) throw NotTranslated{};  // PERCENT
+    if (top && top->flag) NotCarried(*top, "TOP ... PERCENT");
     QueryBody(body, nullptr);
     if (const Node* order = query.Find(NodeKind::kOrderBy)) {
       out_ += " ORDER BY ";
@@ -231,15 +301,15 @@ class Translator {
       }
       case NodeKind::kQuery:
         if (body.children.size() > 1 || body.children[0].Find(NodeKind::kTop))
-          throw NotTranslated{};  // ORDER BY or TOP inside a UNION's branch
+          NotCarried(body, "ORDER BY or TOP inside a UNION's branch");
         return QueryBody(body.children[0], collate);
       default:
-        throw NotTranslated{};
+        NotCarried(body, "this query");
     }
   }
 
   void Select(const Node& select, const std::vector<OutputColumn>* collate) {
-    if (collate && select.Find(NodeKind::kTop)) throw NotTranslated{};
+    if (collate && select.Find(NodeKind::kTop)) NotCarried(select, "TOP inside a UNION's branch");
     out_ += select.flag ? "SELECT DISTINCT " : "SELECT ";
     const Node& list = *select.Find(NodeKind::kSelectList);
     for (size_t i = 0; i < list.children.size(); ++i) {
@@ -247,7 +317,7 @@ class Translator {
       if (i) out_ += ", ";
       const Node& e = item.children[0];
       if (e.kind == NodeKind::kStar) {
-        if (collate) throw NotTranslated{};  // the columns behind * are not one by one here
+        if (collate) NotCarried(e, "* in a UNION of texts");  // not one by one here
         Star(e);
         continue;
       }
@@ -321,7 +391,7 @@ class Translator {
         }
         return;
       default:
-        throw NotTranslated{};
+        NotCarried(source, "this table source");
     }
   }
 
@@ -347,7 +417,11 @@ class Translator {
     for (size_t r = 0; r < rows.children.size(); ++r) {
       if (r) out_ += ", ";
       out_ += "(";
-      List(rows.children[r].children);
+      const std::vector<Node>& values = rows.children[r].children;
+      for (size_t i = 0; i < values.size(); ++i) {
+        if (i) out_ += ", ";
+        Value(values[i]);
+      }
       out_ += ")";
     }
   }
@@ -367,7 +441,7 @@ class Translator {
       bool by_alias = target.children.size() == 1 && Same(table.text, target.children[0].text);
       bool by_name = table.text.empty() &&
                      Same(table.children[0].children.back().text, target.children.back().text);
-      if (!by_alias && !by_name) throw NotTranslated{};
+      if (!by_alias && !by_name) NotCarried(table, "UPDATE of a table its FROM does not name");
       Source(table);
     } else {
       Name(TargetTable(target));
@@ -384,7 +458,7 @@ class Translator {
       Name(assignment.children[0].children.back().text);
       out_ += " = ";
       if ((from && !alone) && !NamesOnlyTheTarget(assignment.children[1], TargetTable(target)))
-        throw NotTranslated{};
+        NotCarried(assignment, "UPDATE ... FROM setting a value from another table");
       Value(assignment.children[1]);
     }
     if (alone && !top) return Where(update);
@@ -433,7 +507,7 @@ class Translator {
   // The catalog's name of the table a statement changes.
   std::string TargetTable(const Node& target) const {
     auto it = analysis_.tables.find(&target);
-    if (it == analysis_.tables.end() || !it->second) throw NotTranslated{};
+    if (it == analysis_.tables.end() || !it->second) NotCarried(target, "this table");
     return it->second->name;
   }
 
@@ -461,7 +535,7 @@ class Translator {
   }
 
   void Value(const Node& node) {
-    if (node.kind == NodeKind::kDefault) throw NotTranslated{};
+    if (node.kind == NodeKind::kDefault) NotCarried(node, "DEFAULT as a value");
     Expression(node);
   }
 
@@ -484,10 +558,12 @@ class Translator {
     bool otherwise = ComparesOtherwise(left, right, analysis_);
     out_ += "(";
     if (otherwise && IsCharacterType(l) && IsNumber(r.kind)) {
+      DependsOnTypeOf(right);
       AsNumber(left, r);
       out_ += " " + op + " ";
       Expression(right);
     } else if (otherwise && IsNumber(l.kind) && IsCharacterType(r)) {
+      DependsOnTypeOf(left);
       Expression(left);
       out_ += " " + op + " ";
       AsNumber(right, l);
@@ -512,19 +588,22 @@ class Translator {
         Name(c.back().text);
         return;
       case NodeKind::kString:
+        if (Parameter(node)) return;
         out_ += "'";
         for (char ch : node.text) out_ += ch == '\'' ? std::string("''") : std::string(1, ch);
         out_ += "'";
         return;
       case NodeKind::kNumber:
       case NodeKind::kMoney:
+        if (Parameter(node)) return;
+        if (IsLongDecimal(node.text)) return Quote(node.text);
         out_ += node.text;
         return;
       case NodeKind::kNull:
         out_ += "NULL";
         return;
       case NodeKind::kVariable:
-        if (!Same(node.text, "@@identity")) throw NotTranslated{};
+        if (!Same(node.text, "@@identity")) NotCarried(node, node.text);
         out_ += "last_insert_rowid()";
         return;
       case NodeKind::kParens:
@@ -533,6 +612,9 @@ class Translator {
         out_ += ")";
         return;
       case NodeKind::kUnary:
+        if (Parameter(node)) return;
+        if (node.text == "-" && c[0].kind == NodeKind::kNumber && IsLongDecimal(c[0].text))
+          return Quote("-" + c[0].text);
         if (value_functions_ && NeedsNegation(node, analysis_)) return Negation(node);
         out_ += "(" + node.text + (node.text == "NOT" ? " " : "");
         Expression(c[0]);
@@ -622,7 +704,7 @@ class Translator {
       case NodeKind::kConvert:
         return Cast(c[1], c[0], c.size() > 2 ? &c[2] : nullptr);
       default:
-        throw NotTranslated{};
+        NotCarried(node, "this expression");
     }
   }
 
@@ -656,19 +738,19 @@ class Translator {
         List(args);
       out_ += ")";
     } else {
-      throw NotTranslated{};
+      NotCarried(node, text::AsciiUpper(node.text));
     }
   }
 
   // CAST(v AS t), CONVERT(t, v[, style]): tsql_cast(v, 'from', 'to'[, style]).
   void Cast(const Node& value, const Node& data_type, const Node* style) {
-    if (!value_functions_) throw NotTranslated{};
+    if (!value_functions_) NotCarried(value, "CAST");
     std::string error;
     std::optional<SqlType> to = TypeOfDataType(data_type, 30, &error);
-    if (!to) throw NotTranslated{};
+    if (!to) NotCarried(data_type, "this type");
     out_ += "tsql_cast(";
     Expression(value);
-    out_ += ", " + Quoted(TypeCode(analysis_.TypeOf(value))) + ", " + Quoted(TypeCode(*to));
+    out_ += ", " + Quoted(Code(value)) + ", " + Quoted(TypeCode(*to));
     if (style) {
       out_ += ", ";
       Expression(*style);
@@ -682,15 +764,14 @@ class Translator {
     const Node& right = node.children[1];
     out_ += "tsql_arith(" + Quoted(node.text) + ", ";
     Expression(left);
-    out_ += ", " + Quoted(TypeCode(analysis_.TypeOf(left))) + ", ";
+    out_ += ", " + Quoted(Code(left)) + ", ";
     Expression(right);
-    out_ += ", " + Quoted(TypeCode(analysis_.TypeOf(right))) + ", " +
-            Quoted(TypeCode(analysis_.TypeOf(node))) + ")";
+    out_ += ", " + Quoted(Code(right)) + ", " + Quoted(Code(node)) + ")";
   }
 
   // -x as 0 - x in x's own type, which overflows where SQL Server's minus does.
   void Negation(const Node& node) {
-    std::string type = Quoted(TypeCode(analysis_.TypeOf(node)));
+    std::string type = Quoted(Code(node));
     out_ += "tsql_arith('-', 0, 'int', ";
     Expression(node.children[0]);
     out_ += ", " + type + ", " + type + ")";
@@ -698,11 +779,28 @@ class Translator {
 
   static std::string Quoted(std::string_view text) { return text::QuoteDoubled(text, '\''); }
 
+  // A fraction in plain notation with more digits than a double holds (money and decimals
+  // at their full size): SQLite would read it into a double and lose its last digits, so
+  // it goes as text, which a money or decimal column stores exactly and which compares,
+  // computes and converts as the number it spells.
+  static bool IsLongDecimal(std::string_view number) {
+    size_t digits = 0;
+    for (char ch : number) {
+      if (ch >= '0' && ch <= '9')
+        ++digits;
+      else if (ch != '.')
+        return false;
+    }
+    return digits > 15 && number.find('.') != std::string_view::npos;
+  }
+
+  void Quote(std::string_view text) { out_ += Quoted(text); }
+
   void ValueFunctionCall(const ValueFunction& f, const Node& node) {
     const std::vector<Node>& args = node.children;
     std::string name = text::AsciiLower(f.name);
     auto part = [&](const Node& arg) {
-      if (arg.kind != NodeKind::kName || arg.children.size() != 1) throw NotTranslated{};
+      if (arg.kind != NodeKind::kName || arg.children.size() != 1) NotCarried(arg, "this datepart");
       out_ += Quoted(arg.children[0].text);
     };
     switch (f.form) {
@@ -721,12 +819,12 @@ class Translator {
         part(args[0]);
         out_ += ", ";
         List(args, 1);
-        out_ += ", " + Quoted(TypeCode(analysis_.TypeOf(node)));
+        out_ += ", " + Quoted(Code(node));
         break;
       case Form::kTyped:
         out_ += "tsql_" + name + "(";
         Expression(args[0]);
-        out_ += ", " + Quoted(TypeCode(analysis_.TypeOf(args[0])));
+        out_ += ", " + Quoted(Code(args[0]));
         if (args.size() > 1) out_ += ", ";
         List(args, 1);
         break;
@@ -740,7 +838,10 @@ class Translator {
 
   const Analysis& analysis_;
   bool value_functions_;
+  const std::unordered_map<size_t, int>* parameters_;
   std::string out_;
+  std::vector<int> printed_;      // the parameters printed, in order
+  bool value_dependent_ = false;  // see DependsOnTypeOf
 };
 
 }  // namespace
@@ -751,13 +852,25 @@ bool NeedsTranslation(const Node& statement, const Analysis& analysis, bool valu
 
 std::optional<std::string> TranslateStatement(const Node& statement, const Analysis& analysis,
                                               bool value_functions) {
-  Translator translator(analysis, value_functions);
+  Translation translation = Translate(statement, analysis, {value_functions, nullptr});
+  if (translation.unsupported) return std::nullopt;
+  return std::move(translation.sql);
+}
+
+Translation Translate(const Node& statement, const Analysis& analysis,
+                      const TranslateOptions& options) {
+  Translator translator(analysis, options);
+  Translation translation;
   try {
     translator.Statement(statement);
-  } catch (const NotTranslated&) {
-    return std::nullopt;
+  } catch (const NotTranslated& e) {
+    translation.unsupported = Unsupported{e.construct, e.offset};
+    return translation;
   }
-  return translator.Take();
+  translation.printed = translator.printed();
+  translation.value_dependent = translator.value_dependent();
+  translation.sql = translator.Take();
+  return translation;
 }
 
 }  // namespace impexp::ado::tsql

@@ -116,8 +116,15 @@ TEST_F(SqliteSessionTest, ParameterizedStatementsGiveTheSameResultsAsPlainOnes) 
       "1)",
       "Select Distinct a.* from t_pa_item a Inner Join t_pa_ItemClsv v On  a.FitemId=v.FitemID And "
       "a.FitemClassId=v.FitemClassID  Where a.FItemClassId = 2 AND a.FIsDelete = 0 And v.FClsID=1",
-      "select FItemID + 0.5, FName || '-' || FNumber from t_pa_item where FName <> '' and FItemID "
+      "select FItemID + 0.5, FName + '-' + FNumber from t_pa_item where FName <> '' and FItemID "
       "<= 2",
+      // One shape, values of other types: the literal's precision and scale decide the
+      // arithmetic's result, so that the plan of the first may not serve the second.
+      "select FItemID from t_pa_item where FItemID * 0.5 >= 1 and FName + 'x' <> 'ab'",
+      "select FItemID from t_pa_item where FItemID * 0.25 >= 1 and FName + 'x' <> 'abc'",
+      "select FItemID * 2.5 from t_pa_item where FItemID = 1",
+      "select FItemID from t_pa_item where FItemID * 2.5 > 2.4",
+      "select FItemID from t_pa_item where FItemID * 2.55 > 2.549",
       "select * from t_pa_TaxPamaRef where FtaxRate = 0.03 and Fmaxdeg = '1500.5'",
       "select max(FItemRefID) FItemRefID From t_PA_itemRef",
       "select (select count(*) from t_pa_item where FItemClassID = 2), FName from t_pa_item where "
