@@ -46,17 +46,21 @@ class HostileStatementsTest : public ::testing::TestWithParam<Backend> {
 
 TEST_P(HostileStatementsTest, NoStatementLoadsASharedLibrary) {
   const std::string library = IMPEXP_TEST_MARKER_EXTENSION;
+  // The embedded driver knows no such function (SQL Server's Msg 195) and runs nothing;
+  // through ODBC, SQLite itself refuses to load.
+  const std::string refusal = GetParam().name == std::string("Embedded")
+                                  ? "'load_extension' is not a recognized built-in function name."
+                                  : "not authorized";
   for (const std::string& sql :
        {"select load_extension('" + library + "')",
         "Select 1 Where 1 = 1 AND (load_extension('" + library + "') is null)"}) {
     SCOPED_TRACE(sql);
-    EXPECT_NE(Refusal(sql).find("not authorized"), std::string::npos);
+    EXPECT_NE(Refusal(sql).find(refusal), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(marker_));
   }
   // The connection still works, and still refuses.
   EXPECT_EQ(sqlite::testing::CountRows(*db_, "t_PA_Item"), 0);
-  EXPECT_NE(Refusal("select load_extension('" + library + "')").find("not authorized"),
-            std::string::npos);
+  EXPECT_NE(Refusal("select load_extension('" + library + "')").find(refusal), std::string::npos);
 }
 
 TEST_P(HostileStatementsTest, ATextWithASecondStatementIsRefusedNotCut) {
@@ -66,7 +70,11 @@ TEST_P(HostileStatementsTest, ATextWithASecondStatementIsRefusedNotCut) {
   const std::string sql =
       "select begin.FTypeID from t_PA_ItemRefType begin; insert into t_PA_ItemRefType "
       "(FTypeID, FName, FUnFisplay) values (93, 'z', 0)";
-  EXPECT_NE(Refusal(sql).find("second statement"), std::string::npos);
+  // The embedded driver reads the text as T-SQL, where BEGIN is a reserved word.
+  EXPECT_NE(Refusal(sql).find(GetParam().name == std::string("Embedded")
+                                  ? "Incorrect syntax near the keyword 'begin'"
+                                  : "second statement"),
+            std::string::npos);
   EXPECT_EQ(sqlite::testing::CountRows(*db_, "t_PA_ItemRefType where FTypeID = 93"), 0);
 }
 

@@ -8,6 +8,7 @@
 #include "schema/schema.h"
 #include "tests/platform/sqlite/sqlite_test_support.h"
 #include "tests/support/backends.h"
+#include "tests/support/raw_database.h"
 
 namespace impexp::ado {
 namespace {
@@ -34,6 +35,13 @@ class SessionBehaviourTest : public ::testing::TestWithParam<Backend> {
   com::Variant Scalar(std::string_view sql) { return sqlite::testing::FirstValue(*db_, sql); }
   int64_t Count(const std::string& from_where) {
     return sqlite::testing::CountRows(*db_, from_where);
+  }
+  // What the file stores in `column` of the employee `id` of t_pa_personal, read apart
+  // from the driver: the stored text itself, not the value a recordset makes of it.
+  std::string Stored(const std::string& column, int id) {
+    auto rows = impexp::testing::RawDatabase(path_).Rows(
+        "select " + column + " v from t_pa_personal where FItemID=" + std::to_string(id));
+    return rows.size() == 1 ? rows[0]["v"].text.value_or("NULL") : "(no row)";
   }
 
   TempDir dir_;
@@ -88,7 +96,10 @@ TEST_P(SessionBehaviourTest, ExistsGuardThatFailsLeavesNothingBehind) {
   com::Error e = Rejection(*db_,
                            "IF NOT EXISTS (SELECT * From t_pa_TaxPama WHERE FName='x') Insert "
                            "Into t_pa_TaxPama (FClsID,FName) Values (,'x' )");
-  EXPECT_TRUE(Contains(e.description(), "syntax error")) << e.description();
+  // The embedded driver reads the text as T-SQL and says what SQL Server says.
+  bool embedded = GetParam().name == std::string("Embedded");
+  EXPECT_TRUE(Contains(e.description(), embedded ? "Incorrect syntax near ','" : "syntax error"))
+      << e.description();
   EXPECT_FALSE(db_->InTransaction());
   EXPECT_EQ(Count("t_pa_TaxPama"), 0);
 }
@@ -172,22 +183,17 @@ TEST_P(SessionBehaviourTest, DatesAreStoredAsSqlServerStoresThem) {
     ++id;
     db_->Execute("Insert Into t_pa_Personal (FitemID,FGender,FBirthday,FHireDate) Values (" +
                  std::to_string(id) + ",'m','" + c.written + "','" + c.written + "')");
-    auto rs = db_->Execute(
-        "select FBirthday, FBirthday || '' raw, FHireDate from t_pa_personal "
-        "where FItemID=" +
-        std::to_string(id));
+    auto rs = db_->Execute("select FBirthday, FHireDate from t_pa_personal where FItemID=" +
+                           std::to_string(id));
     ASSERT_EQ(rs->RecordCount(), 1);
-    EXPECT_EQ(rs->Field("raw").AsText(), c.stored) << c.written;
+    EXPECT_EQ(Stored("FBirthday", id), c.stored) << c.written;
     ASSERT_EQ(rs->Field("FBirthday").type(), com::VarType::kDate) << c.written;
     EXPECT_EQ(rs->Field("FBirthday").AsDate().ToStorageText(), c.stored);
     EXPECT_EQ(rs->Fields()[0].type, DataType::kDBTimeStamp);
     // An update is normalised the same way.
     db_->Execute("update t_pa_personal set FLeaveDate='" + std::string(c.written) +
                  "' where FItemID=" + std::to_string(id));
-    EXPECT_EQ(
-        Scalar("select FLeaveDate || '' from t_pa_personal where FItemID=" + std::to_string(id))
-            .AsText(),
-        c.stored);
+    EXPECT_EQ(Stored("FLeaveDate", id), c.stored);
   }
 
   // The employee import's clean-up: a date compared with '1900-01-01' matches the stored
@@ -293,8 +299,7 @@ TEST_P(SessionBehaviourTest, AlterTableAddsColumnsThatBehaveAsTheirSqlServerType
   Rejection(*db_, "update t_pa_personal set FBirthday='never'");
   // A datetime column added later gets its rule too, for inserts as well.
   db_->Execute("Insert Into t_pa_Personal (FitemID,F_102) Values (2,'20240301')");
-  EXPECT_EQ(Scalar("select F_102 || '' from t_pa_personal where FItemID=2").AsText(),
-            "2024-03-01 00:00:00.000");
+  EXPECT_EQ(Stored("F_102", 2), "2024-03-01 00:00:00.000");
 }
 
 TEST_P(SessionBehaviourTest, AlterTableRejectsWhatSqlServerRejects) {
@@ -376,18 +381,22 @@ TEST_P(SessionBehaviourTest, RejectedStatementsCarryTheMessageAndTheStatement) {
     const char* statement;
     const char* message;
   } cases[] = {
+      // The embedded driver reads the text as T-SQL and resolves names itself, and says
+      // what SQL Server says.
       {"Insert Into t_pa_TaxPamaRef (FTaxID,FDegree,Fmindeg,Fmaxdeg,FtaxRate,Faddition)  Values "
        "(1,,0,0,0,0 )",
-       "syntax error"},
-      {"Insert Into t_pa_BankName (FItemID,FLong)  Values (5, )", "syntax error"},
-      {"update t_pa_department set  where FItemID=1", "syntax error"},
-      // The embedded driver resolves names itself and says what SQL Server says.
+       embedded ? "Incorrect syntax near ','" : "syntax error"},
+      {"Insert Into t_pa_BankName (FItemID,FLong)  Values (5, )",
+       embedded ? "Incorrect syntax near ')'" : "syntax error"},
+      {"update t_pa_department set  where FItemID=1",
+       embedded ? "Incorrect syntax near the keyword 'where'" : "syntax error"},
       {"select * from t_pa_nothing",
        embedded ? "Invalid object name 't_pa_nothing'." : "no such table: t_pa_nothing"},
       {"Select Distinct a.* from t_pa_item a Where d.FItemID=1",
        embedded ? "The multi-part identifier \"d.FItemID\" could not be bound."
                 : "no such column: d.FItemID"},
-      {"Insert Into t_pa_item (FName) Values ('O'Brien')", "syntax error"},
+      {"Insert Into t_pa_item (FName) Values ('O'Brien')",
+       embedded ? "Unclosed quotation mark after the character string ')'" : "syntax error"},
   };
   for (const auto& c : cases) {
     com::Error e = Rejection(*db_, c.statement);

@@ -132,7 +132,7 @@ TEST_F(SameRowTest, SecondRunAndVerifyNameTheSameColumns) {
   // a trailing blank, a class membership deleted.
   Sql("target.db", "update t_pa_TaxPamaRef set Fmaxdeg=922337203685477.5800 where FDegree=7");
   Sql("target.db", "update t_Pa_TaxPaItemRef set Fattrib=5");
-  Sql("target.db", "update t_PA_Item set FName=FName || ' ' where FItemID=" + EmployeeId("000001"));
+  Sql("target.db", "update t_PA_Item set FName=FName + ' ' where FItemID=" + EmployeeId("000001"));
   Sql("target.db", "update t_PA_ItemClsV set FIsDelete=1 where FItemClassID=3 and FItemID=" +
                        EmployeeId("000002"));
   // Changes that do not: numbers in full width (a key and the department employee
@@ -153,7 +153,7 @@ TEST_F(SameRowTest, SecondRunAndVerifyNameTheSameColumns) {
       {RowKind::kEmployee, "000002", kMembershipDeleted},
   };
   auto members = Sql("source.db",
-                     "select t.FName || ' / ' || p.FItemName from t_Pa_TaxPaItemRef r join "
+                     "select t.FName + ' / ' + p.FItemName from t_Pa_TaxPaItemRef r join "
                      "t_pa_TaxPaItem t on t.FID=r.FID join t_PAItem p on p.FItemID=r.FItemID "
                      "where t.FClsID=1");
   for (int64_t r = 0; r < members->RecordCount(); ++r)
@@ -191,9 +191,7 @@ TEST_F(SameRowTest, SecondRunAndVerifyNameTheSameColumns) {
 // verify: a formula skipped for its blank name, links to departments and banks that a
 // transfer of the employees alone could not make.
 TEST_F(SameRowTest, RowsWithoutACounterpartAreToldApart) {
-  Sql("source.db",
-      "update t_PAFormula set FForName='  ' where rowid=(select min(rowid) from "
-      "t_PAFormula where FClsID=1)");
+  Sql("source.db", "update top (1) t_PAFormula set FForName='  ' where FClsID=1");
   Sections employees;
   employees.emp = true;
   Sections formulas;

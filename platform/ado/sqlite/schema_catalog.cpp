@@ -27,11 +27,12 @@ StatementPtr PrepareOrThrow(sqlite3* db, const char* sql) {
 tsql::Catalog ReadCatalog(sqlite3* db) {
   // One statement for the whole schema: the tables' columns beside each table's text,
   // whose AUTOINCREMENT marks the key the database numbers (identity_columns.h).
-  // SQLite's own tables (sqlite_master, sqlite_sequence) are tables of the file too.
+  // SQLite's own tables (sqlite_master, sqlite_sequence, ...) are no tables SQL Server
+  // has: a statement naming them fails as it would there.
   constexpr char kColumns[] =
       "SELECT m.name, c.name, c.type, c.pk, instr(upper(m.sql), 'AUTOINCREMENT') > 0 "
-      "FROM (SELECT name, sql FROM sqlite_master WHERE type IN ('table', 'view') "
-      "UNION ALL SELECT 'sqlite_master', '') m JOIN pragma_table_info(m.name) c "
+      "FROM sqlite_master m JOIN pragma_table_info(m.name) c "
+      "WHERE m.type IN ('table', 'view') AND lower(substr(m.name, 1, 7)) <> 'sqlite_' "
       "ORDER BY m.name, c.cid";
   StatementPtr stmt = PrepareOrThrow(db, kColumns);
   tsql::Catalog catalog;
@@ -46,12 +47,6 @@ tsql::Catalog ReadCatalog(sqlite3* db) {
         Text(stmt.get(), 1), tsql::TypeOfDeclaredColumn(Text(stmt.get(), 2)), key && numbered});
   }
   CheckSqlite(db, rc, kColumns, {SQLITE_DONE});
-  // Every table has SQLite's row number besides its columns, which tools that look into
-  // the file (and tests) name; it never shows in `*` nor takes a value of an insert.
-  for (tsql::CatalogTable& table : catalog.tables)
-    if (!table.FindColumn("rowid"))
-      table.columns.push_back(
-          tsql::CatalogColumn{"rowid", tsql::Simple(tsql::TypeKind::kBigInt), false, true});
   return catalog;
 }
 

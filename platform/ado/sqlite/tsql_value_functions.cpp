@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/ado/sqlite/sqlite_api.h"
+#include "platform/ado/sqlite/tsql_values/tsql_aggregates.h"
 #include "platform/ado/sqlite/tsql_values/tsql_arith.h"
 #include "platform/ado/sqlite/tsql_values/tsql_convert.h"
 #include "platform/ado/sqlite/tsql_values/tsql_date_functions.h"
@@ -29,11 +30,14 @@ SqlValue ValueOf(sqlite3_value* v) {
   }
 }
 
-std::string TextArg(sqlite3_value* v) {
+// The text of an argument, valid until the function returns.
+std::string_view TextView(sqlite3_value* v) {
   const unsigned char* text = sqlite3_value_text(v);
   if (!text) return {};
   return {reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_value_bytes(v))};
 }
+
+std::string TextArg(sqlite3_value* v) { return std::string(TextView(v)); }
 
 // A count or position argument: as CAST(... AS bigint) reads it.
 int64_t IntArg(sqlite3_value* v) {
@@ -46,18 +50,24 @@ int64_t IntArg(sqlite3_value* v) {
 
 void DeleteType(void* type) { delete static_cast<TsqlType*>(type); }
 
-// A type code argument, parsed once per statement (the codes are constants).
-const TsqlType& TypeArg(sqlite3_context* ctx, sqlite3_value** argv, int i) {
-  if (auto* cached = static_cast<TsqlType*>(sqlite3_get_auxdata(ctx, i))) return *cached;
-  std::string code = TextArg(argv[i]);
+// The type a type code argument names.
+TsqlType ParsedTypeArg(sqlite3_value* v) {
+  std::string code = TextArg(v);
   auto type = ParseTsqlType(code);
   if (!type) throw TsqlError(243, "Type " + code + " is not a defined system type.");
-  auto* owned = new TsqlType(*type);
-  sqlite3_set_auxdata(ctx, i, owned, DeleteType);
+  return *type;
+}
+
+// A type code argument of a scalar function, parsed once per statement (the codes are
+// constants).
+const TsqlType& TypeArg(sqlite3_context* ctx, sqlite3_value** argv, int i) {
+  if (auto* cached = static_cast<TsqlType*>(sqlite3_get_auxdata(ctx, i))) return *cached;
+  TsqlType type = ParsedTypeArg(argv[i]);
+  sqlite3_set_auxdata(ctx, i, new TsqlType(type), DeleteType);
   // SQLite may have deleted it already when it could not keep it.
   if (auto* kept = static_cast<TsqlType*>(sqlite3_get_auxdata(ctx, i))) return *kept;
   static thread_local TsqlType last;
-  last = *type;
+  last = type;
   return last;
 }
 
@@ -279,6 +289,55 @@ void Call(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   }
 }
 
+// tsql_sum(value, 'type', 'result type') and tsql_avg(...): SUM and AVG of whole
+// numbers, decimal and money, exact. The group's total lives in the memory SQLite
+// keeps for the group, zeroed when it is made; the types are read at its first row.
+struct Group {
+  ExactTotal total;
+  TsqlType type;
+  TsqlType result;
+  bool typed;
+};
+
+void Step(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto* group = static_cast<Group*>(sqlite3_aggregate_context(ctx, sizeof(Group)));
+  if (!group) return sqlite3_result_error_nomem(ctx);
+  try {
+    if (!group->typed) {
+      group->type = ParsedTypeArg(argv[1]);
+      group->result = ParsedTypeArg(argv[2]);
+      group->typed = true;
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT)
+      group->total.AddText(TextView(argv[0]), group->type);  // the common case, not copied
+    else
+      group->total.Add(ValueOf(argv[0]), group->type);
+  } catch (const std::exception& e) {
+    sqlite3_result_error(ctx, e.what(), -1);
+  }
+}
+
+template <SqlValue (ExactTotal::*result)(const TsqlType&) const>
+void Final(sqlite3_context* ctx) {
+  auto* group = static_cast<Group*>(sqlite3_aggregate_context(ctx, 0));
+  if (!group || !group->typed) return sqlite3_result_null(ctx);
+  try {
+    SetResult(ctx, (group->total.*result)(group->result));
+  } catch (const std::exception& e) {
+    sqlite3_result_error(ctx, e.what(), -1);
+  }
+}
+
+struct Aggregate {
+  const char* name;
+  void (*final)(sqlite3_context*);
+};
+
+constexpr Aggregate kAggregates[] = {
+    {"tsql_sum", Final<&ExactTotal::Sum>},
+    {"tsql_avg", Final<&ExactTotal::Average>},
+};
+
 }  // namespace
 
 int RegisterTsqlValueFunctions(sqlite3* db) {
@@ -286,6 +345,12 @@ int RegisterTsqlValueFunctions(sqlite3* db) {
     int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
     int rc = sqlite3_create_function_v2(db, f.name, f.args, flags, const_cast<Function*>(&f), Call,
                                         nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+  }
+  for (const Aggregate& a : kAggregates) {
+    int rc = sqlite3_create_function_v2(db, a.name, 3,
+                                        SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_DETERMINISTIC,
+                                        nullptr, nullptr, Step, a.final, nullptr);
     if (rc != SQLITE_OK) return rc;
   }
   return SQLITE_OK;

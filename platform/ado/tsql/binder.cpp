@@ -301,8 +301,7 @@ class Binder {
     for (const Source& source : scope.sources) {
       if (!star.children.empty() && !Qualifies(source, star.children)) continue;
       matched = true;
-      for (const CatalogColumn& c : source.columns)
-        if (!c.hidden) columns.push_back(OutputColumn{c.name, c.type});
+      for (const CatalogColumn& c : source.columns) columns.push_back(OutputColumn{c.name, c.type});
     }
     if (!matched) {
       std::string prefix;
@@ -353,7 +352,7 @@ class Binder {
       for (const Node& column : list->children) targets.push_back(ColumnOf(table, column).type);
     } else {
       for (const CatalogColumn& c : table.columns)
-        if (!c.identity && !c.hidden) targets.push_back(c.type);
+        if (!c.identity) targets.push_back(c.type);
     }
     const Node& rows = insert.children.back();
     if (rows.kind == NodeKind::kValues) {
@@ -672,6 +671,8 @@ class Binder {
                                      : "~") +
                  " operator.",
              node);
+    // tinyint has no negative values: its negation is smallint.
+    if (node.text == "-" && operand.kind == TypeKind::kTinyInt) return Simple(TypeKind::kSmallInt);
     return operand;
   }
 

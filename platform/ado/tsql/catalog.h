@@ -14,7 +14,6 @@ struct CatalogColumn {
   std::string name;  // as the database spells it
   SqlType type;
   bool identity = false;  // numbered by the database when an insert leaves it out
-  bool hidden = false;    // named only explicitly: not in `*`, not filled by an insert
 };
 
 struct CatalogTable {

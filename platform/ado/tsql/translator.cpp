@@ -35,6 +35,21 @@ bool ComparesOtherwise(const Node& left, const Node& right, const Analysis& anal
   return (IsCharacterType(l) && IsNumber(r.kind)) || (IsNumber(l.kind) && IsCharacterType(r));
 }
 
+// True for an exact number literal (a decimal, or a whole number beyond bigint) with more
+// significant digits than a double holds: 922337203685477.5807 read as a double is
+// 922337203685477.625.
+bool BeyondDouble(std::string_view literal) {
+  if (literal.find_first_of("eE") != std::string_view::npos) return false;
+  int digits = 0, all = 0;
+  for (char c : literal) {
+    if (c < '0' || c > '9') continue;
+    ++all;
+    if (digits > 0 || c != '0') ++digits;
+  }
+  bool exact = literal.find('.') != std::string_view::npos || all > 18;
+  return exact && digits > 15;
+}
+
 bool IsArithmetic(std::string_view op) {
   return op == "+" || op == "-" || op == "*" || op == "/" || op == "%";
 }
@@ -58,7 +73,7 @@ bool NeedsArith(const Node& node, const Analysis& analysis) {
 // Unary minus of a type whose negation SQLite gets wrong: int's minimum overflows, and
 // decimal and money stay exact. A minus written before a number (-1, -2.5) is a
 // constant that cannot overflow and reads as the number itself does, so it stays as
-// written. (tinyint and bit keep SQLite's reading.)
+// written. (bit keeps SQLite's reading; the binder types a tinyint's negation smallint.)
 bool NeedsNegation(const Node& node, const Analysis& analysis) {
   if (node.kind != NodeKind::kUnary || node.text != "-") return false;
   NodeKind operand = node.children[0].kind;
@@ -66,6 +81,17 @@ bool NeedsNegation(const Node& node, const Analysis& analysis) {
   TypeKind kind = analysis.TypeOf(node).kind;
   return kind == TypeKind::kInt || kind == TypeKind::kBigInt || kind == TypeKind::kSmallInt ||
          kind == TypeKind::kDecimal || kind == TypeKind::kMoney || kind == TypeKind::kSmallMoney;
+}
+
+// SUM or AVG of whole numbers, decimal or money: SQLite adds in binary floating point
+// (and its AVG of int has a fraction), where the driver's tsql_sum and tsql_avg add
+// exactly and give SQL Server's type. DISTINCT keeps SQLite's own: SQLite's DISTINCT
+// aggregates take one argument only.
+bool NeedsExactAggregate(const Node& node, const Analysis& analysis) {
+  if (node.kind != NodeKind::kFunction || node.flag || node.children.size() != 1) return false;
+  if (!Same(node.text, "sum") && !Same(node.text, "avg")) return false;
+  TypeKind kind = analysis.TypeOf(node.children[0]).kind;
+  return kind != TypeKind::kBit && IsExactNumber(kind);
 }
 
 bool IsTranslatedFunction(std::string_view name) {
@@ -120,6 +146,7 @@ bool Needs(const Node& node, const Analysis& analysis, bool value_functions) {
     case NodeKind::kFunction:
       if (IsTranslatedFunction(node.text)) return true;
       if (value_functions && FindValueFunction(node.text)) return true;
+      if (value_functions && NeedsExactAggregate(node, analysis)) return true;
       break;
     case NodeKind::kUnary:
       if (value_functions && NeedsNegation(node, analysis)) return true;
@@ -596,7 +623,12 @@ class Translator {
       case NodeKind::kNumber:
       case NodeKind::kMoney:
         if (Parameter(node)) return;
-        if (IsLongDecimal(node.text)) return Quote(node.text);
+        if (BeyondDouble(node.text)) {
+          // Quoted: the value functions read an exact number's text exactly, where
+          // SQLite would read the literal as a double and lose digits.
+          out_ += Quoted(node.text);
+          return;
+        }
         out_ += node.text;
         return;
       case NodeKind::kNull:
@@ -613,7 +645,7 @@ class Translator {
         return;
       case NodeKind::kUnary:
         if (Parameter(node)) return;
-        if (node.text == "-" && c[0].kind == NodeKind::kNumber && IsLongDecimal(c[0].text))
+        if (node.text == "-" && c[0].kind == NodeKind::kNumber && BeyondDouble(c[0].text))
           return Quote("-" + c[0].text);
         if (value_functions_ && NeedsNegation(node, analysis_)) return Negation(node);
         out_ += "(" + node.text + (node.text == "NOT" ? " " : "");
@@ -713,6 +745,12 @@ class Translator {
     std::string name = text::AsciiLower(node.text);
     if (const ValueFunction* f = value_functions_ ? FindValueFunction(name) : nullptr) {
       ValueFunctionCall(*f, node);
+    } else if (value_functions_ && NeedsExactAggregate(node, analysis_)) {
+      // tsql_sum(value, 'type', 'result type'), tsql_avg(...)
+      out_ += "tsql_" + name + "(";
+      Expression(args[0]);
+      out_ += ", " + Quoted(TypeCode(analysis_.TypeOf(args[0]))) + ", " +
+              Quoted(TypeCode(analysis_.TypeOf(node))) + ")";
     } else if (name == "scope_identity") {
       out_ += "last_insert_rowid()";
     } else if (name == "getdate") {
@@ -778,21 +816,6 @@ class Translator {
   }
 
   static std::string Quoted(std::string_view text) { return text::QuoteDoubled(text, '\''); }
-
-  // A fraction in plain notation with more digits than a double holds (money and decimals
-  // at their full size): SQLite would read it into a double and lose its last digits, so
-  // it goes as text, which a money or decimal column stores exactly and which compares,
-  // computes and converts as the number it spells.
-  static bool IsLongDecimal(std::string_view number) {
-    size_t digits = 0;
-    for (char ch : number) {
-      if (ch >= '0' && ch <= '9')
-        ++digits;
-      else if (ch != '.')
-        return false;
-    }
-    return digits > 15 && number.find('.') != std::string_view::npos;
-  }
 
   void Quote(std::string_view text) { out_ += Quoted(text); }
 

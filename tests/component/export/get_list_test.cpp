@@ -242,7 +242,7 @@ TEST_F(GetListTest, AFilterCannotWidenTheStatementsOwnConditions) {
   auto list = Call(Request({{"ClsID", 1},
                             {"Dep", yes},
                             {"Emp", yes},
-                            {"DepFilter", "0 or 1=1"},
+                            {"DepFilter", "1=0 or 1=1"},
                             {"EmpFilter", "1=0 or a.FItemID > 0"}}));
   EXPECT_THAT(Column(*list, "DepItem", "FNumber"), ElementsAre("01", "01.01"));
   EXPECT_THAT(Column(*list, "Dep", "FItemID"), ElementsAre("1", "2"));

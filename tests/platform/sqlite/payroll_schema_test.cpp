@@ -7,8 +7,11 @@
 #include <fstream>
 
 #include "impexp/error.h"
+#include "platform/ado/sqlite/sqlite_check.h"
+#include "platform/ado/sqlite/sqlite_database.h"
 #include "schema/schema.h"
 #include "tests/platform/sqlite/sqlite_test_support.h"
+#include "tests/support/raw_database.h"
 
 namespace impexp::schema {
 namespace {
@@ -61,7 +64,8 @@ TEST(PayrollSchemaTest, HasPayrollTablesTellsAPayrollDatabaseFromAnyOther) {
   auto db = ado::OpenSqliteSession(ConnectionString(payroll));
   EXPECT_TRUE(HasPayrollTables(*db));
   EXPECT_TRUE(MissingPayrollTables(*db).empty());
-  db->Execute("drop table t_pa_Taxinit");
+  // Dropped apart from the driver, as a file made by another program may lack a table.
+  ado::sqlite::ExecSqlite(ado::sqlite::OpenDatabase(payroll).get(), "drop table t_pa_Taxinit");
   EXPECT_FALSE(HasPayrollTables(*db));
   EXPECT_EQ(MissingPayrollTables(*db), std::vector<std::string>{"t_pa_Taxinit"});
 
@@ -303,13 +307,15 @@ TEST_F(PayrollStatementsTest, EveryLookupHasAnIndex) {
       "Where b.FclsID= 1",
   };
   db_->Execute("alter table t_pa_department add F_1 int");
+  // SQLite's plan, asked apart from the driver (which runs T-SQL only), with the
+  // database's collations loaded.
+  impexp::testing::RawDatabase raw(path_, IMPEXP_SQLITE_EXTENSION);
   for (const char* sql : lookups) {
-    auto plan = db_->Execute(std::string("EXPLAIN QUERY PLAN ") + sql);
-    auto detail = plan->FindField("detail");
-    ASSERT_TRUE(detail) << sql;
-    for (int64_t r = 0; r < plan->RecordCount(); ++r) {
-      // A copy: Value() gives the value by value, and a reference into it would dangle.
-      const std::string step = plan->Value(r, *detail).AsText();
+    auto plan = raw.Rows(std::string("EXPLAIN QUERY PLAN ") + sql);
+    ASSERT_FALSE(plan.empty()) << sql;
+    for (const impexp::testing::RawRow& row : plan) {
+      ASSERT_TRUE(row.count("detail") && row.at("detail").text) << sql;
+      const std::string& step = *row.at("detail").text;
       EXPECT_EQ(step.find("SCAN"), std::string::npos) << sql << "\n  plan: " << step;
     }
   }

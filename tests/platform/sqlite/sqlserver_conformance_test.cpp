@@ -149,11 +149,12 @@ TEST(IdentityUpgradeTest, AFileOfTheEarlierFormGetsTheBehaviourWhenOpened) {
   EXPECT_THROW(db->Execute("insert into t_PA_Item (FItemClassID,FNumber,FLevel) values "
                            "(2,N'06','abc')"),
                com::Error);
+  impexp::testing::RawDatabase raw(path);
   for (std::string_view table : sqlite::IdentityTables())
-    EXPECT_EQ(sqlite::testing::CountRows(*db, "sqlite_master where type='table' and name='" +
-                                                  std::string(table) +
-                                                  "' and instr(sql, 'AUTOINCREMENT') > 0"),
-              1)
+    EXPECT_EQ(raw.Rows("select count(*) n from sqlite_master where type='table' and name='" +
+                       std::string(table) + "' and instr(sql, 'AUTOINCREMENT') > 0")[0]["n"]
+                  .text,
+              std::optional<std::string>("1"))
         << table;
 }
 
@@ -375,9 +376,30 @@ constexpr char kErrors1000To1999[] =
 constexpr char kErrors8000To8999[] =
     "https://learn.microsoft.com/en-us/sql/relational-databases/errors-events/"
     "database-engine-events-and-errors-8000-to-8999";
+constexpr char kErrors4000To4999[] =
+    "https://learn.microsoft.com/en-us/sql/relational-databases/errors-events/"
+    "database-engine-events-and-errors-4000-to-4999";
 constexpr char kErrors2000To2999[] =
     "https://learn.microsoft.com/en-us/sql/relational-databases/errors-events/"
     "database-engine-events-and-errors-2000-to-2999";
+
+// What `sql` gives: its first value as text ("NULL" for NULL), or, when it fails, its
+// error message without the statement the driver appends to it.
+std::string Outcome(Session& db, std::string_view sql) {
+  try {
+    com::Variant value = sqlite::testing::FirstValue(db, sql);
+    return value.IsNull() ? std::string("NULL") : value.ToText();
+  } catch (const com::Error& e) {
+    return e.description().substr(0, e.description().find(" (statement"));
+  }
+}
+
+// A new payroll database in `dir`, opened through the embedded driver.
+std::unique_ptr<Session> NewPayrollDatabase(const TempDir& dir) {
+  std::string path = dir.File("payroll.db");
+  schema::CreatePayrollDatabase(path, false);
+  return OpenSqliteSession(sqlite::testing::ConnectionString(path));
+}
 
 // Names: the embedded database resolves every name of a statement against its tables
 // before it runs it, and refuses what SQL Server refuses with SQL Server's message
@@ -444,6 +466,75 @@ TEST(SqlServerNamesTest, NamesResolveAsSqlServerResolvesThem) {
     com::Error e = Rejection(*db, c.sql);
     EXPECT_EQ(e.description().substr(0, e.description().find(" (statement")), c.message);
   }
+  EXPECT_EQ(sqlite::testing::CountRows(*db, "t_PA_Item"), 1);
+}
+
+// What SQL Server does not run is refused before anything runs, never answered as SQLite
+// would answer it: a function SQL Server does not have (Msg 195), a value where a
+// condition belongs (Msg 4145), SQLite's own tables and its hidden row number (Msg 208,
+// 207), and SQLite's syntax (`||`, `==`, EXPLAIN, a table
+// without column types), which no T-SQL grammar reads. Messages from the Database Engine
+// error pages, or the driver's refusal naming the construct and its place.
+TEST(SqlServerRefusalsTest, WhatSqlServerDoesNotRunIsRefusedBeforeItRuns) {
+  TempDir dir;
+  auto db = NewPayrollDatabase(dir);
+  db->Execute("insert into t_PA_Item (FItemClassID,FNumber,FName) values (2,N'01',N'a')");
+  struct Case {
+    const char* sql;
+    const char* message;  // SQL Server's, or the driver's refusal
+    const char* page;
+  } cases[] = {
+      // Msg 195: SQLite's functions, which SQL Server does not have.
+      {"select instr(FName, 'a') from t_PA_Item",
+       "'instr' is not a recognized built-in function name.", kErrors0To999},
+      {"select typeof(FName) from t_PA_Item",
+       "'typeof' is not a recognized built-in function name.", kErrors0To999},
+      {"select ifnull(NULL, 1)", "'ifnull' is not a recognized built-in function name.",
+       kErrors0To999},
+      {"select substr('abc', 1, 1)", "'substr' is not a recognized built-in function name.",
+       kErrors0To999},
+      {"select printf('%d', 1)", "'printf' is not a recognized built-in function name.",
+       kErrors0To999},
+      {"update t_PA_Item set FName = length(FName)",
+       "'length' is not a recognized built-in function name.", kErrors0To999},
+      {"select count(*) from t_PA_Item where last_insert_rowid() > 0",
+       "'last_insert_rowid' is not a recognized built-in function name.", kErrors0To999},
+      // Msg 4145: a value where a condition belongs, which SQLite takes for true or false.
+      {"select count(*) from t_PA_Item where 1",
+       "An expression of non-boolean type specified in a context where a condition is expected.",
+       kErrors4000To4999},
+      {"delete from t_PA_Item where FItemID or 1=0",
+       "An expression of non-boolean type specified in a context where a condition is expected.",
+       kErrors4000To4999},
+      // Msg 208, 207: SQLite's own tables and its row number are nothing SQL Server has.
+      {"select name from sqlite_master", "Invalid object name 'sqlite_master'.", kErrors0To999},
+      {"select count(*) from sqlite_sequence", "Invalid object name 'sqlite_sequence'.",
+       kErrors0To999},
+      {"select rowid from t_PA_Item", "Invalid column name 'rowid'.", kErrors0To999},
+      {"delete from t_PA_Item where _rowid_ = 1", "Invalid column name '_rowid_'.", kErrors0To999},
+      // SQLite's syntax, which T-SQL does not have: SQL Server's Msg 102 where it has no
+      // reading at all, else the driver's refusal naming the construct and its place.
+      {"create table t_new (a, b)", "Incorrect syntax near ',' at 1:22.", kErrors0To999},
+      {"update t_PA_Item set FName = FName || 'x'",
+       "not supported by the embedded database: the operator || at 1:36",
+       "https://learn.microsoft.com/en-us/sql/t-sql/language-elements/"
+       "string-concatenation-transact-sql"},
+      {"select FName from t_PA_Item where FName == 'a'",
+       "not supported by the embedded database: the operator == at 1:41",
+       "https://learn.microsoft.com/en-us/sql/t-sql/language-elements/"
+       "comparison-operators-transact-sql"},
+      {"explain select 1", "not supported by the embedded database: EXPLAIN at 1:1",
+       "https://learn.microsoft.com/en-us/sql/t-sql/statements/statements"},
+      {"drop table t_PA_Item", "not supported by the embedded database: DROP TABLE at 1:1",
+       "https://learn.microsoft.com/en-us/sql/t-sql/statements/drop-table-transact-sql"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sql) + " -- " + c.page);
+    com::Error e = Rejection(*db, c.sql);
+    EXPECT_EQ(e.description().substr(0, e.description().find(" (statement")), c.message);
+  }
+  // Nothing of them ran: the row, its name and the table are as they were.
+  EXPECT_EQ(sqlite::testing::FirstValue(*db, "select FName from t_PA_Item").ToText(), "a");
   EXPECT_EQ(sqlite::testing::CountRows(*db, "t_PA_Item"), 1);
 }
 
@@ -544,7 +635,13 @@ TEST(SqlServerResultsTest, ArithmeticGivesSqlServersResultsAndErrors) {
       {"select 0.1 + 0.2", "0.3", "", kPrecision},
       {"select 1.0 / 3", "0.333333333333", "", kPrecision},
       {"select -(1.50)", "-1.50", "", kPrecision},
+      // The negation of a tinyint is a smallint, so the product is smallint, not tinyint.
+      {"select -cast(100 as tinyint) * cast(100 as tinyint)", "-10000", "",
+       "language-elements/negative-transact-sql"},
       {"select cast(10 as money) / 3", "3.3333", "", kMoney},
+      // Literals with more digits than a double holds keep every digit.
+      {"select cast(922337203685477.5807 as money)", "922337203685477.5807", "", kMoney},
+      {"select 12345678901234567.89 + 0", "12345678901234567.89", "", kPrecision},
       {"select cast(1.2346 as money) * 3", "3.7038", "", kMoney},
       {"select $2.5 - $0.7525", "1.7475", "", kMoney},
       {"select Fbasic * 3 from t_pa_Taxinit", "3.7038", "", kMoney},
@@ -559,13 +656,7 @@ TEST(SqlServerResultsTest, ArithmeticGivesSqlServersResultsAndErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.sql) + " -- " + kDocs + c.page);
-    if (!c.expected) {
-      com::Error e = Rejection(*db, c.sql);
-      EXPECT_EQ(e.description().substr(0, e.description().find(" (statement")), c.message);
-      continue;
-    }
-    com::Variant value = sqlite::testing::FirstValue(*db, c.sql);
-    EXPECT_EQ(value.IsNull() ? std::string("NULL") : value.ToText(), c.expected);
+    EXPECT_EQ(Outcome(*db, c.sql), c.expected ? c.expected : c.message);
   }
   // A data change computes as the query does: money stays exact, a number code that is
   // no int fails the whole statement and changes nothing.
@@ -578,6 +669,44 @@ TEST(SqlServerResultsTest, ArithmeticGivesSqlServersResultsAndErrors) {
   EXPECT_EQ(sqlite::testing::FirstValue(*db, "select FNumber from t_PA_Item where FItemClassID = 2")
                 .ToText(),
             "01.01");
+}
+
+// SUM and AVG of money, decimal and whole numbers add exactly and give the type of the
+// pages' return type tables (SUM of decimal(p,s) is decimal(38,s), AVG decimal(38,
+// max(s,6)); money stays money; AVG of int is int); a total beyond the type is Msg 8115.
+// SQLite alone adds in binary floating point: 0.1 + 0.2 of money gave 0.30000000000000004.
+TEST(SqlServerResultsTest, SumAndAverageAreExact) {
+  constexpr char kSum[] = "https://learn.microsoft.com/en-us/sql/t-sql/functions/sum-transact-sql";
+  constexpr char kAvg[] = "https://learn.microsoft.com/en-us/sql/t-sql/functions/avg-transact-sql";
+  TempDir dir;
+  auto db = NewPayrollDatabase(dir);
+  for (const char* basic : {"0.1", "0.2", "12.3456"})
+    db->Execute(std::string("insert into t_pa_Taxinit (FClsID,FName,Fbasic) values (1,N'x',") +
+                basic + ")");
+  db->Execute("insert into t_pa_Taxinit (FClsID,FName,Fbasic) values (2,N'y',NULL)");
+  struct Case {
+    const char* sql;      // gives one value, or fails
+    const char* outcome;  // the value as text ("NULL" for NULL), or SQL Server's message
+    const char* page;
+  } cases[] = {
+      {"select sum(Fbasic) from t_pa_Taxinit where Fbasic < 1", "0.3000", kSum},
+      {"select sum(Fbasic) from t_pa_Taxinit", "12.6456", kSum},
+      {"select avg(Fbasic) from t_pa_Taxinit", "4.2152", kAvg},
+      {"select avg(Fbasic) from t_pa_Taxinit where FClsID = 2", "NULL", kAvg},
+      {"select sum(Fbasic) * 3 from t_pa_Taxinit where Fbasic < 1", "0.9000", kSum},
+      {"select sum(x) from (select 0.1 x union all select 0.2) t", "0.3", kSum},
+      {"select avg(x) from (select 1.5 x union all select 2.0 union all select 2.0) t", "1.833333",
+       kAvg},
+      {"select avg(x) from (select 1 x union all select 2) t", "1", kAvg},
+      {"select sum(x) from (select 2147483647 x union all select 1) t",
+       "Arithmetic overflow error converting expression to data type int.", kSum},
+      {"select sum(x) from (select cast(922337203685477.5807 as money) x union all select $1) t",
+       "Arithmetic overflow error converting expression to data type money.", kSum},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sql) + " -- " + c.page);
+    EXPECT_EQ(Outcome(*db, c.sql), c.outcome);
+  }
 }
 
 // The reproducer: `+` on a name column appends to the names, as SQL Server does,

@@ -18,47 +18,44 @@ class TsqlValueFunctionsTest : public PayrollDbTest {
   std::string Text(std::string_view sql) { return Scalar(sql).TextForm(); }
 };
 
+// Each T-SQL form runs through the driver's value function that gives SQL Server's
+// result (the translator calls tsql_cast, tsql_len, ... for it).
 TEST_F(TsqlValueFunctionsTest, StatementsGetSqlServersValues) {
   struct Case {
     const char* page;
     const char* sql;
     const char* expected;
   } cases[] = {
-      {"CAST and CONVERT", "select tsql_cast('2024-1-2', 'varchar(10)', 'datetime')",
-       "2024-01-02 00:00:00.000"},
+      {"CAST and CONVERT", "select cast('2024-1-2' as datetime)", "2024-01-02 00:00:00.000"},
       {"CAST and CONVERT",
-       "select tsql_cast('2024-01-02 08:30:00.000', 'datetime', 'varchar(30)', 112)", "20240102"},
-      {"money and smallmoney",
-       "select tsql_arith('/', tsql_cast(10, 'int', 'money'), 'money', 3, "
-       "'int', 'money')",
-       "3.3333"},
-      {"LEN", "select tsql_len('abc   ')", "3"},
-      {"CHARINDEX", "select tsql_charindex('TEST', 'This is a Test')", "11"},
-      {"UPPER", "select tsql_upper('é')", "É"},
-      {"DATEADD", "select tsql_dateadd('mm', 1, '2024-01-31', 'datetime')",
+       "select convert(varchar(30), cast('2024-01-02 08:30:00.000' as datetime), 112)", "20240102"},
+      {"money and smallmoney", "select cast(10 as money) / 3", "3.3333"},
+      {"LEN", "select len('abc   ')", "3"},
+      {"CHARINDEX", "select charindex('TEST', 'This is a Test')", "11"},
+      {"UPPER", "select upper(N'é')", "É"},
+      {"DATEADD", "select dateadd(mm, 1, cast('2024-01-31' as datetime))",
        "2024-02-29 00:00:00.000"},
-      {"DATEDIFF", "select tsql_datediff('day', '2024-01-01', '2024-03-01')", "60"},
+      {"DATEDIFF", "select datediff(day, '2024-01-01', '2024-03-01')", "60"},
       {"DATEADD and DATEDIFF: 0 is 1900-01-01",
-       "select tsql_dateadd('dd', tsql_datediff('dd', 0, '2024-01-02 08:30'), 0, 'datetime')",
-       "2024-01-02 00:00:00.000"},
-      {"ISNUMERIC", "select tsql_isnumeric('$')", "1"},
+       "select dateadd(dd, datediff(dd, 0, '2024-01-02 08:30'), 0)", "2024-01-02 00:00:00.000"},
+      {"ISNUMERIC", "select isnumeric('$')", "1"},
       {"DATALENGTH: nvarchar takes two bytes a unit",
-       "select tsql_datalength('abc', 'nvarchar(10)')", "6"},
-      {"DATALENGTH: int takes four", "select tsql_datalength(1, 'int')", "4"},
-      {"ROUND", "select tsql_round('748.58', 'decimal(5,2)', -1)", "750.00"},
-      {"STR", "select tsql_str(123.45, 6, 1)", " 123.5"},
-      {"SUBSTRING", "select tsql_substring('abcdef', 2, 3)", "bcd"},
+       "select datalength(cast('abc' as nvarchar(10)))", "6"},
+      {"DATALENGTH: int takes four", "select datalength(1)", "4"},
+      {"ROUND", "select round(748.58, -1)", "750.00"},
+      {"STR", "select str(123.45, 6, 1)", " 123.5"},
+      {"SUBSTRING", "select substring('abcdef', 2, 3)", "bcd"},
       {"CONVERT with a NULL style is NULL",
-       "select tsql_cast(1, 'int', 'varchar(5)', null) is null", "1"},
-      {"NULL", "select tsql_len(null) is null", "1"},
+       "select case when convert(varchar(5), 1, null) is null then 1 else 0 end", "1"},
+      {"NULL", "select case when len(null) is null then 1 else 0 end", "1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);
     EXPECT_EQ(Text(c.sql), c.expected) << c.sql;
   }
-  // tsql_getdate is a datetime of today, to the 1/300 second.
-  std::string now = Text("select tsql_getdate()");
-  EXPECT_EQ(Text("select tsql_cast('" + now + "', 'varchar(30)', 'datetime')"), now);
+  // GETDATE is a datetime of today, to the 1/300 second.
+  std::string now = Text("select convert(varchar(30), getdate(), 121)");
+  EXPECT_EQ(Text("select convert(varchar(30), cast('" + now + "' as datetime), 121)"), now);
 }
 
 TEST_F(TsqlValueFunctionsTest, ErrorsReachTheCallerWithSqlServersMessage) {
@@ -66,12 +63,12 @@ TEST_F(TsqlValueFunctionsTest, ErrorsReachTheCallerWithSqlServersMessage) {
     const char* sql;
     const char* message;
   } cases[] = {
-      {"select tsql_cast('abc', 'varchar(3)', 'int')",
+      {"select cast('abc' as int)",
        "Conversion failed when converting the varchar value 'abc' to data type int."},
-      {"select tsql_arith('+', 2147483647, 'int', 1, 'int', 'int')",
+      {"select 2147483647 + 1",
        "Arithmetic overflow error converting expression to data type int."},
-      {"select tsql_arith('/', 1, 'int', 0, 'int', 'int')", "Divide by zero error encountered."},
-      {"select tsql_cast('1752-12-31', 'varchar(10)', 'datetime')",
+      {"select 1 / 0", "Divide by zero error encountered."},
+      {"select cast('1752-12-31' as datetime)",
        "The conversion of a varchar data type to a datetime data type resulted in an "
        "out-of-range value."},
   };

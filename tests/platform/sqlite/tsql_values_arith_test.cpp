@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "platform/ado/sqlite/tsql_values/tsql_aggregates.h"
 #include "platform/ado/sqlite/tsql_values/tsql_arith.h"
 #include "tests/platform/sqlite/tsql_values_test_support.h"
 
@@ -91,6 +93,113 @@ TEST(TsqlArithTest, OperatorsGiveSqlServersResults) {
                                  Type(c.result_type));
               }),
               c.expected);
+  }
+}
+
+// SUM and AVG of one group: the rows' values of one type, the results in the types of
+// the SUM (Transact-SQL) and AVG (Transact-SQL) pages' return type tables.
+TEST(TsqlAggregatesTest, SumAndAverageAreExactInSqlServersTypes) {
+  const SqlValue null;
+  struct Case {
+    const char* page;
+    std::vector<SqlValue> values;
+    const char* type;
+    const char* sum_type;
+    std::string sum;
+    const char* average_type;
+    std::string average;
+  } cases[] = {
+      {"money: money, exact to four places (a double would give 0.30000000000000004)",
+       {std::string("0.1000"), std::string("0.2000")},
+       "money",
+       "money",
+       "text '0.3000'",
+       "money",
+       "text '0.1500'"},
+      {"money: AVG cuts at four places, as money / int does",
+       {std::string("1.1000"), std::string("2.2000"), std::string("0.0001")},
+       "money",
+       "money",
+       "text '3.3001'",
+       "money",
+       "text '1.1000'"},
+      {"money: amounts of files written before, integers and doubles",
+       {int64_t{800}, 1234.5, std::string("-0.0001")},
+       "money",
+       "money",
+       "text '2034.4999'",
+       "money",
+       "text '678.1666'"},
+      {"decimal(p,s): SUM decimal(38,s), AVG decimal(38,max(s,6))",
+       {std::string("1.10"), std::string("2.25"), std::string("0.01")},
+       "decimal(10,2)",
+       "decimal(38,2)",
+       "text '3.36'",
+       "decimal(38,6)",
+       "text '1.120000'"},
+      {"decimal(p,s): a scale above 6 is kept",
+       {std::string("0.12345678"), std::string("-0.00000001")},
+       "decimal(10,8)",
+       "decimal(38,8)",
+       "text '0.12345677'",
+       "decimal(38,8)",
+       "text '0.06172839'"},
+      {"int: AVG of int is int, the fraction cut",
+       {int64_t{1}, int64_t{2}},
+       "int",
+       "int",
+       "int 3",
+       "int",
+       "int 1"},
+      {"tinyint: SUM and AVG are int",
+       {int64_t{255}, int64_t{255}, null},
+       "tinyint",
+       "int",
+       "int 510",
+       "int",
+       "int 255"},
+      {"bigint: SUM and AVG are bigint",
+       {int64_t{4000000000}, int64_t{-1}},
+       "bigint",
+       "bigint",
+       "int 3999999999",
+       "bigint",
+       "int 1999999999"},
+      {"NULL values are ignored; none left gives NULL",
+       {null, null},
+       "money",
+       "money",
+       "NULL",
+       "money",
+       "NULL"},
+      {"int: a total beyond int overflows, for AVG too",
+       {int64_t{2147483647}, int64_t{1}},
+       "int",
+       "int",
+       "error 8115: Arithmetic overflow error converting expression to data type int.",
+       "int",
+       "error 8115: Arithmetic overflow error converting expression to data type int."},
+      {"money: a total beyond money overflows",
+       {std::string("922337203685477.5807"), std::string("0.0001")},
+       "money",
+       "money",
+       "error 8115: Arithmetic overflow error converting expression to data type money.",
+       "money",
+       "error 8115: Arithmetic overflow error converting expression to data type money."},
+      {"decimal(p,s): a total beyond 38 digits overflows",
+       {std::string(38, '9'), int64_t{1}},
+       "decimal(38,0)",
+       "decimal(38,0)",
+       "error 8115: Arithmetic overflow error converting expression to data type numeric.",
+       "decimal(38,6)",
+       "error 8115: Arithmetic overflow error converting expression to data type numeric."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    ExactTotal total;
+    for (const SqlValue& v : c.values) total.Add(v, Type(c.type));
+    EXPECT_EQ(Outcome([&] { return total.Sum(Type(c.sum_type)); }), c.sum);
+    EXPECT_EQ(Outcome([&] { return total.Average(Type(c.average_type)); }), c.average);
   }
 }
 
