@@ -203,7 +203,7 @@ TEST(BatchPlanTest, WhatTheDriverDoesNotRunIsRefusedWithItsPlace) {
       {"select top 10 percent FName from t_PA_Item",
        "not supported by the embedded database: TOP ... PERCENT at 1:8"},
       {"insert into t_PA_Item (FName) values (default)",
-       "not supported by the embedded database: DEFAULT as a value at 1:40"},
+       "not supported by the embedded database: DEFAULT as a value at 1:39"},
       {"alter table t_PA_Item add FX int identity(1, 1)",
        "not supported by the embedded database: IDENTITY in ALTER TABLE ... ADD"},
   };
