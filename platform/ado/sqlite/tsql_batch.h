@@ -1,15 +1,15 @@
 #pragma once
-// T-SQL command texts on an SQLite database, whichever way the database is reached:
-// the embedded driver through the sqlite3 C library, the ODBC driver through the SQLite
-// ODBC driver. A batch is split into its statements; IF [NOT] EXISTS (...) guards run
-// their test and then, when it holds, their statement, as one unit; SET TRANSACTION
-// ISOLATION LEVEL is accepted; ALTER TABLE ... ADD with SQL Server types adds the
-// columns and their column rules, all or nothing. A batch with T-SQL's transaction
-// statements (BEGIN TRAN, SAVE TRAN, COMMIT, ROLLBACK), BEGIN ... END, IF ... ELSE or
-// DECLARE runs from its syntax tree instead, statement by statement, each variable
-// replaced by its value. Everything else runs as
-// SQLite statements through the primitives that the driver supplies. Needs no SQLite
-// header.
+// T-SQL command texts on an SQLite database reached through the SQLite ODBC driver,
+// and the tree-run batches of both drivers (RunTreeBatch; the embedded driver compiles
+// every other text into a plan, batch_plan.h). A batch is split into its statements;
+// IF [NOT] EXISTS (...) guards run their test and then, when it holds, their statement,
+// as one unit; SET TRANSACTION ISOLATION LEVEL is accepted; ALTER TABLE ... ADD with
+// SQL Server types adds the columns and their column rules, all or nothing. A batch with
+// T-SQL's transaction statements (BEGIN TRAN, SAVE TRAN, COMMIT, ROLLBACK), BEGIN ...
+// END, IF ... ELSE or DECLARE runs from its syntax tree instead, statement by statement,
+// each variable replaced by its value (converted to its declared type). Everything else
+// runs as SQLite statements through the primitives that the driver supplies. Needs no
+// SQLite header.
 #include <cstdint>
 #include <memory>
 #include <string>

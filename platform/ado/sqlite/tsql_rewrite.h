@@ -1,11 +1,11 @@
 #pragma once
-// The few T-SQL forms that SQLite lacks, recognised in a command text without
-// changing what the caller sent: batches, IF [NOT] EXISTS (...) guards, SET TRANSACTION
-// ISOLATION LEVEL, ALTER TABLE ... ADD with SQL Server types, N'...' strings; and
-// simple parameterization (literals lifted out so that one prepared statement serves
-// every text that differs only in its values). Internal to the SQLite driver; one source
-// file per form (tsql_split_batch, tsql_statement_forms, tsql_alter_table,
-// tsql_parameterize, tsql_assignments).
+// The few T-SQL forms that SQLite lacks, recognised in a command text by its tokens:
+// batches, IF [NOT] EXISTS (...) guards, SET TRANSACTION ISOLATION LEVEL, ALTER TABLE ...
+// ADD with SQL Server types, what only SQLite knows. The ODBC driver's path to SQLite
+// (tsql_batch.h: ExecuteTsqlBatch) and the bench's replay read texts with them; the
+// embedded driver compiles its texts from the syntax tree instead (batch_plan.h), and
+// takes only AlterTableAddOf from here. Internal to the SQLite driver; one source file
+// per form (tsql_split_batch, tsql_statement_forms, tsql_alter_table, tsql_sqlite_only).
 #include <cstdint>
 #include <optional>
 #include <string>
