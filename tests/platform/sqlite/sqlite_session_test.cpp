@@ -236,5 +236,37 @@ TEST_F(SqliteSessionTest, SavepointsKeepTheirNamesWhenTheyNest) {
   EXPECT_EQ(Count("t_Pa_ItemRefType where FTypeID = 905"), 0);
 }
 
+// A batch is compiled whole before any of it runs: a statement the front-end refuses
+// anywhere in it leaves the statements before it unrun, with the refusal's own words
+// (never SQLite's), and the next text of the same shape is refused again.
+TEST_F(SqliteSessionTest, ABatchWithARefusedStatementRunsNothingOfIt) {
+  const std::string insert =
+      "insert into t_PA_ItemRefType (FTypeID, FName, FUnFisplay) values (907, N'z', 0); ";
+  struct Case {
+    const char* rest;
+    const char* message;
+  } cases[] = {
+      {"select FNumbr from t_PA_Item", "Invalid column name 'FNumbr'."},
+      {"select * from t_PA_Item limit 1", "not supported by the embedded database: LIMIT"},
+      {"pragma writable_schema = 1", "not supported by the embedded database: PRAGMA at 1:"},
+      {"select top 10 percent FName from t_PA_Item",
+       "not supported by the embedded database: TOP ... PERCENT at 1:"},
+      {"select FName from t_PA_Item where", "Incorrect syntax near"},
+      {"select nosuchfunction(1)", "'nosuchfunction' is not a recognized built-in function name."},
+  };
+  for (const Case& c : cases) {
+    for (int run = 0; run < 2; ++run) {
+      com::Error e = testing::Rejection(*db_, insert + c.rest);
+      EXPECT_EQ(e.description().find(c.message), 0u) << c.rest << ": " << e.description();
+      EXPECT_EQ(Count("t_PA_ItemRefType where FTypeID = 907"), 0) << c.rest;
+    }
+  }
+  // The same insert alone runs, once per text; its plan serves another value too.
+  db_->Execute(insert);
+  db_->Execute("insert into t_PA_ItemRefType (FTypeID, FName, FUnFisplay) values (908, N'y', 1)");
+  EXPECT_EQ(Count("t_PA_ItemRefType where FTypeID in (907, 908)"), 2);
+  EXPECT_EQ(Scalar("select FName from t_PA_ItemRefType where FTypeID = 908").AsText(), "y");
+}
+
 }  // namespace
 }  // namespace impexp::ado::sqlite
