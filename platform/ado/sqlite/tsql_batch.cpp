@@ -87,20 +87,6 @@ std::shared_ptr<Recordset> ExecuteStatement(SqliteStatements& db, std::string_vi
   return db.Run(statement, shown, changed);
 }
 
-// "line:column" of byte `offset` of `text`, both from 1, columns counted in characters.
-std::string LineAndColumn(std::string_view text, size_t offset) {
-  size_t line = 1, column = 1;
-  for (size_t i = 0; i < offset && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      ++column;
-    }
-  }
-  return std::to_string(line) + ":" + std::to_string(column);
-}
-
 // True when the letters "else" stand anywhere in `statement`, in any letter case: the
 // cheap look that spares the guards the component sends a reading of their words.
 bool HoldsElse(std::string_view statement) {
@@ -255,21 +241,6 @@ class TreeBatch {
 
 }  // namespace
 
-void RefuseSqliteOnly(SqliteStatements& db, std::string_view command_text,
-                      const std::vector<std::string_view>& statements) {
-  for (std::string_view statement : statements)
-    if (auto found = FindSqliteOnlyConstruct(statement)) {
-      bool inside =
-          statement.data() >= command_text.data() &&
-          statement.data() + statement.size() <= command_text.data() + command_text.size();
-      std::string_view counted = inside ? command_text : statement;
-      size_t offset = static_cast<size_t>(statement.data() - counted.data()) + found->offset;
-      db.Fail("not supported by the embedded database: " + found->name + " at " +
-                  LineAndColumn(counted, offset),
-              command_text);
-    }
-}
-
 std::shared_ptr<Recordset> RunTreeBatch(SqliteStatements& db, const tsql::Node& batch,
                                         std::string_view command_text, int64_t& records_affected,
                                         std::vector<std::shared_ptr<Recordset>>* results) {
@@ -282,11 +253,13 @@ std::shared_ptr<Recordset> ExecuteTsqlBatch(SqliteStatements& db, std::string_vi
   records_affected = 0;
   auto result = std::make_shared<Recordset>();
   std::vector<std::string_view> statements = SplitBatch(command_text);
-  // Nothing of a batch runs when any of its statements is refused.
-  if (statements.size() > 1 || !db.RefusesSqliteOnlyItself())
-    RefuseSqliteOnly(db, command_text, statements);
+  // Nothing of a batch runs when the T-SQL parser refuses any of it as outside what the
+  // database runs (what only SQLite knows among it): "not supported by the embedded
+  // database: PRAGMA at 1:1". A text that is no T-SQL at all is left to SQLite here.
+  tsql::ParseResult parsed = tsql::ParseBatch(command_text);
+  if (!parsed.ok() && parsed.error->kind != tsql::ParseError::Kind::kSyntax)
+    db.Fail(parsed.error->message, command_text);
   if (NeedsTree(statements)) {
-    tsql::ParseResult parsed = tsql::ParseBatch(command_text);
     if (!parsed.ok()) db.Fail(parsed.error->message, command_text);
     return TreeBatch(db, command_text, records_affected, results).Run(parsed.tree);
   }

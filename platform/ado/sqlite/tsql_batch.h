@@ -50,26 +50,16 @@ class SqliteStatements {
   virtual void RollbackOwnTransaction() noexcept = 0;
   // Creates the column-rule triggers of `table` anew (column_rules.h).
   virtual void InstallColumnRules(const std::string& table) = 0;
-  // True when the driver refuses SQLite-only constructs (RefuseSqliteOnly) itself as it
-  // prepares a caller's statement it has not seen before: a batch of one statement then
-  // needs no look of its own before it runs.
-  virtual bool RefusesSqliteOnlyItself() const { return false; }
   // Throws the driver's database error: `message` about the command text `shown`.
   [[noreturn]] virtual void Fail(std::string_view message, std::string_view shown) = 0;
 };
-
-// Refuses `command_text` (through db.Fail) when one of its `statements` (parts of it)
-// holds a construct that only SQLite knows: "not supported by the embedded database:
-// PRAGMA at 1:1", the place counted in `command_text`.
-void RefuseSqliteOnly(SqliteStatements& db, std::string_view command_text,
-                      const std::vector<std::string_view>& statements);
 
 // Runs `command_text` on `db` and returns the result of its last statement that gave
 // one, or a closed recordset; `results`, when given, receives every result in order.
 // `records_affected` is set to 0 first and then counts the rows that the statements
 // changed (a guarded statement whose test failed changes none). Throws com::Error (from
 // `db`) when a statement fails; the statements before it stay. A batch holding a
-// construct that only SQLite knows (FindSqliteOnlyConstruct) is refused before any of
+// construct the T-SQL parser refuses (what only SQLite knows among it) is refused before any of
 // it runs: "not supported by the embedded database: PRAGMA at 1:1".
 std::shared_ptr<Recordset> ExecuteTsqlBatch(
     SqliteStatements& db, std::string_view command_text, int64_t& records_affected,

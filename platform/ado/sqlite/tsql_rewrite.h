@@ -1,11 +1,11 @@
 #pragma once
 // The few T-SQL forms that SQLite lacks, recognised in a command text by its tokens:
 // batches, IF [NOT] EXISTS (...) guards, SET TRANSACTION ISOLATION LEVEL, ALTER TABLE ...
-// ADD with SQL Server types, what only SQLite knows. The ODBC driver's path to SQLite
+// ADD with SQL Server types. The ODBC driver's path to SQLite
 // (tsql_batch.h: ExecuteTsqlBatch) and the bench's replay read texts with them; the
 // embedded driver compiles its texts from the syntax tree instead (batch_plan.h), and
 // takes only AlterTableAddOf from here. Internal to the SQLite driver; one source file
-// per form (tsql_split_batch, tsql_statement_forms, tsql_alter_table, tsql_sqlite_only).
+// per form (tsql_split_batch, tsql_statement_forms, tsql_alter_table).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,17 +38,6 @@ using ado::TokenKind;
 // The statements of a batch, split at every ';' outside quotes and comments; pieces
 // holding nothing but blanks and comments are dropped.
 std::vector<std::string_view> SplitBatch(std::string_view sql);
-
-// The first construct of `statement` that only SQLite knows (PRAGMA, VACUUM, ATTACH,
-// DETACH, REINDEX, CREATE TRIGGER, CREATE VIRTUAL TABLE, CREATE TEMP[ORARY], INSERT OR ...,
-// UPDATE OR ..., REPLACE INTO, ON CONFLICT, LIMIT n, GLOB, REGEXP, RETURNING,
-// AUTOINCREMENT, pragma_ functions): its name and byte offset; nullopt when there is
-// none. Quoted names, strings and comments never count.
-struct SqliteOnlyConstruct {
-  std::string name;
-  size_t offset = 0;
-};
-std::optional<SqliteOnlyConstruct> FindSqliteOnlyConstruct(std::string_view statement);
 
 // IF [NOT] EXISTS (query) statement
 struct ExistsGuard {
