@@ -43,16 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const Token& t : Tokenize(plain.text)) plain_marks += t.text == "?";
   if (marks != plain_marks + p.values.size())
     impexp::fuzz::Finding("a lifted value without its '?'", sql);
-  // The parameters a column takes are marks of the text, each named once, in order.
-  if (auto assigned = sqlite::FindAssignedParameters(p.text)) {
-    int last = 0;
-    for (const auto& [number, column] : assigned->columns) {
-      if (number <= last || static_cast<size_t>(number) > marks)
-        impexp::fuzz::Finding("an assigned parameter out of order or past the marks", sql);
-      if (column.empty()) impexp::fuzz::Finding("a parameter assigned to no column", sql);
-      last = number;
-    }
-  }
+  // The shape key lifts values at increasing places inside the text, one kind letter each.
+  sqlite::ShapeKey key;
+  sqlite::MakeShapeKey(sql, true, key);
+  for (size_t i = 0; i < key.offsets.size(); ++i)
+    if (key.offsets[i] >= sql.size() || (i > 0 && key.offsets[i] <= key.offsets[i - 1]))
+      impexp::fuzz::Finding("a lifted value's place out of order or past the text", sql);
+  if (key.values.size() != key.offsets.size() ||
+      (!key.values.empty() && key.key.size() < key.values.size() + 1))
+    impexp::fuzz::Finding("a lifted value without its place or kind", sql);
 
   sqlite::ParseExistsGuard(sql);
   sqlite::ParseSetIsolation(sql);

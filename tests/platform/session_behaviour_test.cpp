@@ -303,15 +303,20 @@ TEST_P(SessionBehaviourTest, AlterTableAddsColumnsThatBehaveAsTheirSqlServerType
 }
 
 TEST_P(SessionBehaviourTest, AlterTableRejectsWhatSqlServerRejects) {
+  const bool embedded = std::string(GetParam().name).starts_with("Embedded");
   struct Case {
     const char* statement;
     const char* message;
   } cases[] = {
-      {"alter table t_PANewData add FPA57 nvarchar( 0)  ", "Column length 0 is invalid"},
+      // Msg 1001 and 208 on the embedded database (database-engine-events-and-errors-1000-to-1999,
+      // -0-to-999); the other drivers give their own words for the same refusals.
+      {"alter table t_PANewData add FPA57 nvarchar( 0)  ",
+       embedded ? "Length or precision specification 0 is invalid." : "Column length 0 is invalid"},
       {"alter table t_pa_personal add FNote nvarchar( 80)  ",
        "Column names in each table must be unique"},
       {"alter table t_pa_personal add fnote int  ", "Column names in each table must be unique"},
-      {"alter table t_pa_nothing add F_1 int  ", "no such table"},
+      {"alter table t_pa_nothing add F_1 int  ",
+       embedded ? "Invalid object name 't_pa_nothing'." : "no such table"},
   };
   for (const auto& c : cases) {
     com::Error e = Rejection(*db_, c.statement);

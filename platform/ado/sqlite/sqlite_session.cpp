@@ -1,7 +1,8 @@
-// The embedded driver: a Session on one SQLite database file that runs the T-SQL
-// command texts of the component with SQL Server's effect (see tsql_rewrite.h for the
-// forms it translates, tsql_functions.h and column_rules.h for the behaviour it
-// registers on the connection).
+// The embedded driver: a Session on one SQLite database file that runs T-SQL command
+// texts with SQL Server's effect. Every text is parsed, bound against the database's
+// tables and compiled into a plan once per shape (batch_plan.h, shape_key.h); a text
+// the T-SQL front-end refuses is refused before any of it runs. tsql_functions.h and
+// column_rules.h give the behaviour registered on the connection.
 //
 // Connection string: "Driver=SQLite;Database=<path>" (or "Data Source=<path>"); the
 // file must exist (schema::CreatePayrollDatabase makes one). "Parameterization=Off"
@@ -22,17 +23,17 @@
 #include "impexp/error.h"
 #include "platform/ado/connection_string.h"
 #include "platform/ado/session.h"
+#include "platform/ado/sqlite/batch_plan.h"
 #include "platform/ado/sqlite/column_rules.h"
 #include "platform/ado/sqlite/schema_catalog.h"
+#include "platform/ado/sqlite/shape_key.h"
 #include "platform/ado/sqlite/sqlite_check.h"
 #include "platform/ado/sqlite/sqlite_database.h"
 #include "platform/ado/sqlite/stored_dates.h"
 #include "platform/ado/sqlite/tsql_batch.h"
-#include "platform/ado/sqlite/tsql_rewrite.h"
 #include "platform/ado/sqlite/tsql_semantics.h"
 #include "platform/ado/tsql/binder.h"
 #include "platform/ado/tsql/parser.h"
-#include "platform/ado/tsql/translator.h"
 #include "platform/text/strings.h"
 
 namespace impexp::ado {
@@ -41,7 +42,7 @@ namespace {
 
 using namespace impexp::ado::sqlite;
 
-constexpr size_t kStatementCacheSize = 256;
+constexpr size_t kPlanCacheSize = 256;
 
 // The columns of a result, read after the statement's first step: a statement
 // re-prepared after a schema change (a column added) may have more columns than before.
@@ -52,8 +53,8 @@ struct Shape {
   bool all_declared = true;
 };
 
-// A prepared statement kept for its text, with what binding it needs to know and the
-// shape of its result as last read (valid while SQLite has not re-prepared it).
+// A prepared statement of a plan, with what binding it needs to know and the shape of
+// its result as last read (valid while SQLite has not re-prepared it).
 struct CachedStatement {
   StatementPtr stmt;
   StoredDates dates;
@@ -61,30 +62,44 @@ struct CachedStatement {
   int shape_reprepares = 0;
 };
 
-// Prepared statements by text, least recently used first out. The cache owns them.
-class StatementCache {
- public:
-  explicit StatementCache(size_t capacity) : capacity_(capacity) {}
+// A batch's plan with its prepared statements (made when first run).
+struct CompiledPlan {
+  BatchPlan plan;
+  std::vector<CachedStatement> slots;
+  uint64_t schema_epoch = 0;  // the session's schema epoch when compiled
+  std::string text;           // the text compiled, for a value-dependent plan
+  tsql::Node tree;            // the parsed batch, for a plan that runs from it
+};
+using PlanPtr = std::shared_ptr<CompiledPlan>;
 
-  CachedStatement* Find(const std::string& text) {
-    auto it = index_.find(text);
+// Plans by shape key, least recently used first out. A plan being run is kept alive by
+// its runner when a nested text's plan pushes it out.
+class PlanCache {
+ public:
+  explicit PlanCache(size_t capacity) : capacity_(capacity) {}
+
+  const PlanPtr* Find(const std::string& key) {
+    auto it = index_.find(key);
     if (it == index_.end()) return nullptr;
     entries_.splice(entries_.begin(), entries_, it->second);
     return &it->second->second;
   }
 
-  CachedStatement& Insert(std::string text, StatementPtr stmt) {
-    entries_.emplace_front(std::move(text), CachedStatement{std::move(stmt), {}, {}, 0});
+  void Insert(const std::string& key, PlanPtr plan) {
+    if (auto it = index_.find(key); it != index_.end()) {
+      entries_.erase(it->second);
+      index_.erase(it);
+    }
+    entries_.emplace_front(key, std::move(plan));
     index_[entries_.front().first] = entries_.begin();
     if (entries_.size() > capacity_) {
       index_.erase(entries_.back().first);
       entries_.pop_back();
     }
-    return entries_.front().second;
   }
 
  private:
-  using Entries = std::list<std::pair<std::string, CachedStatement>>;
+  using Entries = std::list<std::pair<std::string, PlanPtr>>;
   size_t capacity_;
   Entries entries_;
   std::unordered_map<std::string_view, Entries::iterator> index_;
@@ -313,36 +328,32 @@ class SqliteSession final : public Session, private SqliteStatements {
 
   ~SqliteSession() override {
     // The statements go before the connection; closing rolls back an open transaction.
-    cache_.reset();
+    plans_.reset();
     savepoints_.reset();
   }
 
-  // Prepare looks at every statement of a caller that it has not prepared before.
-  bool RefusesSqliteOnlyItself() const override { return true; }
-
   std::shared_ptr<Recordset> Execute(std::string_view command_text) override {
-    return ExecuteTsqlBatch(*this, command_text, records_affected_);
+    records_affected_ = 0;
+    return RunBatch(command_text, command_text, records_affected_, nullptr);
   }
 
   std::vector<std::shared_ptr<Recordset>> ExecuteEach(std::string_view command_text) override {
     std::vector<std::shared_ptr<Recordset>> results;
-    ExecuteTsqlBatch(*this, command_text, records_affected_, &results);
+    records_affected_ = 0;
+    RunBatch(command_text, command_text, records_affected_, &results);
     return results;
   }
 
-  // A single SELECT steps straight into the sink; anything else (batches, guards) runs
+  // A single query steps straight into the sink; anything else (batches, guards) runs
   // as Execute would and is handed over whole.
   void Stream(std::string_view command_text, RowSink& sink) override {
-    auto statements = SplitBatch(command_text);
-    if (statements.size() != 1 ||
-        !text::EqualsIgnoringAsciiCase(FirstWord(statements[0]), "SELECT")) {
+    PlanPtr plan = PlanFor(command_text, command_text);
+    if (!plan->plan.single_query) {
       Session::Stream(command_text, sink);
       return;
     }
     records_affected_ = 0;
-    Parameterized parameterized = Parameterize(statements[0], parameterize_);
-    Lease lease = Prepare(statements[0], parameterized, command_text);
-    Step(lease, command_text, sink);
+    Step(Bound(*plan, plan->plan.steps[0], command_text), command_text, sink);
   }
 
   void BeginTransaction() override { Exec("BEGIN IMMEDIATE"); }
@@ -362,31 +373,30 @@ class SqliteSession final : public Session, private SqliteStatements {
   int64_t RecordsAffected() const override { return records_affected_; }
 
  private:
-  // SqliteStatements: the primitives of the T-SQL emulation (tsql_batch.h).
+  // SqliteStatements: the primitives the tree-run batches use (tsql_batch.h). Their
+  // texts are T-SQL, compiled as any caller's text is.
   std::shared_ptr<Recordset> Run(std::string_view statement, std::string_view shown,
                                  int64_t& changed) override {
-    Parameterized parameterized = Parameterize(statement, parameterize_);
-    Lease lease = Prepare(statement, parameterized, shown);
-    auto recordset = Fetch(lease, shown);
-    // Rows the statement itself changed (not those its column-rule triggers touched).
-    if (!sqlite3_stmt_readonly(lease.get())) changed += sqlite3_changes(db_.get());
-    return recordset;
+    return RunBatch(statement, shown, changed, nullptr);
   }
 
   bool HasRow(std::string_view query, std::string_view shown) override {
-    Parameterized parameterized = Parameterize(query, parameterize_);
-    Lease lease = Prepare(query, parameterized, shown);
-    int rc = sqlite3_step(lease.get());
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) ThrowSqliteError(db_.get(), shown);
-    return rc == SQLITE_ROW;
+    PlanPtr plan = PlanFor(query, shown);
+    if (!plan->plan.single_query) {
+      int64_t changed = 0;
+      return RunBatch(query, shown, changed, nullptr)->RecordCount() > 0;
+    }
+    return Test(*plan, plan->plan.steps[0], shown);
   }
 
   bool HasColumn(const std::string& table, const std::string& column,
                  std::string_view shown) override {
-    Parameterized probe{
-        "SELECT 1 FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE", {table, column}, false};
-    Lease lease = Prepare(probe.text, probe, shown, /*from_caller=*/false);
-    return CheckSqlite(db_.get(), sqlite3_step(lease.get()), shown, {SQLITE_ROW, SQLITE_DONE}) ==
+    StatementPtr probe =
+        PrepareNew("SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE", 0, shown);
+    sqlite3_bind_text(probe.get(), 1, table.data(), static_cast<int>(table.size()), SQLITE_STATIC);
+    sqlite3_bind_text(probe.get(), 2, column.data(), static_cast<int>(column.size()),
+                      SQLITE_STATIC);
+    return CheckSqlite(db_.get(), sqlite3_step(probe.get()), shown, {SQLITE_ROW, SQLITE_DONE}) ==
            SQLITE_ROW;
   }
 
@@ -419,107 +429,125 @@ class SqliteSession final : public Session, private SqliteStatements {
     ThrowError(message, shown);
   }
 
-  // The prepared statement for `p`, from the cache when it is a query or data change;
-  // a text that fails to prepare once its literals are lifted is prepared as written,
-  // so that the result (or the error) is the one the text itself gives. A caller's
-  // statement that is not in the cache is first looked at for what only SQLite knows
-  // and by the T-SQL front-end (a cached one passed both looks: its shape differs from
-  // it only in the values of its literals, not in their kinds). A statement that the
-  // front-end translates runs as translated and is not cached.
-  Lease Prepare(std::string_view original, Parameterized& p, std::string_view shown,
-                bool from_caller = true) {
-    if (!p.cacheable) {
-      if (from_caller) {
-        RefuseSqliteOnly(*this, shown, {original});
-        if (auto translated = FrontEnd(original, shown))
-          return Lease(PrepareNew(*translated, 0, shown));
-      }
-      ++schema_epoch_;  // DDL and pragmas may change what a column is
-      Lease lease(PrepareNew(p.text, 0, shown));
-      if (lease.get()) Bind(lease.get(), p);
-      return lease;
-    }
-    const std::string& key = ShapeKey(p);
-    if (CachedStatement* cached = cache_->Find(key)) return BindCached(*cached, p);
-    RefuseSqliteOnly(*this, shown, {original});
-    if (auto translated = FrontEnd(original, shown))
-      return Lease(PrepareNew(*translated, 0, shown));
-    sqlite3_stmt* stmt = nullptr;
-    const char* tail = nullptr;
-    int rc = sqlite3_prepare_v3(db_.get(), p.text.data(), static_cast<int>(p.text.size()),
-                                SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
-    if (rc != SQLITE_OK && !p.values.empty()) {
-      p = Parameterize(original, false);
-      key_ = p.text;
-      if (CachedStatement* cached = cache_->Find(key)) return Lease(*cached);
-      rc = sqlite3_prepare_v3(db_.get(), p.text.data(), static_cast<int>(p.text.size()),
-                              SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
-    }
-    if (rc != SQLITE_OK) ThrowSqliteError(db_.get(), shown);
-    RefuseRemainder(stmt, p.text, tail, shown);
-    if (!stmt) return Lease(StatementPtr());  // nothing but comments
-    return BindCached(cache_->Insert(key, StatementPtr(stmt)), p);
-  }
+  // --- plans ----------------------------------------------------------------------
 
-  // The cache's key of a statement's shape: its text with the literals lifted, and the
-  // kind of each lifted literal (whether '1' = ? needs converting depends on it). Built
-  // in one buffer kept for the session, so that a lookup allocates nothing.
-  const std::string& ShapeKey(const Parameterized& p) {
-    key_.assign(p.text);
-    if (p.values.empty()) return key_;
-    key_ += '\x1f';
-    for (const Literal& value : p.values)
-      key_ += std::holds_alternative<int64_t>(value)  ? 'i'
-              : std::holds_alternative<double>(value) ? 'f'
-                                                      : 's';
-    return key_;
-  }
-
-  // The front-end's look at a caller's statement of a shape not prepared before. Every
-  // name in it must resolve against the database's tables as SQL Server resolves it, or
-  // the statement fails with SQL Server's message ("Invalid column name 'FNumbr'.");
-  // a text the T-SQL grammar does not read fails with the parser's message, so that
-  // nothing runs as only SQLite would read it. A statement whose plain SQLite reading
-  // means something else (tsql/translator.h) comes back as the SQLite text to run
-  // instead, or fails naming what the translator does not carry over ("not supported by
-  // the embedded database: TOP ... PERCENT at 1:8"); nullopt runs it as written.
-  std::optional<std::string> FrontEnd(std::string_view statement, std::string_view shown) {
-    tsql::ParseResult parsed = tsql::ParseBatch(statement);
-    if (!parsed.ok()) {
-      // The parser's place is counted in the statement; the caller's, in the whole text.
-      std::string message = parsed.error->message;
-      std::string at = " at " + tsql::ToString(parsed.error->position);
-      size_t found = message.rfind(at);
-      if (found != std::string::npos)
-        message.replace(found, at.size(), " at " + PlaceOf(statement, parsed.error->offset, shown));
-      Fail(message, shown);
+  // The plan of `text`: the one compiled for its shape, or compiled now. A text the
+  // T-SQL grammar does not read, a name that does not resolve, a type SQL Server does
+  // not convert, a construct the driver does not run: each is refused with the
+  // front-end's message before any of the text runs.
+  PlanPtr PlanFor(std::string_view text, std::string_view shown) {
+    MakeShapeKey(text, parameterize_, key_);
+    if (const PlanPtr* found = plans_->Find(key_.key)) {
+      const CompiledPlan& plan = **found;
+      if (plan.schema_epoch == schema_epoch_ && (!plan.plan.value_dependent || plan.text == text))
+        return *found;
     }
+    tsql::ParseResult parsed = tsql::ParseBatch(text);
+    if (!parsed.ok()) Fail(parsed.error->message, shown);
     tsql::BindResult bound = tsql::Bind(parsed.tree, Catalog());
-    if (!bound.ok()) {
-      if (RefusedBeforeRunning(bound.error->number)) Fail(bound.error->message, shown);
-      return std::nullopt;
-    }
-    if (parsed.tree.children.size() != 1) return std::nullopt;
-    const tsql::Node& only = parsed.tree.children[0];
-    if (!tsql::NeedsTranslation(only, bound.analysis, HasValueFunctions())) return std::nullopt;
-    tsql::Untranslated why;
-    auto translated = tsql::TranslateStatement(only, bound.analysis, HasValueFunctions(), &why);
-    if (!translated)
-      Fail("not supported by the embedded database: " + why.construct + " at " +
-               PlaceOf(statement, why.offset, shown),
-           shown);
-    return translated;
+    if (!bound.ok()) Fail(bound.error->message, shown);
+    auto compiled = std::make_shared<CompiledPlan>();
+    compiled->plan = CompileBatch(text, parsed.tree, bound.analysis, key_, HasValueFunctions());
+    compiled->slots.resize(compiled->plan.slots);
+    compiled->schema_epoch = schema_epoch_;
+    if (compiled->plan.value_dependent) compiled->text = text;
+    if (compiled->plan.from_tree) compiled->tree = std::move(parsed.tree);
+    plans_->Insert(key_.key, compiled);
+    return compiled;
   }
 
-  // "line:column" of byte `offset` of `statement`, counted in `shown` when the statement
-  // is a part of it (a batch's later statement), so that it points where the caller wrote.
-  static std::string PlaceOf(std::string_view statement, size_t offset, std::string_view shown) {
-    if (statement.data() >= shown.data() &&
-        statement.data() + statement.size() <= shown.data() + shown.size()) {
-      offset += static_cast<size_t>(statement.data() - shown.data());
-      statement = shown;
+  // Runs `text`'s plan: its results (each, into `results` when given; the last one
+  // returned) and the rows its statements changed (added to `changed`).
+  std::shared_ptr<Recordset> RunBatch(std::string_view text, std::string_view shown,
+                                      int64_t& changed,
+                                      std::vector<std::shared_ptr<Recordset>>* results) {
+    PlanPtr plan = PlanFor(text, shown);  // kept alive while it runs
+    if (plan->plan.from_tree) return RunTreeBatch(*this, plan->tree, plan->text, changed, results);
+    auto last = std::make_shared<Recordset>();
+    for (const PlanStep& step : plan->plan.steps) {
+      auto recordset = RunStep(*plan, step, shown, changed);
+      if (!recordset->IsOpen()) continue;
+      if (results) results->push_back(recordset);
+      last = std::move(recordset);
     }
-    return tsql::ToString(tsql::PositionOf(statement, offset));
+    return last;
+  }
+
+  std::shared_ptr<Recordset> RunStep(CompiledPlan& plan, const PlanStep& step,
+                                     std::string_view shown, int64_t& changed) {
+    switch (step.kind) {
+      case PlanStep::Kind::kStatement: {
+        Lease lease = Bound(plan, step, shown);
+        auto recordset = Fetch(lease, shown);
+        // Rows the statement itself changed (not those its column-rule triggers touched).
+        if (!sqlite3_stmt_readonly(lease.get())) changed += sqlite3_changes(db_.get());
+        return recordset;
+      }
+      case PlanStep::Kind::kGuard:
+        return RunGuarded(plan, step, shown, changed);
+      case PlanStep::Kind::kAddColumns:
+        AddColumns(*this, step.columns, shown);
+        return std::make_shared<Recordset>();
+      case PlanStep::Kind::kDefinition: {
+        ++schema_epoch_;  // a definition may change what a name is
+        Lease lease(PrepareNew(step.sql, 0, shown));
+        return Fetch(lease, shown);
+      }
+      case PlanStep::Kind::kNothing:
+        break;
+    }
+    return std::make_shared<Recordset>();
+  }
+
+  // IF [NOT] EXISTS (query) statement: the test and the statement as one unit.
+  std::shared_ptr<Recordset> RunGuarded(CompiledPlan& plan, const PlanStep& guard,
+                                        std::string_view shown, int64_t& changed) {
+    bool own_transaction = BeginOwnTransaction();
+    try {
+      auto result = std::make_shared<Recordset>();
+      if (Test(plan, guard, shown) != guard.negated)
+        result = RunStep(plan, guard.guarded[0], shown, changed);
+      if (own_transaction) CommitOwnTransaction();
+      return result;
+    } catch (...) {
+      if (own_transaction) RollbackOwnTransaction();
+      throw;
+    }
+  }
+
+  // True when the query of `step` gives at least one row.
+  bool Test(CompiledPlan& plan, const PlanStep& step, std::string_view shown) {
+    Lease lease = Bound(plan, step, shown);
+    return CheckSqlite(db_.get(), sqlite3_step(lease.get()), shown, {SQLITE_ROW, SQLITE_DONE}) ==
+           SQLITE_ROW;
+  }
+
+  // The prepared statement of `step` (prepared when first run) with the values of the
+  // text being run bound: each lifted literal to its numbered parameter, a date going
+  // into a datetime column in the form the column stores.
+  Lease Bound(CompiledPlan& plan, const PlanStep& step, std::string_view shown) {
+    CachedStatement& cached = plan.slots[step.slot];
+    if (!cached.stmt) cached.stmt = PrepareNew(step.sql, SQLITE_PREPARE_PERSISTENT, shown);
+    sqlite3_stmt* stmt = cached.stmt.get();
+    cached.dates.Apply(db_.get(), stmt, schema_epoch_, step.assigned, key_.values);
+    int count = sqlite3_bind_parameter_count(stmt);
+    for (size_t i = 0; i < key_.values.size() && static_cast<int>(i) < count; ++i)
+      BindValue(stmt, static_cast<int>(i) + 1, key_.values[i], shown);
+    return Lease(cached);
+  }
+
+  void BindValue(sqlite3_stmt* stmt, int index, const Literal& value, std::string_view shown) {
+    int rc;
+    if (auto* integer = std::get_if<int64_t>(&value)) {
+      rc = sqlite3_bind_int64(stmt, index, *integer);
+    } else if (auto* real = std::get_if<double>(&value)) {
+      rc = sqlite3_bind_double(stmt, index, *real);
+    } else {
+      const std::string& text = std::get<std::string>(value);
+      rc =
+          sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    }
+    CheckSqlite(db_.get(), rc, shown);
   }
 
   // True when the connection has the driver's tsql_* value functions (CAST, dates,
@@ -534,20 +562,6 @@ class SqliteSession final : public Session, private SqliteStatements {
     return *value_functions_;
   }
 
-  // SQL Server's errors about names, shapes and types that the front-end raises before
-  // the statement runs: syntax only binding finds (SUM(*)), unknown or ambiguous columns
-  // and tables, ORDER BY positions, undeclared variables, tables or columns declared
-  // twice, value and column counts that do not match, operands an operator does not take,
-  // conversions SQL Server does not make, functions it does not have (195) or given the
-  // wrong number of arguments, an unknown datepart, a value where a condition belongs
-  // (4145).
-  static bool RefusedBeforeRunning(int number) {
-    static constexpr int kRefusals[] = {
-        102, 107, 108, 109, 110, 116, 121,  130,  134,  137,  155,  174,  189,  195,  205,  206,
-        207, 208, 209, 263, 402, 529, 1013, 1060, 2705, 2714, 2715, 4104, 4145, 8116, 8117, 8155};
-    return std::find(std::begin(kRefusals), std::end(kRefusals), number) != std::end(kRefusals);
-  }
-
   // The database's tables as the front-end binds names against them, read again only
   // when the schema has changed since.
   const tsql::Catalog& Catalog() {
@@ -557,12 +571,6 @@ class SqliteSession final : public Session, private SqliteStatements {
       catalog_version_ = version;
     }
     return *catalog_;
-  }
-
-  Lease BindCached(CachedStatement& cached, Parameterized& p) {
-    cached.dates.Apply(db_.get(), cached.stmt.get(), schema_epoch_, p);
-    Bind(cached.stmt.get(), p);
-    return Lease(cached);
   }
 
   StatementPtr PrepareNew(const std::string& text, unsigned flags, std::string_view shown) {
@@ -577,8 +585,7 @@ class SqliteSession final : public Session, private SqliteStatements {
 
   // SQLite prepares the first statement of a text and leaves the rest unread; a text
   // that holds more than blanks and comments after it is refused rather than cut, so that
-  // nothing the caller sent is silently dropped (the batch splitter has split at every
-  // ';' it saw already). Finalizes `stmt` before throwing.
+  // nothing the caller sent is silently dropped. Finalizes `stmt` before throwing.
   void RefuseRemainder(sqlite3_stmt* stmt, const std::string& text, const char* tail,
                        std::string_view shown) {
     if (!tail) return;
@@ -589,24 +596,6 @@ class SqliteSession final : public Session, private SqliteStatements {
     ThrowError("The command text holds a second statement after the first one (at byte " +
                    std::to_string(offset + 1) + "); only one statement is run per text",
                shown);
-  }
-
-  void Bind(sqlite3_stmt* stmt, const Parameterized& p) {
-    for (size_t i = 0; i < p.values.size(); ++i) {
-      int index = static_cast<int>(i) + 1;
-      const Literal& v = p.values[i];
-      int rc;
-      if (auto* integer = std::get_if<int64_t>(&v)) {
-        rc = sqlite3_bind_int64(stmt, index, *integer);
-      } else if (auto* real = std::get_if<double>(&v)) {
-        rc = sqlite3_bind_double(stmt, index, *real);
-      } else {
-        const std::string& text = std::get<std::string>(v);
-        rc = sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()),
-                               SQLITE_STATIC);
-      }
-      CheckSqlite(db_.get(), rc, p.text);
-    }
   }
 
   // Steps a statement that yields no result set to its end.
@@ -672,11 +661,11 @@ class SqliteSession final : public Session, private SqliteStatements {
   bool parameterize_;
   int64_t records_affected_ = 0;  // by the last Execute
   uint64_t schema_epoch_ = 0;     // moves whenever this session may have changed the schema
-  std::unique_ptr<StatementCache> cache_ = std::make_unique<StatementCache>(kStatementCacheSize);
+  std::unique_ptr<PlanCache> plans_ = std::make_unique<PlanCache>(kPlanCacheSize);
   std::optional<Savepoints> savepoints_;
   std::optional<tsql::Catalog> catalog_;
   std::optional<bool> value_functions_;  // HasValueFunctions, asked once
-  std::string key_;                      // ShapeKey's buffer
+  ShapeKey key_;  // the key of the text being run, its buffers kept for the session
   int catalog_version_ = 0;
 };
 

@@ -9,23 +9,25 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/ado/sqlite/tsql_rewrite.h"
+#include "platform/ado/sqlite/batch_plan.h"
+#include "platform/ado/sqlite/shape_key.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace impexp::ado::sqlite {
 
-// Kept with each cached statement: which of its parameters go to a datetime column, found
-// once and again only after the schema may have changed.
+// Kept with each prepared statement of a plan: which of its parameters go to a datetime
+// column, found once and again only after the schema may have changed.
 class StoredDates {
  public:
-  // Puts the date texts of `p` (the values to bind to `stmt`, prepared from p.text) in
-  // stored form. `schema_epoch` changes whenever the session changed the schema; SQLite's
-  // re-prepare count of `stmt` tells of changes made by other connections, once a step
-  // has met them (a column's type changed by another connection in between would be
+  // Puts the date texts among `values` (to bind to `stmt`, whose `assigned` parameters
+  // go to columns as they are) in stored form. `schema_epoch` changes whenever the session changed
+  // the schema; SQLite's re-prepare count of `stmt` tells of changes made by other connections,
+  // once a step has met them (a column's type changed by another connection in between would be
   // seen one statement late; the payroll schema never changes a column's type).
-  void Apply(sqlite3* db, sqlite3_stmt* stmt, uint64_t schema_epoch, Parameterized& p);
+  void Apply(sqlite3* db, sqlite3_stmt* stmt, uint64_t schema_epoch,
+             const AssignedParameters& assigned, std::vector<Literal>& values);
 
  private:
   std::vector<int> parameters_;  // numbers from 1

@@ -5,6 +5,7 @@
 #include "impexp/error.h"
 #include "platform/ado/sqlite/tsql_functions.h"
 #include "platform/ado/sqlite/tsql_rewrite.h"
+#include "platform/ado/tsql/syntax_tree.h"
 #include "platform/text/strings.h"
 
 namespace impexp::ado::sqlite {
@@ -88,7 +89,63 @@ std::string TranslateType(std::string_view column, std::string_view name,
   Reject("Column, parameter, or variable #1: Cannot find data type " + std::string(name) + ".");
 }
 
+// A column's DEFAULT as SQLite text: a constant (a number, a string, NULL, a signed
+// number, any of them in parentheses).
+std::string DefaultConstant(const tsql::Node& value) {
+  using tsql::NodeKind;
+  switch (value.kind) {
+    case NodeKind::kNumber:
+      return value.text;
+    case NodeKind::kString:
+      return text::QuoteDoubled(value.text, '\'');
+    case NodeKind::kNull:
+      return "NULL";
+    case NodeKind::kUnary:
+      if ((value.text == "-" || value.text == "+") && value.children[0].kind == NodeKind::kNumber)
+        return value.text + value.children[0].text;
+      break;
+    case NodeKind::kParens:
+      return "(" + DefaultConstant(value.children[0]) + ")";
+    default:
+      break;
+  }
+  Reject("not supported by the embedded database: a DEFAULT other than a constant");
+}
+
 }  // namespace
+
+AlterTableAdd AlterTableAddOf(const tsql::Node& alter) {
+  using tsql::NodeKind;
+  AlterTableAdd out;
+  out.table = alter.children[0].children.back().text;
+  for (size_t i = 1; i < alter.children.size(); ++i) {
+    const tsql::Node& column = alter.children[i];
+    const tsql::Node& type = column.children[0];
+    std::vector<std::string> args;
+    for (const tsql::Node& arg : type.children) args.push_back(arg.text);
+    std::string definition = TranslateType(column.text, type.text, args, !args.empty());
+    for (size_t c = 1; c < column.children.size(); ++c) {
+      const tsql::Node& constraint = column.children[c];
+      switch (constraint.kind) {
+        case NodeKind::kNullability:
+          definition += " " + constraint.text;
+          break;
+        case NodeKind::kDefaultValue:
+          definition += " DEFAULT " + DefaultConstant(constraint.children[0]);
+          break;
+        case NodeKind::kPrimaryKey:
+          definition += " PRIMARY KEY";
+          break;
+        default:
+          Reject("not supported by the embedded database: IDENTITY in ALTER TABLE ... ADD");
+      }
+    }
+    out.statements.push_back("ALTER TABLE " + text::QuoteDoubled(out.table) + " ADD COLUMN " +
+                             text::QuoteDoubled(column.text) + " " + definition);
+    out.columns.push_back(column.text);
+  }
+  return out;
+}
 
 std::optional<AlterTableAdd> ParseAlterTableAdd(std::string_view statement) {
   std::vector<Token> t = SignificantTokens(statement);

@@ -12,7 +12,6 @@
 #include "platform/ado/tsql/parser.h"
 #include "platform/ado/tsql/printer.h"
 #include "platform/text/strings.h"
-#include "platform/text/utf8.h"
 
 namespace impexp::ado::sqlite {
 
@@ -39,7 +38,8 @@ std::shared_ptr<Recordset> ExecuteGuarded(SqliteStatements& db, const ExistsGuar
   }
 }
 
-// ALTER TABLE ... ADD: the columns and the table's new column rules, all or nothing.
+}  // namespace
+
 void AddColumns(SqliteStatements& db, const AlterTableAdd& alter, std::string_view shown) {
   for (const std::string& column : alter.columns)
     if (db.HasColumn(alter.table, column, shown))
@@ -57,6 +57,8 @@ void AddColumns(SqliteStatements& db, const AlterTableAdd& alter, std::string_vi
     throw;
   }
 }
+
+namespace {
 
 std::shared_ptr<Recordset> ExecuteStatement(SqliteStatements& db, std::string_view statement,
                                             std::string_view shown, int64_t& changed) {
@@ -83,12 +85,6 @@ std::shared_ptr<Recordset> ExecuteStatement(SqliteStatements& db, std::string_vi
     return std::make_shared<Recordset>();
   }
   return db.Run(statement, shown, changed);
-}
-
-// "line:column" of byte `offset` of `text`, both from 1, columns counted in characters.
-std::string LineAndColumn(std::string_view text, size_t offset) {
-  text::TextPosition at = text::PositionAt(text, offset);
-  return std::to_string(at.line) + ":" + std::to_string(at.column);
 }
 
 // True when the letters "else" stand anywhere in `statement`, in any letter case: the
@@ -118,8 +114,8 @@ bool NeedsTree(const std::vector<std::string_view>& statements) {
 // A batch run statement by statement from its syntax tree: IF ... ELSE tests any
 // condition, BEGIN ... END groups, and the transaction statements nest as SQL Server's
 // do (BEGIN TRAN counts, the outermost COMMIT commits, ROLLBACK undoes all or back to a
-// SAVE TRAN). DECLARE and SET keep each variable's value (as the expression gives it:
-// the declared type is not applied); every other statement runs as its printed T-SQL
+// SAVE TRAN). DECLARE and SET keep each variable's value, converted to its declared
+// type as CAST converts it; every other statement runs as its printed T-SQL
 // with the variables' values in their places, through the driver.
 class TreeBatch {
  public:
@@ -172,15 +168,18 @@ class TreeBatch {
         saved_.clear();
         return;
       case NodeKind::kDeclare:
-        for (const tsql::Node& variable : node.children)
-          variables_[text::AsciiLower(variable.text)] =
-              variable.children.size() > 1 ? Evaluate(variable.children[1]) : Null();
+        for (const tsql::Node& variable : node.children) {
+          std::string name = text::AsciiLower(variable.text);
+          types_[name] = variable.children[0];
+          variables_[name] =
+              variable.children.size() > 1 ? Evaluate(variable.children[1], &types_[name]) : Null();
+        }
         return;
       case NodeKind::kSetVariable: {
         auto it = variables_.find(text::AsciiLower(node.text));
         if (it == variables_.end())
           db_.Fail("Must declare the scalar variable \"" + node.text + "\".", text_);
-        it->second = Evaluate(node.children[0]);
+        it->second = Evaluate(node.children[0], &types_[it->first]);
         return;
       }
       default: {
@@ -193,10 +192,18 @@ class TreeBatch {
   }
 
   // The value of `expression` (variables in it replaced by their values) as a literal.
-  tsql::Node Evaluate(const tsql::Node& expression) {
+  // With `type`, the value converted to it as an assignment converts it (DECLARE @n int
+  // = 2.7 holds 2).
+  tsql::Node Evaluate(const tsql::Node& expression, const tsql::Node* type = nullptr) {
     int64_t changed = 0;
-    auto result =
-        ExecuteStatement(db_, "SELECT " + tsql::Print(Substituted(expression)), text_, changed);
+    tsql::Node given = Substituted(expression);
+    if (type) {
+      tsql::Node cast{tsql::NodeKind::kCast, expression.offset, "", false, {}};
+      cast.children.push_back(std::move(given));
+      cast.children.push_back(*type);
+      given = std::move(cast);
+    }
+    auto result = ExecuteStatement(db_, "SELECT " + tsql::Print(given), text_, changed);
     if (result->RecordCount() == 0) return Null();
     com::Variant value = result->Value(0, 0);
     if (value.IsNull() || value.IsEmpty()) return Null();
@@ -224,6 +231,7 @@ class TreeBatch {
   std::string_view text_;
   int64_t& changed_;
   std::map<std::string, tsql::Node> variables_;  // DECLAREd, by name in lower case
+  std::map<std::string, tsql::Node> types_;      // their declared types (kDataType)
   std::vector<std::shared_ptr<Recordset>>* results_;
   std::shared_ptr<Recordset> last_ = std::make_shared<Recordset>();
   int depth_ = 0;                // BEGIN TRAN not yet matched by COMMIT
@@ -233,19 +241,10 @@ class TreeBatch {
 
 }  // namespace
 
-void RefuseSqliteOnly(SqliteStatements& db, std::string_view command_text,
-                      const std::vector<std::string_view>& statements) {
-  for (std::string_view statement : statements)
-    if (auto found = FindSqliteOnlyConstruct(statement)) {
-      bool inside =
-          statement.data() >= command_text.data() &&
-          statement.data() + statement.size() <= command_text.data() + command_text.size();
-      std::string_view counted = inside ? command_text : statement;
-      size_t offset = static_cast<size_t>(statement.data() - counted.data()) + found->offset;
-      db.Fail("not supported by the embedded database: " + found->name + " at " +
-                  LineAndColumn(counted, offset),
-              command_text);
-    }
+std::shared_ptr<Recordset> RunTreeBatch(SqliteStatements& db, const tsql::Node& batch,
+                                        std::string_view command_text, int64_t& records_affected,
+                                        std::vector<std::shared_ptr<Recordset>>* results) {
+  return TreeBatch(db, command_text, records_affected, results).Run(batch);
 }
 
 std::shared_ptr<Recordset> ExecuteTsqlBatch(SqliteStatements& db, std::string_view command_text,
@@ -254,11 +253,13 @@ std::shared_ptr<Recordset> ExecuteTsqlBatch(SqliteStatements& db, std::string_vi
   records_affected = 0;
   auto result = std::make_shared<Recordset>();
   std::vector<std::string_view> statements = SplitBatch(command_text);
-  // Nothing of a batch runs when any of its statements is refused.
-  if (statements.size() > 1 || !db.RefusesSqliteOnlyItself())
-    RefuseSqliteOnly(db, command_text, statements);
+  // Nothing of a batch runs when the T-SQL parser refuses any of it as outside what the
+  // database runs (what only SQLite knows among it): "not supported by the embedded
+  // database: PRAGMA at 1:1". A text that is no T-SQL at all is left to SQLite here.
+  tsql::ParseResult parsed = tsql::ParseBatch(command_text);
+  if (!parsed.ok() && parsed.error->kind != tsql::ParseError::Kind::kSyntax)
+    db.Fail(parsed.error->message, command_text);
   if (NeedsTree(statements)) {
-    tsql::ParseResult parsed = tsql::ParseBatch(command_text);
     if (!parsed.ok()) db.Fail(parsed.error->message, command_text);
     return TreeBatch(db, command_text, records_affected, results).Run(parsed.tree);
   }

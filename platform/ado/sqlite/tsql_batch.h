@@ -1,15 +1,15 @@
 #pragma once
-// T-SQL command texts on an SQLite database, whichever way the database is reached:
-// the embedded driver through the sqlite3 C library, the ODBC driver through the SQLite
-// ODBC driver. A batch is split into its statements; IF [NOT] EXISTS (...) guards run
-// their test and then, when it holds, their statement, as one unit; SET TRANSACTION
-// ISOLATION LEVEL is accepted; ALTER TABLE ... ADD with SQL Server types adds the
-// columns and their column rules, all or nothing. A batch with T-SQL's transaction
-// statements (BEGIN TRAN, SAVE TRAN, COMMIT, ROLLBACK), BEGIN ... END, IF ... ELSE or
-// DECLARE runs from its syntax tree instead, statement by statement, each variable
-// replaced by its value. Everything else runs as
-// SQLite statements through the primitives that the driver supplies. Needs no SQLite
-// header.
+// T-SQL command texts on an SQLite database reached through the SQLite ODBC driver,
+// and the tree-run batches of both drivers (RunTreeBatch; the embedded driver compiles
+// every other text into a plan, batch_plan.h). A batch is split into its statements;
+// IF [NOT] EXISTS (...) guards run their test and then, when it holds, their statement,
+// as one unit; SET TRANSACTION ISOLATION LEVEL is accepted; ALTER TABLE ... ADD with
+// SQL Server types adds the columns and their column rules, all or nothing. A batch with
+// T-SQL's transaction statements (BEGIN TRAN, SAVE TRAN, COMMIT, ROLLBACK), BEGIN ...
+// END, IF ... ELSE or DECLARE runs from its syntax tree instead, statement by statement,
+// each variable replaced by its value (converted to its declared type). Everything else
+// runs as SQLite statements through the primitives that the driver supplies. Needs no
+// SQLite header.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "impexp/recordset.h"
+#include "platform/ado/sqlite/tsql_rewrite.h"
+#include "platform/ado/tsql/syntax_tree.h"
 
 namespace impexp::ado::sqlite {
 
@@ -48,29 +50,31 @@ class SqliteStatements {
   virtual void RollbackOwnTransaction() noexcept = 0;
   // Creates the column-rule triggers of `table` anew (column_rules.h).
   virtual void InstallColumnRules(const std::string& table) = 0;
-  // True when the driver refuses SQLite-only constructs (RefuseSqliteOnly) itself as it
-  // prepares a caller's statement it has not seen before: a batch of one statement then
-  // needs no look of its own before it runs.
-  virtual bool RefusesSqliteOnlyItself() const { return false; }
   // Throws the driver's database error: `message` about the command text `shown`.
   [[noreturn]] virtual void Fail(std::string_view message, std::string_view shown) = 0;
 };
-
-// Refuses `command_text` (through db.Fail) when one of its `statements` (parts of it)
-// holds a construct that only SQLite knows: "not supported by the embedded database:
-// PRAGMA at 1:1", the place counted in `command_text`.
-void RefuseSqliteOnly(SqliteStatements& db, std::string_view command_text,
-                      const std::vector<std::string_view>& statements);
 
 // Runs `command_text` on `db` and returns the result of its last statement that gave
 // one, or a closed recordset; `results`, when given, receives every result in order.
 // `records_affected` is set to 0 first and then counts the rows that the statements
 // changed (a guarded statement whose test failed changes none). Throws com::Error (from
 // `db`) when a statement fails; the statements before it stay. A batch holding a
-// construct that only SQLite knows (FindSqliteOnlyConstruct) is refused before any of
+// construct the T-SQL parser refuses (what only SQLite knows among it) is refused before any of
 // it runs: "not supported by the embedded database: PRAGMA at 1:1".
 std::shared_ptr<Recordset> ExecuteTsqlBatch(
     SqliteStatements& db, std::string_view command_text, int64_t& records_affected,
     std::vector<std::shared_ptr<Recordset>>* results = nullptr);
+
+// Runs `batch` (parsed from `command_text`) statement by statement from its tree: IF ...
+// ELSE, BEGIN ... END, the transaction statements, DECLARE and SET of variables; every
+// other statement runs through db.Run as its T-SQL text, variables replaced by their
+// values. Results and counts as ExecuteTsqlBatch gives them.
+std::shared_ptr<Recordset> RunTreeBatch(SqliteStatements& db, const tsql::Node& batch,
+                                        std::string_view command_text, int64_t& records_affected,
+                                        std::vector<std::shared_ptr<Recordset>>* results);
+
+// ALTER TABLE ... ADD: the columns and the table's new column rules, all or nothing.
+// Fails (db.Fail) when the table has a column of such a name already.
+void AddColumns(SqliteStatements& db, const AlterTableAdd& alter, std::string_view shown);
 
 }  // namespace impexp::ado::sqlite

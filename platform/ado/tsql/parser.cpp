@@ -323,6 +323,7 @@ class Parser {
       if (verb == "DROP" && Peek(1).kind == TokenKind::kWord)
         Unsupported("DROP " + text::AsciiUpper(Peek(1).text), offset);
       if (verb == "WITH") Unsupported("WITH (common table expressions)", offset);
+      if (verb == "REPLACE" && IsKeyword("INTO", 1)) Unsupported("REPLACE INTO", offset);
       Unsupported(verb, offset);
     }
     SyntaxError();
@@ -996,7 +997,12 @@ class Parser {
       Unsupported("table variables", offset);
     Node table = MakeNode(NodeKind::kTable, offset);
     table.children.push_back(Name());
-    if (IsPunctAt('(')) Unsupported("table-valued functions", offset);
+    if (IsPunctAt('(')) {
+      // SQLite's pragma_* functions read and change what PRAGMA does: named as such.
+      const std::string& name = table.children[0].children.back().text;
+      bool pragma = text::AsciiLower(name.substr(0, 7)) == "pragma_";
+      Unsupported(pragma ? "PRAGMA function" : "table-valued functions", offset);
+    }
     table.text = Alias(false);
     if (IsKeyword("WITH") && IsPunctAt('(', 1)) Unsupported("table hints", Here());
     if (IsKeyword("TABLESAMPLE")) Unsupported("TABLESAMPLE", Here());
@@ -1152,7 +1158,8 @@ class Parser {
     if (IsOperator("-") || IsOperator("+") || IsOperator("~")) {
       Nesting nesting(*this);
       CountOperator();
-      Node node = MakeNode(NodeKind::kUnary, Here(), std::string(Next().text));
+      size_t offset = Here();  // before Next() moves on: the sign's own place
+      Node node = MakeNode(NodeKind::kUnary, offset, std::string(Next().text));
       node.children.push_back(Unary());
       return node;
     }

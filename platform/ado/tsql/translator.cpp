@@ -1,6 +1,8 @@
 #include "platform/ado/tsql/translator.h"
 
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/ado/tsql/typer.h"
 #include "platform/text/strings.h"
@@ -199,8 +201,10 @@ struct NotTranslated {
 
 class Translator {
  public:
-  Translator(const Analysis& analysis, bool value_functions)
-      : analysis_(analysis), value_functions_(value_functions) {}
+  Translator(const Analysis& analysis, const TranslateOptions& options)
+      : analysis_(analysis),
+        value_functions_(options.value_functions),
+        parameters_(options.parameters) {}
 
   std::string Take() { return std::move(out_); }
 
@@ -221,8 +225,67 @@ class Translator {
     }
   }
 
+  bool value_dependent() const { return value_dependent_; }
+  const std::vector<int>& printed() const { return printed_; }
+
  private:
   void Name(std::string_view name) { out_ += text::QuoteDoubled(name); }
+
+  // --- lifted literals ------------------------------------------------------------
+
+  // The number of the parameter that stands for the literal `node`, or 0 when it was
+  // not lifted. A money literal's number follows its '$'; a long fraction's sign is
+  // lifted with it, so its parameter stands for the whole negation.
+  int ParameterOf(const Node& node) const {
+    if (!parameters_) return 0;
+    size_t offset = node.offset;
+    switch (node.kind) {
+      case NodeKind::kString:
+      case NodeKind::kNumber:
+        break;
+      case NodeKind::kMoney:
+        ++offset;
+        break;
+      case NodeKind::kUnary:
+        // Only a long fraction is lifted with its sign; a shorter number alone.
+        if (node.text != "-" || node.children[0].kind != NodeKind::kNumber ||
+            node.children[0].offset == node.offset)
+          return 0;
+        break;
+      default:
+        return 0;
+    }
+    auto it = parameters_->find(offset);
+    return it == parameters_->end() ? 0 : it->second;
+  }
+
+  // Prints `node` as its parameter ?N when it is a lifted literal.
+  bool Parameter(const Node& node) {
+    int number = ParameterOf(node);
+    if (!number) return false;
+    out_ += "?" + std::to_string(number);
+    printed_.push_back(number);
+    return true;
+  }
+
+  bool HoldsParameter(const Node& node) const {
+    if (ParameterOf(node)) return true;
+    for (const Node& child : node.children)
+      if (HoldsParameter(child)) return true;
+    return false;
+  }
+
+  // Notes that the text printed depends on `node`'s exact type, which a lifted literal in
+  // it decides by its value (a string's length, a fraction's precision and scale).
+  void DependsOnTypeOf(const Node& node) {
+    if (!value_dependent_ && HoldsParameter(node)) value_dependent_ = true;
+  }
+
+  // The type code of `node`'s type, for the driver's value functions.
+  std::string Code(const Node& node) {
+    DependsOnTypeOf(node);
+    return TypeCode(analysis_.TypeOf(node));
+  }
 
   // [schema.]table: SQLite knows the table alone (the schema is dbo, or the binder refused).
   void TableName(const Node& name) { Name(name.children.back().text); }
@@ -384,7 +447,11 @@ class Translator {
     for (size_t r = 0; r < rows.children.size(); ++r) {
       if (r) out_ += ", ";
       out_ += "(";
-      List(rows.children[r].children);
+      const std::vector<Node>& values = rows.children[r].children;
+      for (size_t i = 0; i < values.size(); ++i) {
+        if (i) out_ += ", ";
+        Value(values[i]);
+      }
       out_ += ")";
     }
   }
@@ -521,10 +588,12 @@ class Translator {
     bool otherwise = ComparesOtherwise(left, right, analysis_);
     out_ += "(";
     if (otherwise && IsCharacterType(l) && IsNumber(r.kind)) {
+      DependsOnTypeOf(right);
       AsNumber(left, r);
       out_ += " " + op + " ";
       Expression(right);
     } else if (otherwise && IsNumber(l.kind) && IsCharacterType(r)) {
+      DependsOnTypeOf(left);
       Expression(left);
       out_ += " " + op + " ";
       AsNumber(right, l);
@@ -549,12 +618,14 @@ class Translator {
         Name(c.back().text);
         return;
       case NodeKind::kString:
+        if (Parameter(node)) return;
         out_ += "'";
         for (char ch : node.text) out_ += ch == '\'' ? std::string("''") : std::string(1, ch);
         out_ += "'";
         return;
       case NodeKind::kNumber:
       case NodeKind::kMoney:
+        if (Parameter(node)) return;
         if (BeyondDouble(node.text)) {
           // Quoted: the value functions read an exact number's text exactly, where
           // SQLite would read the literal as a double and lose digits.
@@ -576,6 +647,9 @@ class Translator {
         out_ += ")";
         return;
       case NodeKind::kUnary:
+        if (Parameter(node)) return;
+        if (node.text == "-" && c[0].kind == NodeKind::kNumber && BeyondDouble(c[0].text))
+          return Quote("-" + c[0].text);
         if (value_functions_ && NeedsNegation(node, analysis_)) return Negation(node);
         out_ += "(" + node.text + (node.text == "NOT" ? " " : "");
         Expression(c[0]);
@@ -717,7 +791,7 @@ class Translator {
     if (!to) NotCarried(data_type, "this type");
     out_ += "tsql_cast(";
     Expression(value);
-    out_ += ", " + Quoted(TypeCode(analysis_.TypeOf(value))) + ", " + Quoted(TypeCode(*to));
+    out_ += ", " + Quoted(Code(value)) + ", " + Quoted(TypeCode(*to));
     if (style) {
       out_ += ", ";
       Expression(*style);
@@ -731,21 +805,22 @@ class Translator {
     const Node& right = node.children[1];
     out_ += "tsql_arith(" + Quoted(node.text) + ", ";
     Expression(left);
-    out_ += ", " + Quoted(TypeCode(analysis_.TypeOf(left))) + ", ";
+    out_ += ", " + Quoted(Code(left)) + ", ";
     Expression(right);
-    out_ += ", " + Quoted(TypeCode(analysis_.TypeOf(right))) + ", " +
-            Quoted(TypeCode(analysis_.TypeOf(node))) + ")";
+    out_ += ", " + Quoted(Code(right)) + ", " + Quoted(Code(node)) + ")";
   }
 
   // -x as 0 - x in x's own type, which overflows where SQL Server's minus does.
   void Negation(const Node& node) {
-    std::string type = Quoted(TypeCode(analysis_.TypeOf(node)));
+    std::string type = Quoted(Code(node));
     out_ += "tsql_arith('-', 0, 'int', ";
     Expression(node.children[0]);
     out_ += ", " + type + ", " + type + ")";
   }
 
   static std::string Quoted(std::string_view text) { return text::QuoteDoubled(text, '\''); }
+
+  void Quote(std::string_view text) { out_ += Quoted(text); }
 
   void ValueFunctionCall(const ValueFunction& f, const Node& node) {
     const std::vector<Node>& args = node.children;
@@ -770,12 +845,12 @@ class Translator {
         part(args[0]);
         out_ += ", ";
         List(args, 1);
-        out_ += ", " + Quoted(TypeCode(analysis_.TypeOf(node)));
+        out_ += ", " + Quoted(Code(node));
         break;
       case Form::kTyped:
         out_ += "tsql_" + name + "(";
         Expression(args[0]);
-        out_ += ", " + Quoted(TypeCode(analysis_.TypeOf(args[0])));
+        out_ += ", " + Quoted(Code(args[0]));
         if (args.size() > 1) out_ += ", ";
         List(args, 1);
         break;
@@ -789,7 +864,10 @@ class Translator {
 
   const Analysis& analysis_;
   bool value_functions_;
+  const std::unordered_map<size_t, int>* parameters_;
   std::string out_;
+  std::vector<int> printed_;      // the parameters printed, in order
+  bool value_dependent_ = false;  // see DependsOnTypeOf
 };
 
 }  // namespace
@@ -799,15 +877,26 @@ bool NeedsTranslation(const Node& statement, const Analysis& analysis, bool valu
 }
 
 std::optional<std::string> TranslateStatement(const Node& statement, const Analysis& analysis,
-                                              bool value_functions, Untranslated* why) {
-  Translator translator(analysis, value_functions);
+                                              bool value_functions) {
+  Translation translation = Translate(statement, analysis, {value_functions, nullptr});
+  if (translation.unsupported) return std::nullopt;
+  return std::move(translation.sql);
+}
+
+Translation Translate(const Node& statement, const Analysis& analysis,
+                      const TranslateOptions& options) {
+  Translator translator(analysis, options);
+  Translation translation;
   try {
     translator.Statement(statement);
   } catch (const NotTranslated& e) {
-    if (why) *why = Untranslated{e.construct, e.offset};
-    return std::nullopt;
+    translation.unsupported = Unsupported{e.construct, e.offset};
+    return translation;
   }
-  return translator.Take();
+  translation.printed = translator.printed();
+  translation.value_dependent = translator.value_dependent();
+  translation.sql = translator.Take();
+  return translation;
 }
 
 }  // namespace impexp::ado::tsql

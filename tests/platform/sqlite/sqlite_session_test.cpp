@@ -118,6 +118,13 @@ TEST_F(SqliteSessionTest, ParameterizedStatementsGiveTheSameResultsAsPlainOnes) 
       "a.FitemClassId=v.FitemClassID  Where a.FItemClassId = 2 AND a.FIsDelete = 0 And v.FClsID=1",
       "select FItemID + 0.5, FName + '-' + FNumber from t_pa_item where FName <> '' and FItemID "
       "<= 2",
+      // One shape, values of other types: the literal's precision and scale decide the
+      // arithmetic's result, so that the plan of the first may not serve the second.
+      "select FItemID from t_pa_item where FItemID * 0.5 >= 1 and FName + 'x' <> 'ab'",
+      "select FItemID from t_pa_item where FItemID * 0.25 >= 1 and FName + 'x' <> 'abc'",
+      "select FItemID * 2.5 from t_pa_item where FItemID = 1",
+      "select FItemID from t_pa_item where FItemID * 2.5 > 2.4",
+      "select FItemID from t_pa_item where FItemID * 2.55 > 2.549",
       "select * from t_pa_TaxPamaRef where FtaxRate = 0.03 and Fmaxdeg = '1500.5'",
       "select max(FItemRefID) FItemRefID From t_PA_itemRef",
       "select (select count(*) from t_pa_item where FItemClassID = 2), FName from t_pa_item where "
@@ -227,6 +234,38 @@ TEST_F(SqliteSessionTest, SavepointsKeepTheirNamesWhenTheyNest) {
   db_->ReleaseSavepoint("alone");
   EXPECT_FALSE(db_->InTransaction());
   EXPECT_EQ(Count("t_Pa_ItemRefType where FTypeID = 905"), 0);
+}
+
+// A batch is compiled whole before any of it runs: a statement the front-end refuses
+// anywhere in it leaves the statements before it unrun, with the refusal's own words
+// (never SQLite's), and the next text of the same shape is refused again.
+TEST_F(SqliteSessionTest, ABatchWithARefusedStatementRunsNothingOfIt) {
+  const std::string insert =
+      "insert into t_PA_ItemRefType (FTypeID, FName, FUnFisplay) values (907, N'z', 0); ";
+  struct Case {
+    const char* rest;
+    const char* message;
+  } cases[] = {
+      {"select FNumbr from t_PA_Item", "Invalid column name 'FNumbr'."},
+      {"select * from t_PA_Item limit 1", "not supported by the embedded database: LIMIT"},
+      {"pragma writable_schema = 1", "not supported by the embedded database: PRAGMA at 1:"},
+      {"select top 10 percent FName from t_PA_Item",
+       "not supported by the embedded database: TOP ... PERCENT at 1:"},
+      {"select FName from t_PA_Item where", "Incorrect syntax near"},
+      {"select nosuchfunction(1)", "'nosuchfunction' is not a recognized built-in function name."},
+  };
+  for (const Case& c : cases) {
+    for (int run = 0; run < 2; ++run) {
+      com::Error e = testing::Rejection(*db_, insert + c.rest);
+      EXPECT_EQ(e.description().find(c.message), 0u) << c.rest << ": " << e.description();
+      EXPECT_EQ(Count("t_PA_ItemRefType where FTypeID = 907"), 0) << c.rest;
+    }
+  }
+  // The same insert alone runs, once per text; its plan serves another value too.
+  db_->Execute(insert);
+  db_->Execute("insert into t_PA_ItemRefType (FTypeID, FName, FUnFisplay) values (908, N'y', 1)");
+  EXPECT_EQ(Count("t_PA_ItemRefType where FTypeID in (907, 908)"), 2);
+  EXPECT_EQ(Scalar("select FName from t_PA_ItemRefType where FTypeID = 908").AsText(), "y");
 }
 
 }  // namespace

@@ -336,6 +336,37 @@ TEST_P(SqlServerConformanceTest, VariablesHoldTheirValuesAcrossTheBatch) {
 
 IMPEXP_INSTANTIATE_FOR_EVERY_DRIVER(SqlServerConformanceTest);
 
+// A variable holds its declared type: the value DECLARE or SET gives it is converted as
+// CAST converts it (https://learn.microsoft.com/en-us/sql/t-sql/functions/
+// cast-and-convert-transact-sql, "Truncating and rounding results": decimal to int
+// truncates, a character value longer than the type is cut; money keeps 4 places).
+// The variable used to keep the expression's own value (2.7, 'abcdef').
+TEST(SqlServerVariablesTest, DeclaredTypesConvertTheValuesGiven) {
+  TempDir dir;
+  std::string path = dir.File("payroll.db");
+  schema::CreatePayrollDatabase(path, false);
+  auto db = OpenSqliteSession(sqlite::testing::ConnectionString(path));
+  struct Case {
+    const char* batch;
+    const char* expected;  // the variable's value as text
+  } cases[] = {
+      {"declare @n int = 2.7 select @n", "2"},
+      {"declare @n int = -2.7 select @n", "-2"},
+      {"declare @s varchar(3) = 'abcdef' select @s", "abc"},
+      {"declare @s nvarchar(2) = N'总公司' select @s", "总公"},
+      {"declare @m money = 1.23456 select @m", "1.2346"},
+      {"declare @d decimal(5, 1) = 2.25 select @d", "2.3"},
+      {"declare @n int set @n = 7.9 select @n", "7"},
+      {"declare @s varchar(2) set @s = 'xyz' select @s", "xy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.batch);
+    auto result = db->Execute(c.batch);
+    ASSERT_EQ(result->RecordCount(), 1);
+    EXPECT_EQ(result->Value(0, 0).ToText(), c.expected);
+  }
+}
+
 constexpr char kErrors0To999[] =
     "https://learn.microsoft.com/en-us/sql/relational-databases/errors-events/"
     "database-engine-events-and-errors-0-to-999";

@@ -173,39 +173,6 @@ TEST(TsqlRewriteTest, ParameterizationLiftsValuesWhereBindingMeansTheSame) {
   }
 }
 
-TEST(TsqlRewriteTest, AssignedParametersAreTheOnesAColumnTakesAsTheyAre) {
-  using Columns = std::vector<std::pair<int, std::string>>;
-  struct Case {
-    const char* text;
-    const char* table;  // nullptr: no assignments can be told
-    Columns columns;
-  } cases[] = {
-      {"Insert Into t_pa_Personal (FitemID,FBirthday, FLeaveDate,FNote)  Values (?,?,NULL,-? )",
-       "t_pa_Personal",
-       {{1, "FitemID"}, {2, "FBirthday"}}},
-      {"insert [t x] ([a b], \"c\"\"d\") values (f(?, ?), ?)", "t x", {{3, "c\"d"}}},
-      {"update t_pa_personal set F_101=?,F_103=-?,F_104 = ? where FItemID=? and F_104=?",
-       "t_pa_personal",
-       {{1, "F_101"}, {3, "F_104"}}},
-      {"update t set a = (select ? from u), b = ? from u where u.x = ?", "t", {{2, "b"}}},
-      {"update t set a = ?", "t", {{1, "a"}}},
-      {"insert into t (a, b) values (?, ?), (?, ?)", nullptr, {}},
-      {"insert into t (a, b) values (?)", nullptr, {}},
-      {"insert into t select ? from u", nullptr, {}},
-      {"insert into t (a) values (?1)", nullptr, {}},
-      {"update t set a = :a", nullptr, {}},
-      {"update main.t set a = ?", nullptr, {}},
-      {"select ? from t", nullptr, {}},
-  };
-  for (const auto& c : cases) {
-    auto found = FindAssignedParameters(c.text);
-    ASSERT_EQ(found.has_value(), c.table != nullptr) << c.text;
-    if (!found) continue;
-    EXPECT_EQ(found->table, c.table) << c.text;
-    EXPECT_EQ(found->columns, c.columns) << c.text;
-  }
-}
-
 TEST(TsqlRewriteTest, DefinitionsAndPragmasAreNotParameterized) {
   for (const char* text :
        {"create table t (a int default 5)", "pragma user_version = 3", "alter table t add a int"}) {

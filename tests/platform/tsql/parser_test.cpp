@@ -247,7 +247,7 @@ TEST(TsqlParser, RefusesSqliteOnlyForms) {
       {"insert or replace into t values (1)", kUnsupported,
        "not supported by the embedded database: INSERT OR ... at 1:1"},
       {"replace into t values (1)", kUnsupported,
-       "not supported by the embedded database: REPLACE at 1:1"},
+       "not supported by the embedded database: REPLACE INTO at 1:1"},
       {"select a from t limit 5", kUnsupported,
        "not supported by the embedded database: LIMIT at 1:17"},
       {"select a from t order by a limit 5 offset 2", kUnsupported,

@@ -1,10 +1,12 @@
-// Simple parameterization: literals lifted out of a statement so that one prepared
-// statement serves every text that differs only in its values.
+// Literals lifted out of a text so that one compiled statement serves every text that
+// differs only in its values.
+#include "platform/ado/sqlite/shape_key.h"
+
 #include <algorithm>
 #include <charconv>
 #include <optional>
 
-#include "platform/ado/sqlite/tsql_rewrite.h"
+#include "platform/ado/tsql_lexer.h"
 #include "platform/text/strings.h"
 
 namespace impexp::ado::sqlite {
@@ -16,11 +18,7 @@ constexpr size_t kMaxLiftedValues = 30000;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-}  // namespace
-
-namespace {
-
-// The words that move Parameterize from one clause to another.
+// The words that move the lifting from one clause to another.
 enum class Keyword { kNone, kSelect, kOrderOrGroup, kEndsList, kAs, kCast, kRaise };
 
 Keyword KeywordOf(std::string_view word) {
@@ -93,63 +91,90 @@ bool IsSignPosition(const Token* previous) {
   return false;
 }
 
-}  // namespace
+// A statement's text as lifted: `text` (with '?' for each lifted literal), and the
+// values with their kinds and places.
+struct Lifted {
+  std::string text;
+  std::vector<Literal> values;
+  std::vector<size_t> offsets;
+  std::string kinds;
+};
 
-Parameterized Parameterize(std::string_view statement, bool lift) {
+// How a statement's literals are written out: `lift` lifts them; `plain_strings` writes
+// N'...' as '...' (as SQLite reads it) and `quoted_fractions` an unlifted long fraction as
+// its quoted text; otherwise the text stays as written.
+struct LiftOptions {
+  bool lift = true;
+  bool plain_strings = false;
+  bool quoted_fractions = false;
+};
+
+// Appends statement `tokens` (beginning at byte `base` of `whole`) to `out`, lifted as
+// `options` say. Returns false, with `out` as it was, when the statement may not be
+// lifted (a CAST or RAISE, too many values): the caller writes it again unlifted.
+bool LiftStatement(std::string_view whole, const Token* tokens, size_t count, LiftOptions options,
+                   Lifted& out) {
   // kInSelectList: inside parentheses of a select list, where a literal is part of the
   // text that names the column, whatever clause a subquery there is in.
   enum class Clause { kOther, kSelectList, kInSelectList, kOrderBy };
-  Parameterized out;
-  std::string_view verb = FirstWord(statement);
-  for (std::string_view v : {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "REPLACE"})
-    if (text::EqualsIgnoringAsciiCase(verb, v)) out.cacheable = true;
-  lift = lift && out.cacheable;
-
+  const size_t text_before = out.text.size(), values_before = out.values.size();
+  auto undo = [&] {
+    out.text.resize(text_before);
+    out.values.resize(values_before);
+    out.offsets.resize(values_before);
+    out.kinds.resize(values_before);
+    return false;
+  };
+  const bool lift = options.lift;
   std::vector<Clause> clauses{Clause::kOther};
   bool after_as = false;
-  out.text.reserve(statement.size());
   // The text goes out in runs: the tokens that stay as written are copied together,
   // up to the next token that changes.
-  size_t copied = 0;  // offset in `statement` up to which out.text holds it
+  size_t copied = count ? static_cast<size_t>(tokens[0].text.data() - whole.data()) : 0;
   auto replace = [&](size_t begin, size_t end, std::string_view with) {
-    out.text.append(statement.substr(copied, begin - copied));
+    out.text.append(whole.substr(copied, begin - copied));
     out.text.append(with);
     copied = end;
   };
-  std::vector<Token> tokens = Tokenize(statement);
+  auto add = [&](Literal value, size_t offset, char kind) {
+    out.values.push_back(std::move(value));
+    out.offsets.push_back(offset);
+    out.kinds += kind;
+  };
   const Token* previous = nullptr;     // the last significant token
   size_t sign_at = std::string::npos;  // offset of the '-' just before, when it is a sign
-  for (const Token& t : tokens) {
-    const size_t begin = static_cast<size_t>(t.text.data() - statement.data());
+  for (size_t i = 0; i < count; ++i) {
+    const Token& t = tokens[i];
+    const size_t begin = static_cast<size_t>(t.text.data() - whole.data());
     const size_t end = begin + t.text.size();
     Keyword keyword = t.kind == TokenKind::kWord ? KeywordOf(t.text) : Keyword::kNone;
     // A type inside CAST, a message inside RAISE: literals that must stay as written.
-    if (lift && (keyword == Keyword::kCast || keyword == Keyword::kRaise))
-      return Parameterize(statement, false);
+    if (lift && (keyword == Keyword::kCast || keyword == Keyword::kRaise)) return undo();
     bool value_place = !after_as && clauses.back() == Clause::kOther;
     // A long fraction travels as text (IsLongDecimal), its sign with it: the negation
     // of a text would turn it into a double again.
-    bool long_decimal =
-        out.cacheable && value_place && t.kind == TokenKind::kNumber && IsLongDecimal(t.text);
+    bool long_decimal = value_place && t.kind == TokenKind::kNumber && IsLongDecimal(t.text) &&
+                        (lift || options.quoted_fractions);
     if (long_decimal) {
       bool negative = sign_at != std::string::npos;
       std::string signed_text = (negative ? "-" : "") + std::string(t.text);
       size_t from = negative ? sign_at : begin;
       if (lift) {
         replace(from, end, "?");
-        out.values.emplace_back(std::move(signed_text));
+        add(std::move(signed_text), from, 'd');
       } else {
         replace(from, end, "'" + signed_text + "'");
       }
     } else if (lift && value_place && t.kind == TokenKind::kString) {
       replace(begin, end, "?");
-      out.values.emplace_back(StringValue(t));
+      add(StringValue(t), begin, t.text.front() == '\'' ? 's' : 'n');
     } else if (lift && value_place && t.kind == TokenKind::kNumber) {
       if (auto value = NumberValue(t.text)) {
         replace(begin, end, "?");
-        out.values.push_back(std::move(*value));
+        char kind = std::holds_alternative<int64_t>(*value) ? 'i' : 'f';
+        add(std::move(*value), begin, kind);
       }
-    } else if (t.kind == TokenKind::kString && t.text.front() != '\'') {
+    } else if (options.plain_strings && t.kind == TokenKind::kString && t.text.front() != '\'') {
       replace(begin, end, t.text.substr(1));  // N'...' is '...'
     }
     sign_at = IsPunct(t, '-') && IsSignPosition(previous) ? begin : std::string::npos;
@@ -172,8 +197,84 @@ Parameterized Parameterize(std::string_view statement, bool lift) {
       clauses.back() = Clause::kOther;
     }
   }
-  out.text.append(statement.substr(copied));
-  if (out.values.size() > kMaxLiftedValues) return Parameterize(statement, false);
+  if (count) {
+    const Token& last = tokens[count - 1];
+    size_t end = static_cast<size_t>(last.text.data() - whole.data()) + last.text.size();
+    out.text.append(whole.substr(copied, end - copied));
+  }
+  if (out.values.size() - values_before > kMaxLiftedValues) return undo();
+  return true;
+}
+
+// True when a statement beginning with the word `verb` is a query or data change, whose
+// literals may be lifted.
+bool IsLiftable(std::string_view verb, bool guards) {
+  for (std::string_view v : {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "REPLACE"})
+    if (text::EqualsIgnoringAsciiCase(verb, v)) return true;
+  return guards && text::EqualsIgnoringAsciiCase(verb, "IF");
+}
+
+// The first significant token of tokens[from, to), or nullptr.
+const Token* FirstSignificant(const std::vector<Token>& tokens, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i)
+    if (IsSignificant(tokens[i])) return &tokens[i];
+  return nullptr;
+}
+
+}  // namespace
+
+void MakeShapeKey(std::string_view text, bool lift, ShapeKey& out) {
+  out.values.clear();
+  out.offsets.clear();
+  if (!lift) {
+    out.key.assign(text);
+    return;
+  }
+  thread_local Lifted lifted;
+  lifted.text.clear();
+  lifted.values.clear();
+  lifted.offsets.clear();
+  lifted.kinds.clear();
+  std::vector<Token> tokens = Tokenize(text, Brackets::kDoubledClose);
+  // Statement by statement, each ended by a ';' outside parentheses; what lies between
+  // them (the ';' itself) is copied as it is.
+  size_t start = 0, depth = 0;
+  auto statement = [&](size_t end) {
+    const Token* first = FirstSignificant(tokens, start, end);
+    bool liftable =
+        first && first->kind == TokenKind::kWord && IsLiftable(first->text, /*guards=*/true);
+    if (!liftable || !LiftStatement(text, tokens.data() + start, end - start, {}, lifted))
+      LiftStatement(text, tokens.data() + start, end - start, {false}, lifted);
+  };
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (IsPunct(tokens[i], '(')) ++depth;
+    if (IsPunct(tokens[i], ')') && depth > 0) --depth;
+    if (depth == 0 && IsPunct(tokens[i], ';')) {
+      statement(i);
+      lifted.text += ';';
+      start = i + 1;
+    }
+  }
+  statement(tokens.size());
+  out.key.swap(lifted.text);
+  if (!lifted.values.empty()) {
+    out.key += '\x1f';
+    out.key += lifted.kinds;
+  }
+  out.values.swap(lifted.values);
+  out.offsets.swap(lifted.offsets);
+}
+
+Parameterized Parameterize(std::string_view statement, bool lift) {
+  Parameterized out;
+  out.cacheable = IsLiftable(FirstWord(statement), /*guards=*/false);
+  std::vector<Token> tokens = Tokenize(statement);
+  Lifted lifted;
+  if (!out.cacheable || !lift ||
+      !LiftStatement(statement, tokens.data(), tokens.size(), {true, true, true}, lifted))
+    LiftStatement(statement, tokens.data(), tokens.size(), {false, true, out.cacheable}, lifted);
+  out.text = std::move(lifted.text);
+  out.values = std::move(lifted.values);
   return out;
 }
 
