@@ -153,7 +153,7 @@ class Savepoints {
       for (size_t i = names_.size(); i-- > 0;)
         if (names_[i] == name) return i;
     ThrowError("no such savepoint: " + std::string(name),
-               std::string(verb) + text::QuoteDoubled(name));
+               std::string(verb) + text::QuoteDoubled(name), 0, SQLITE_ERROR);
   }
 
   void Run(size_t depth, Verb verb) {
@@ -165,8 +165,9 @@ class Savepoints {
     sqlite3_stmt* stmt = statements_[depth][verb].get();
     if (sqlite3_step(stmt) != SQLITE_DONE) {
       std::string message = sqlite3_errmsg(db_);  // before the reset clears it
+      int code = sqlite3_extended_errcode(db_);
       sqlite3_reset(stmt);
-      ThrowError(message, sqlite3_sql(stmt));
+      ThrowError(message, sqlite3_sql(stmt), 0, code);
     }
     sqlite3_reset(stmt);
   }
@@ -415,8 +416,9 @@ class SqliteSession final : public Session, private SqliteStatements {
     sqlite::InstallColumnRules(db_.get(), table);
   }
 
-  [[noreturn]] void Fail(std::string_view message, std::string_view shown) override {
-    ThrowError(message, shown);
+  [[noreturn]] void Fail(std::string_view message, std::string_view shown,
+                         int sql_server_number) override {
+    ThrowError(message, shown, sql_server_number);
   }
 
   // The prepared statement for `p`, from the cache when it is a query or data change;
@@ -487,7 +489,8 @@ class SqliteSession final : public Session, private SqliteStatements {
     if (!parsed.ok()) return std::nullopt;
     tsql::BindResult bound = tsql::Bind(parsed.tree, Catalog());
     if (!bound.ok()) {
-      if (RefusedBeforeRunning(bound.error->number)) Fail(bound.error->message, shown);
+      if (RefusedBeforeRunning(bound.error->number))
+        Fail(bound.error->message, shown, bound.error->number);
       return std::nullopt;
     }
     if (parsed.tree.children.size() != 1) return std::nullopt;

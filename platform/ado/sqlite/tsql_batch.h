@@ -52,8 +52,10 @@ class SqliteStatements {
   // prepares a caller's statement it has not seen before: a batch of one statement then
   // needs no look of its own before it runs.
   virtual bool RefusesSqliteOnlyItself() const { return false; }
-  // Throws the driver's database error: `message` about the command text `shown`.
-  [[noreturn]] virtual void Fail(std::string_view message, std::string_view shown) = 0;
+  // Throws the driver's database error: `message` about the command text `shown`, with
+  // the SQL Server message number of the refusal (0 when the words are the driver's own).
+  [[noreturn]] virtual void Fail(std::string_view message, std::string_view shown,
+                                 int sql_server_number = 0) = 0;
 };
 
 // Refuses `command_text` (through db.Fail) when one of its `statements` (parts of it)
