@@ -78,7 +78,7 @@ bool IsConnectionFailure(const com::Error& e) {
   if (code.origin != com::DatabaseOrigin::kOdbc) return false;
   const std::string& state = code.sql_state;
   return state.empty() || state.starts_with("08") || state.starts_with("28") ||
-         state.starts_with("IM") || state == "HYT01";
+         state.starts_with("IM") || state.starts_with("01") || state == "HYT01";
 }
 
 }  // namespace impexp::web

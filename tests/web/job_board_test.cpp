@@ -157,6 +157,11 @@ TEST_F(JobBoardTest, AConnectionThatCannotBeReachedIsNamedByItsNameOnly) {
        "SQLSTATE 08"},
       {"a data source that is not set up",
        "ConnectString={DSN=impexp_no_such_dsn;UID=u;PWD=pw};Language=CHS", "SQLSTATE IM002"},
+      {"a driver that is not installed",
+       "ConnectString={Driver=impexp-no-such-driver;Database=pay;PWD=pw};Language=CHS",
+       "SQLSTATE 01000"},
+      {"a connection string that names no driver",
+       "ConnectString={Database=pay;PWD=pw};Language=CHS", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
