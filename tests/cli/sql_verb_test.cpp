@@ -149,12 +149,19 @@ TEST_F(SqlVerbTest, BadInputGetsOneClearLineAndChangesNothing) {
     std::vector<std::string> args;
     int status;
     const char* says;
+    const char* ends = "";  // the database's code, for a database error
   } cases[] = {
-      {{"sql", (dir_ / "missing" / "a.db").string(), "select 1"}, 1, "missing"},
-      {{"sql", text_file, "select 1"}, 1, "notes.txt"},
-      {{"sql", db_, "insert into t_pa_TaxPama (FClsID,FName) values (1,'x',)"}, 1, "error"},
-      {{"sql", db_, "select * from no_such_table"}, 1, "no_such_table"},
-      {{"sql", "Driver=SQLite;Database=" + db_ + ";PWD=hunter2", "select nothing"}, 1, "error"},
+      {{"sql", (dir_ / "missing" / "a.db").string(), "select 1"}, 1, "missing", " [SQLite 14]"},
+      {{"sql", text_file, "select 1"}, 1, "notes.txt", " [SQLite 26]"},
+      {{"sql", db_, "insert into t_pa_TaxPama (FClsID,FName) values (1,'x',)"},
+       1,
+       "error",
+       " [SQLite 1]"},
+      {{"sql", db_, "select * from no_such_table"}, 1, "no_such_table", " [SQL Server 208]"},
+      {{"sql", "Driver=SQLite;Database=" + db_ + ";PWD=hunter2", "select nothing"},
+       1,
+       "error",
+       " [SQL Server 207]"},
       {{"sql", db_}, 2, "STATEMENT"},
       {{"frobnicate"}, 2, "frobnicate"},
   };
@@ -162,6 +169,7 @@ TEST_F(SqlVerbTest, BadInputGetsOneClearLineAndChangesNothing) {
     auto r = RunImpexp(c.args);
     EXPECT_EQ(r.status, c.status) << c.args.back() << "\n" << r.err;
     EXPECT_THAT(r.err, HasSubstr(c.says)) << c.args.back();
+    EXPECT_THAT(r.err, ::testing::EndsWith(std::string(c.ends) + "\n")) << c.args.back();
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_THAT(r.err, ::testing::Not(HasSubstr("hunter2")));
   }
