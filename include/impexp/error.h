@@ -21,7 +21,7 @@ inline constexpr int32_t kErrNotSupported = 438;
 // Database errors carry this number (the ADO provider-error value).
 inline constexpr int32_t kErrDatabase = static_cast<int32_t>(0x80004005);
 
-// SQLite result codes that callers branch on (the values of sqlite3.h).
+// SQLite result codes a caller may branch on (the values of sqlite3.h).
 inline constexpr int32_t kSqliteError = 1;                    // SQLITE_ERROR
 inline constexpr int32_t kSqliteBusy = 5;                     // SQLITE_BUSY
 inline constexpr int32_t kSqliteReadOnly = 8;                 // SQLITE_READONLY
@@ -44,7 +44,8 @@ enum class DatabaseOrigin : uint8_t {
 //   1299 SQLITE_CONSTRAINT_NOTNULL); also the code SQLite gives for a failure the driver
 //   finds first (SQLITE_CANTOPEN for a database file that does not exist).
 // - sql_server_number: the SQL Server message number the embedded driver's emulation
-//   raised (207 invalid column, 208 invalid object, 8134 divide by zero, ...).
+//   raised (207 invalid column, 208 invalid object, 8134 divide by zero, ...), also
+//   through ODBC on an SQLite file, whose SQL functions raise SQL Server's errors.
 // - sql_state, native_error: the first ODBC diagnostic record's SQLSTATE (5 characters)
 //   and native error number (SQL Server's message number on SQL Server).
 // Threads: a plain value.

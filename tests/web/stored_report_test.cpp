@@ -30,6 +30,7 @@ transfer::TransferReport Sample() {
                          RowResult::kSkipped,
                          "the parent \"01\" is missing",
                          {},
+                         {},
                          {}});
   report.rows.push_back({RowKind::kEmployee,
                          -9'007'199'254'740'993,
@@ -38,8 +39,9 @@ transfer::TransferReport Sample() {
                          RowResult::kDifferent,
                          "",
                          {{"FName", "'新'", "NULL"}, {"Fbasic", "", std::string("a\0b", 3)}},
-                         {"bank \"ICBC\" is missing", ""}});
-  report.rows.push_back({RowKind::kTaxItemMember, 0, "", 0, RowResult::kFailed, "", {}, {}});
+                         {"bank \"ICBC\" is missing", ""},
+                         {}});
+  report.rows.push_back({RowKind::kTaxItemMember, 0, "", 0, RowResult::kFailed, "", {}, {}, {}});
   report.rows.push_back({RowKind::kBank,
                          3,
                          "ICBC",

@@ -62,18 +62,17 @@ char32_t NextCodePoint(std::string_view text, size_t& i) {
 }
 
 // A SQL function of an SQLite file raises SQL Server's error as "Msg 8134: Divide by
-// zero ..." (NumberedMessage), which the SQLite ODBC driver passes on inside its own
-// message: the number goes to `sql_server_number`, the message keeps the words.
+// zero ..." (NumberedMessage), which the SQLite ODBC driver passes on behind its tag
+// ("[SQLite]Msg 8134: ..."): the number goes to `sql_server_number`, the message keeps
+// the words. Other drivers' messages are left as they are.
 void TakeSqlServerNumber(Diagnostic& d) {
-  for (size_t at = d.message.find("Msg "); at != std::string::npos;
-       at = d.message.find("Msg ", at + 1)) {
-    sqlite::NumberedMessageParts parts =
-        sqlite::ReadNumberedMessage(std::string_view(d.message).substr(at));
-    if (parts.number == 0) continue;
-    d.sql_server_number = parts.number;
-    d.message = d.message.substr(0, at) + std::string(parts.message);
-    return;
-  }
+  constexpr std::string_view kSqliteTag = "[SQLite]";
+  if (!d.message.starts_with(kSqliteTag)) return;
+  sqlite::NumberedMessageParts parts =
+      sqlite::ReadNumberedMessage(std::string_view(d.message).substr(kSqliteTag.size()));
+  if (parts.number == 0) return;
+  d.sql_server_number = parts.number;
+  d.message = std::string(kSqliteTag) + std::string(parts.message);
 }
 
 }  // namespace
