@@ -86,6 +86,24 @@ def test_a_database_error_carries_the_databases_code(source, tmp_path, what, tar
     assert str(failed.value).endswith(f"[{code}]")
 
 
+FILTER_CODES = [
+    # (a department filter, the code of the export's failure, SQL Server's number)
+    ("\"FNumbr\" like '01%'", "SQL Server 207", 207),
+    ("a.FItemID / 0 = 1", "SQLite 1, SQL Server 8134", 8134),
+]
+
+
+@pytest.mark.parametrize("dep_filter, code, number", FILTER_CODES)
+def test_a_filter_the_database_refuses_carries_sql_servers_number(source, tmp_path, dep_filter,
+                                                                   code, number):
+    output = tmp_path / "out.json"
+    with pytest.raises(impexp.DatabaseError) as failed:
+        impexp.export(source, 1, output, sections=["Dep"], dep_filter=dep_filter)
+    assert failed.value.code == code
+    assert failed.value.sql_server_number == number
+    assert not output.exists()
+
+
 def test_a_row_the_target_refuses_carries_the_databases_code(source, new_target):
     # An extra unique index lets one department in each level of the tree in.
     target = new_target()
