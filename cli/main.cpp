@@ -160,7 +160,8 @@ int main(int argc, char** argv) {
     std::cerr << "impexp: " << impexp::ado::RedactMessage(e.what()) << '\n';
     return kExitUsage;
   } catch (const impexp::com::Error& e) {
-    std::cerr << "impexp: error: " << impexp::ado::RedactMessage(e.description()) << '\n';
+    std::cerr << "impexp: error: " << impexp::ado::RedactMessage(e.description())
+              << impexp::cli::CodeSuffix(e.database_code()) << '\n';
     return kExitFailed;
   } catch (const std::exception& e) {
     std::cerr << "impexp: error: " << impexp::ado::RedactMessage(e.what()) << '\n';

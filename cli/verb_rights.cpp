@@ -46,7 +46,7 @@ int RunRights(const RightsOptions& o) {
     // The security service refuses by raising an error; any other failure of the call
     // (a malformed property string) is reported the same way: no right was granted.
     std::cout << "refused: " << ado::RedactMessage(e.description()) << " (error " << e.number()
-              << ", " << e.source() << ")\n";
+              << ", " << e.source() << ")" << CodeSuffix(e.database_code()) << "\n";
     return kExitFailed;
   }
   std::cout << "granted: " << o.right << '\n';

@@ -32,7 +32,8 @@ constexpr const char* kImportNotes =
     "The summary counts per kind the rows created, already present, present with other "
     "values (the target keeps its own), skipped and failed. --report writes one line per "
     "row: kind, source_id, key, target_id, result, reason, differences (each column with "
-    "the source's and the target's value), warnings; an id that is not known is empty.\n"
+    "the source's and the target's value), warnings, code (a failed row's database code, "
+    "\"SQLite 2067\"); an id that is not known is empty.\n"
     "Ctrl-C (or SIGTERM) stops between two calls: what the finished calls wrote is kept "
     "(nothing under --dry-run), the summary and report cover the rows done, and running "
     "the same command again finishes the job; exit status 130 (143 for SIGTERM). A second "
@@ -85,7 +86,7 @@ int RunPlan(transfer::PlannedRun planned, const Database& to, const ImportOption
   for (const auto& row : report.rows)
     if (row.result == transfer::RowResult::kFailed)
       std::cerr << "failed: " << transfer::RowKindName(row.kind) << " " << row.key << ": "
-                << row.reason << '\n';
+                << row.reason << CodeSuffix(row.database_code) << '\n';
   if (!o.report.empty()) transfer::WriteReportFile(report, o.report);
   if (report.interrupted) {
     std::cout.flush();

@@ -52,13 +52,25 @@ ErrorClasses& ErrorTypes() {
   return *classes;
 }
 
+// The database's code as the keyword arguments of impexp.Error: its text ("SQLite 2067")
+// and its parts.
+py::dict CodeArguments(const com::DatabaseCode& code) {
+  py::dict arguments;
+  arguments["code"] = code.Text();
+  arguments["sqlite_code"] = code.sqlite_code;
+  arguments["sql_server_number"] = code.sql_server_number;
+  arguments["sql_state"] = code.sql_state;
+  arguments["native_error"] = code.native_error;
+  return arguments;
+}
+
 void SetError(const py::object& cls, int32_t number, const std::string& source,
-              const std::string& message) {
+              const std::string& message, const com::DatabaseCode& code = {}) {
   if (!cls) {
     PyErr_SetString(PyExc_RuntimeError, message.c_str());
     return;
   }
-  py::object error = cls(number, source, ado::RedactMessage(message));
+  py::object error = cls(number, source, ado::RedactMessage(message), **CodeArguments(code));
   PyErr_SetObject(cls.ptr(), error.ptr());
 }
 
@@ -72,7 +84,7 @@ void TranslateError(std::exception_ptr pending) {
     const py::object& cls = e.number() == com::kErrDatabase          ? c.database
                             : e.number() == com::kErrInvalidArgument ? c.refused
                                                                      : c.error;
-    SetError(cls, e.number(), e.source(), e.description());
+    SetError(cls, e.number(), e.source(), e.description(), e.database_code());
   } catch (const transfer::UsageError& e) {
     SetError(c.refused, com::kErrInvalidArgument, "impexp", e.what());
   } catch (const transfer::TransferFileError& e) {

@@ -10,7 +10,7 @@ Census TakeCensusOf(const Database& db) {
   try {
     return TakeCensus(db.dsn);
   } catch (const com::Error& e) {
-    throw com::Error(e.number(), e.source(), db.display + ": " + e.description());
+    throw e.Rephrased(db.display + ": " + e.description());
   }
 }
 

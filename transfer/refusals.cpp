@@ -18,8 +18,7 @@ void Naming(const std::string& role, const Database& db, Check check) {
   try {
     check();
   } catch (const com::Error& e) {
-    throw com::Error(e.number(), e.source(),
-                     fmt::format("{} database {}: {}", role, db.display, e.description()));
+    throw e.Rephrased(fmt::format("{} database {}: {}", role, db.display, e.description()));
   }
 }
 
@@ -51,11 +50,9 @@ void RequirePayrollTarget(const Database& target) {
       RequirePayrollDatabase(target.dsn);
     } catch (const com::Error& e) {
       // A target file is made before the first transfer into it.
-      if (e.description().find("the file does not exist") == std::string::npos) throw;
-      throw com::Error(e.number(), e.source(),
-                       e.description() +
-                           "; create an empty payroll database with `impexp "
-                           "init PATH`");
+      if (e.database_code().sqlite_code != com::kSqliteCantOpen) throw;
+      throw e.Rephrased(e.description() +
+                        "; create an empty payroll database with `impexp init PATH`");
     }
   });
 }

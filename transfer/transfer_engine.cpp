@@ -94,7 +94,7 @@ class Engine {
       probe_.Exists("select FItemID from t_PA_Item where 1=0");
       probe_.Forget();
     } catch (const com::Error& e) {
-      throw com::Error(e.number(), e.source(), "target database: " + e.description());
+      throw e.Rephrased("target database: " + e.description());
     }
   }
 
@@ -150,6 +150,7 @@ class Engine {
       case OutcomeKind::kNone:
         out.result = RowResult::kFailed;
         out.reason = outcome.message.empty() ? "the import reported no outcome" : outcome.message;
+        out.database_code = outcome.database_code;
         break;
     }
     if (kind.import.adds_column &&

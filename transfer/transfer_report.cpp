@@ -206,6 +206,7 @@ std::string ReportJson(const TransferReport& report) {
                                   {"target_id", IdJson(r.target_id)},
                                   {"result", RowResultName(r.result)}};
     if (!r.reason.empty()) row["reason"] = JsonSafe(r.reason);
+    if (std::string code = r.database_code.Text(); !code.empty()) row["code"] = code;
     if (!r.differences.empty()) {
       nlohmann::ordered_json differences = nlohmann::ordered_json::array();
       for (const auto& d : r.differences)
@@ -243,14 +244,15 @@ void WriteReport(const TransferReport& report, bool json, std::ostream& file) {
   if (json) {
     file << ReportJson(report) << '\n';
   } else {
-    file << "kind,source_id,key,target_id,result,reason,differences,warnings\n";
+    file << "kind,source_id,key,target_id,result,reason,differences,warnings,code\n";
     for (const auto& r : report.rows) {
       std::vector<std::string> differences;
       for (const auto& d : r.differences) differences.push_back(DifferenceText(d));
       file << CsvField(RowKindName(r.kind)) << ',' << IdText(r.source_id) << ',' << CsvField(r.key)
            << ',' << IdText(r.target_id) << ',' << RowResultName(r.result) << ','
            << CsvField(r.reason) << ',' << CsvField(fmt::format("{}", fmt::join(differences, "; ")))
-           << ',' << CsvField(fmt::format("{}", fmt::join(r.warnings, "; "))) << '\n';
+           << ',' << CsvField(fmt::format("{}", fmt::join(r.warnings, "; "))) << ','
+           << CsvField(r.database_code.Text()) << '\n';
     }
   }
 }

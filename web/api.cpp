@@ -52,8 +52,9 @@ std::string PageText(std::string_view message, const DataFolder& folder) {
   return text;
 }
 
-// Runs `handle` and answers with its JSON, or with {"error": ...} and the status the
-// failure calls for. Messages pass through the redaction of connection strings, so a
+// Runs `handle` and answers with its JSON, or with {"error": ...} (and "error_code", a
+// database error's code as DatabaseCode::Text() gives it) and the status the failure
+// calls for. Messages pass through the redaction of connection strings, so a
 // password inside a driver's message never reaches the page.
 template <typename Handler>
 ApiReply Reply(const ApiContext& context, Handler&& handle) {
@@ -63,7 +64,9 @@ ApiReply Reply(const ApiContext& context, Handler&& handle) {
   } catch (const WebError& e) {
     return {e.status(), {{"error", PageText(e.what(), folder)}}};
   } catch (const com::Error& e) {
-    return {422, {{"error", PageText(e.description(), folder)}}};
+    json body = {{"error", PageText(e.description(), folder)}};
+    if (std::string code = e.database_code().Text(); !code.empty()) body["error_code"] = code;
+    return {422, body};
   } catch (const std::exception& e) {
     return {500, {{"error", PageText(e.what(), folder)}}};
   }
@@ -128,7 +131,7 @@ transfer::Census CensusOf(const Database& db) {
   try {
     return transfer::TakeCensus(db.dsn);
   } catch (const com::Error& e) {
-    if (db.key.starts_with("connection:") && e.description().starts_with("Cannot "))
+    if (db.key.starts_with("connection:") && IsConnectionFailure(e))
       throw WebError(422, "cannot connect to \"" + db.label + "\"");
     throw;
   }

@@ -8,6 +8,7 @@
 #include "impexp/error.h"
 #include "impexp/transfer_engine.h"
 #include "platform/ado/connection_string.h"
+#include "web/places.h"
 #include "web/web_error.h"
 
 namespace impexp::web {
@@ -73,6 +74,7 @@ nlohmann::json RowJson(const transfer::RowOutcome& row, const std::string& name)
           {"target_id", row.target_id == 0 ? nlohmann::json() : nlohmann::json(row.target_id)},
           {"outcome", transfer::RowResultName(row.result)},
           {"reason", row.reason},
+          {"code", row.database_code.Text()},
           {"differences", differences},
           {"warnings", row.warnings}};
 }
@@ -144,7 +146,8 @@ void Job::Work() {
     phase_ = "done";
   } catch (const com::Error& e) {
     std::lock_guard lock(mutex_);
-    error_ = PageMessage(e.description());
+    error_ = PageMessage(e);
+    error_code_ = e.database_code().Text();
     phase_ = "failed";
   } catch (const std::exception& e) {
     std::lock_guard lock(mutex_);
@@ -155,17 +158,17 @@ void Job::Work() {
   seconds_ = SecondsBetween(started_, Clock::now());
 }
 
-std::string Job::PageMessage(const std::string& message) const {
+std::string Job::PageMessage(const com::Error& e) const {
   // A driver's connection failure names server, port, database and user; the page
   // knows a named connection by its name only.
-  if (message.starts_with("Cannot connect to ")) {
+  if (IsConnectionFailure(e)) {
     std::string names;
     for (const auto& [kind, label] : {std::pair{request_.source_kind, request_.source_label},
                                       std::pair{request_.target_kind, request_.target_label}})
       if (kind == "connection") names += (names.empty() ? "\"" : " or \"") + label + "\"";
     if (!names.empty()) return "cannot connect to " + names;
   }
-  return ado::RedactMessage(message);
+  return ado::RedactMessage(e.description());
 }
 
 bool Job::Finished() const {
@@ -204,6 +207,7 @@ nlohmann::json Job::Status() const {
     }
   }
   if (!error_.empty()) status["error"] = error_;
+  if (!error_code_.empty()) status["error_code"] = error_code_;
   if (!summary_.is_null()) status["summary"] = summary_;
   return status;
 }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "impexp/error.h"
 #include "impexp/import_plan.h"
 #include "impexp/transfer_report.h"
 #include "platform/host/folder_file.h"
@@ -65,7 +66,7 @@ class Job {
  private:
   void Work();
   // A failure's message as the page may show it.
-  std::string PageMessage(const std::string& message) const;
+  std::string PageMessage(const com::Error& e) const;
 
   const std::string id_;
   const JobRequest request_;
@@ -77,6 +78,7 @@ class Job {
   std::chrono::steady_clock::time_point started_, sending_since_;
   double seconds_ = 0;
   std::string error_;
+  std::string error_code_;  // the failure's database code, DatabaseCode::Text()
   const std::filesystem::path report_file_;
   // Until stored (or when the file could not be written): the report and the names.
   std::shared_ptr<const StoredReport> results_;

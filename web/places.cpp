@@ -73,4 +73,12 @@ Database Places::Resolve(const PlaceName& place) const {
   throw WebError(400, "a database is a \"file\" or a \"connection\", not \"" + place.kind + "\"");
 }
 
+bool IsConnectionFailure(const com::Error& e) {
+  const com::DatabaseCode& code = e.database_code();
+  if (code.origin != com::DatabaseOrigin::kOdbc) return false;
+  const std::string& state = code.sql_state;
+  return state.empty() || state.starts_with("08") || state.starts_with("28") ||
+         state.starts_with("IM") || state.starts_with("01") || state == "HYT01";
+}
+
 }  // namespace impexp::web

@@ -6,9 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "impexp/error.h"
 #include "web/data_folder.h"
 
 namespace impexp::web {
+
+// True when `e` is the ODBC driver's failure to reach a database: its own refusal of a
+// connection string or server, or a failed call whose first diagnostic is of SQLSTATE
+// class 08 (connection exception), 28 (invalid authorization), IM (no such driver or data
+// source), 01 (a warning only: unixODBC's one record when a driver's library cannot be
+// loaded) or HYT01 (connection timeout). Such messages name server, port, database and
+// user, which the page shows of a named connection by its name only.
+bool IsConnectionFailure(const com::Error& e);
 
 // A database as the page names it: {"kind": "file"|"connection", "name": ...}.
 struct PlaceName {

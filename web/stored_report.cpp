@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
+
+#include "impexp/error.h"
 
 namespace impexp::web {
 namespace {
@@ -56,6 +59,7 @@ class Reader {
     if (!in_.read(text.data(), static_cast<std::streamsize>(text.size()))) Fail();
     return text;
   }
+  bool AtEnd() { return in_.peek() == std::ifstream::traits_type::eof(); }
   [[noreturn]] void Fail() const {
     throw std::runtime_error("cannot read the stored report " + path_.string());
   }
@@ -72,6 +76,41 @@ std::chrono::system_clock::time_point FromTicks(int64_t ticks) {
   return std::chrono::system_clock::time_point(
       std::chrono::duration_cast<std::chrono::system_clock::duration>(
           std::chrono::microseconds(ticks)));
+}
+
+// The rows' database codes, after everything else: their count, then the row's index
+// and the code's fields of each row that has one.
+void WriteCodes(Writer& w, const std::vector<transfer::RowOutcome>& rows) {
+  int64_t count = 0;
+  for (const auto& row : rows) count += row.database_code.origin != com::DatabaseOrigin::kNone;
+  w.Int(count);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const com::DatabaseCode& code = rows[i].database_code;
+    if (code.origin == com::DatabaseOrigin::kNone) continue;
+    w.Int(static_cast<int64_t>(i));
+    w.Int(static_cast<int64_t>(code.origin));
+    w.Int(code.sqlite_code);
+    w.Int(code.sql_server_number);
+    w.Text(code.sql_state);
+    w.Int(code.native_error);
+  }
+}
+
+void ReadCodes(Reader& r, std::vector<transfer::RowOutcome>& rows) {
+  for (size_t n = r.Count(); n > 0; --n) {
+    int64_t index = r.Int();
+    int64_t origin = r.Int();
+    if (index < 0 || index >= static_cast<int64_t>(rows.size()) ||
+        origin <= static_cast<int64_t>(com::DatabaseOrigin::kNone) ||
+        origin > static_cast<int64_t>(com::DatabaseOrigin::kOdbc))
+      r.Fail();
+    com::DatabaseCode& code = rows[static_cast<size_t>(index)].database_code;
+    code.origin = static_cast<com::DatabaseOrigin>(origin);
+    code.sqlite_code = static_cast<int32_t>(r.Int());
+    code.sql_server_number = static_cast<int32_t>(r.Int());
+    code.sql_state = r.Text();
+    code.native_error = static_cast<int32_t>(r.Int());
+  }
 }
 
 }  // namespace
@@ -118,6 +157,7 @@ void StoreReport(const std::filesystem::path& path, const transfer::TransferRepo
     w.Text(kind_key.second);
     w.Text(name);
   }
+  WriteCodes(w, report.rows);
   w.Finish(path);
 }
 
@@ -163,6 +203,7 @@ StoredReport LoadReport(const std::filesystem::path& path) {
     std::string key = r.Text();
     stored.names.emplace(std::pair{kind, std::move(key)}, r.Text());
   }
+  if (!r.AtEnd()) ReadCodes(r, report.rows);
   return stored;
 }
 

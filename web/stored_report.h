@@ -20,8 +20,10 @@ struct StoredReport {
   RowNames names;
 };
 
-// Writes `report` and `names` to `path`, replacing what was there. Throws
-// std::runtime_error when the file cannot be written whole.
+// Writes `report` and `names` to `path`, replacing what was there, and after them the
+// database codes of the rows that have one (a file without them, as written before the
+// codes were kept, reads with none). Throws std::runtime_error when the file cannot be
+// written whole.
 void StoreReport(const std::filesystem::path& path, const transfer::TransferReport& report,
                  const RowNames& names);
 // Reads back what StoreReport wrote. Throws std::runtime_error for a missing, short or

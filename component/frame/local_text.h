@@ -11,7 +11,7 @@ inline constexpr const char* kResFileBaseName = "qlx";
 // For language "CHS" (any letter case) the text unchanged; otherwise what the thread's
 // resource loader (Pz8RESLOADER.Loader, created on first need) returns for the text.
 // Never throws: on any failure the text comes back unchanged. The caller's pending
-// error (com::Err()) is left exactly as it was, all five fields.
+// error (com::Err()) is left exactly as it was, every field.
 std::string LocalText(std::string_view text, std::string_view language);
 
 // Drops this thread's loader, so that the next lookup creates a new one. The component

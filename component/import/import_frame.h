@@ -77,6 +77,7 @@ class ImportCall {
     } catch (const com::Error& e) {
       outcome.kind = OutcomeKind::kFailed;
       outcome.message = e.description();
+      outcome.database_code = e.database_code();
     } catch (const std::exception& e) {
       outcome.kind = OutcomeKind::kFailed;
       outcome.message = e.what();

@@ -16,8 +16,7 @@ auto Named(std::string_view key, const com::Variant& value, Convert convert) {
   try {
     return convert(value);
   } catch (const com::Error& e) {
-    throw com::Error(e.number(), e.source(),
-                     e.description() + ": " + std::string(key) + " = " + ValueForMessage(value));
+    throw e.Rephrased(e.description() + ": " + std::string(key) + " = " + ValueForMessage(value));
   }
 }
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "impexp/error.h"
+
 namespace impexp::importing {
 
 enum class OutcomeKind {
@@ -18,8 +20,9 @@ const char* OutcomeKindName(OutcomeKind kind);
 
 struct ImportOutcome {
   OutcomeKind kind = OutcomeKind::kNone;
-  std::string message;    // the error's description for kFailed, else empty
-  int64_t target_id = 0;  // the target's id of the row's main record, when known
+  std::string message;              // the error's description for kFailed, else empty
+  com::DatabaseCode database_code;  // the database's code of that error (origin kNone if none)
+  int64_t target_id = 0;            // the target's id of the row's main record, when known
 };
 
 }  // namespace impexp::importing

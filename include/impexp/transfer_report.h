@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "impexp/error.h"
 #include "impexp/import_plan.h"
 
 namespace impexp::transfer {
@@ -37,6 +38,7 @@ struct RowOutcome {
   std::string reason;                         // why skipped or failed
   std::vector<ColumnDifference> differences;  // columns whose values differ (kDifferent)
   std::vector<std::string> warnings;          // references that resolve to nothing in the target
+  com::DatabaseCode database_code;            // the database's code of a failure, if any
 };
 
 struct KindTotals {
@@ -76,9 +78,11 @@ struct TransferReport {
 // that had rows, and a total line; the time taken and the rows per second.
 void WriteSummary(const TransferReport& report, std::ostream& out);
 // The JSON form of the report file: the run (source, target, classes, sections, mode,
-// times, version), the counts per kind and outcome and in total, and every row.
+// times, version), the counts per kind and outcome and in total, and every row (a failed
+// row's database code as "code": "SQLite 2067", DatabaseCode::Text()).
 std::string ReportJson(const TransferReport& report);
-// Every row's outcome; the format follows the file name (".json", otherwise CSV). The
+// Every row's outcome; the format follows the file name (".json", otherwise CSV, whose
+// last column "code" is a failed row's database code, DatabaseCode::Text()). The
 // JSON form also carries the run: source, target, classes, sections, mode, times, version
 // and the counts per kind and outcome. Unknown ids are written empty (null in JSON).
 void WriteReportFile(const TransferReport& report, const std::string& path);

@@ -32,16 +32,27 @@ __version__ = _impexp.version
 
 class Error(Exception):
     """A failed request: `number`, `source` and `message` as the component reports them
-    (passwords in connection strings are masked)."""
+    (passwords in connection strings are masked). A database error also carries the
+    database's code: `code` as the command shows it ("SQLite 2067", "SQLSTATE 23000,
+    native 2627"; "" when there is none) and its parts, `sqlite_code` (SQLite's extended
+    result code), `sql_server_number` (SQL Server's message number that the embedded
+    database raised), `sql_state` and `native_error` (ODBC's); 0 or "" when absent."""
 
-    def __init__(self, number, source, message):
+    def __init__(self, number, source, message, code="", sqlite_code=0, sql_server_number=0,
+                 sql_state="", native_error=0):
         super().__init__(message)
         self.number = number
         self.source = source
         self.message = message
+        self.code = code
+        self.sqlite_code = sqlite_code
+        self.sql_server_number = sql_server_number
+        self.sql_state = sql_state
+        self.native_error = native_error
 
     def __str__(self):
-        return f"{self.message} ({self.source}, {self.number})"
+        code = f" [{self.code}]" if self.code else ""
+        return f"{self.message} ({self.source}, {self.number}){code}"
 
 
 class RefusedError(Error):
@@ -74,6 +85,7 @@ class Row:
     target_id: int | None
     result: str  # created, present, different, skipped, failed
     reason: str = ""
+    code: str = ""  # a failed row's database code, "SQLite 2067"
     differences: list = field(default_factory=list)  # [{"column", "source", "target"}]
     warnings: list = field(default_factory=list)
 
@@ -159,6 +171,7 @@ def _transfer_result(report_json, stopper):
     document = json.loads(report_json)
     rows = [Row(kind=r["kind"], source_id=r["source_id"], key=r["key"],
                 target_id=r["target_id"], result=r["result"], reason=r.get("reason", ""),
+                code=r.get("code", ""),
                 differences=r.get("differences", []), warnings=r.get("warnings", []))
             for r in document["rows"]]
     result = TransferResult(

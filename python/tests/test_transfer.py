@@ -28,7 +28,7 @@ def test_transfer_counts_and_rows_equal_the_commands_report(source, new_target, 
     records = result.to_records()
     assert row_tuples(records) == row_tuples(expected["rows"])
     assert set(records[0]) == {"kind", "source_id", "key", "target_id", "result", "reason",
-                               "differences", "warnings"}
+                               "code", "differences", "warnings"}
     assert all(isinstance(value, (str, int, type(None)))
                for record in records for value in record.values())
 

@@ -127,6 +127,7 @@ TEST_F(ExportVerbTest, AMisspeltDoubleQuotedColumnFailsTheFilter) {
                        db_.dir());
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_THAT(r.err, HasSubstr("Invalid column name 'FNumbr'."));
+  EXPECT_THAT(r.err, ::testing::EndsWith(" [SQL Server 207]\n"));
   r = RunImpexp({"export", "--from", db_.path(), "--class", "1", "--dep", "--dep-filter",
                  "\"FNumber\" is not null", "-o", Output("quoted.json")},
                 db_.dir());

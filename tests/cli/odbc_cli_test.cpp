@@ -65,6 +65,37 @@ TEST(OdbcCliTest, SqlVerbReachesASqliteFileThroughOdbc) {
   EXPECT_EQ(select.out, "[\n  {\n    \"FTaxID\": 1,\n    \"FName\": \"个税表\"\n  }\n]\n");
 }
 
+// Through ODBC the error line ends with ODBC's SQLSTATE and native error (the SQLite ODBC
+// driver gives SQLite's primary result code), and SQL Server's number where the
+// database's SQL function raised SQL Server's error.
+TEST(OdbcCliTest, ADatabaseErrorLineEndsWithSqlstateAndNativeError) {
+  ado::sqlite::testing::TempDir dir;
+  std::string path = dir.File("payroll.db");
+  schema::CreatePayrollDatabase(path, false);
+  std::string db = "Driver=SQLite3;Database=" + path;
+  ASSERT_EQ(
+      RunImpexp({"sql", db, "insert into t_PA_Item (FItemID, FNumber) values (1, '01')"}).status,
+      0);
+  struct Case {
+    std::string statement;
+    const char* ends;
+  } cases[] = {
+      {"insert into t_PA_Item (FItemID, FNumber) values (1, '02')",
+       " [SQLSTATE HY000, native 19]\n"},
+      {"select tsql_arith('/', 1, 'int', 0, 'int', 'int')",
+       " [SQLSTATE HY000, native 1, SQL Server 8134]\n"},
+      {"update t_PA_Item set FNumber = '" + std::string(256, 'n') + "'",
+       " [SQLSTATE HY000, native 1, SQL Server 8152]\n"},
+  };
+  for (const Case& c : cases) {
+    CliResult run = RunImpexp({"sql", db, c.statement});
+    EXPECT_EQ(run.status, 1) << c.statement;
+    EXPECT_EQ(Lines(run.err), 1u) << run.err;
+    EXPECT_TRUE(run.err.ends_with(c.ends)) << run.err;
+    EXPECT_FALSE(Contains(run.err, "Msg ")) << run.err;
+  }
+}
+
 std::string Dump(const std::string& path) { return impexp::testing::DumpPayrollDatabase(path); }
 
 // A class transferred between two files through ODBC verifies, and leaves the target

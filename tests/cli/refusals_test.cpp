@@ -90,7 +90,7 @@ TEST_F(RefusalsTest, RefusesBeforeWritingAndSaysWhy) {
       {"a target file that does not exist",
        {"transfer", "--from", "@source.db", "--to", "@absent.db", "--class", "1"},
        1,
-       {"target database", "does not exist", "impexp init"}},
+       {"target database", "does not exist", "impexp init", "`impexp init PATH` [SQLite 14]\n"}},
       {"a source without the payroll tables",
        {"transfer", "--from", "@notes.db", "--to", "@target.db", "--class", "1"},
        1,

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -119,6 +120,48 @@ TEST_F(SqlVerbTest, WhatSqlServerWouldNotRunIsRefused) {
   EXPECT_FALSE(fs::exists(copy));
 }
 
+// A database error's line ends with the database's code, in the one form every report
+// uses: SQLite's extended result code, and SQL Server's message number where the
+// embedded database raised SQL Server's error.
+TEST_F(SqlVerbTest, ADatabaseErrorLineEndsWithTheDatabasesCode) {
+  ASSERT_EQ(
+      RunImpexp({"sql", db_,
+                 "insert into t_PA_Item (FItemID, FItemClassID, FNumber) values (1, 1, '01')"})
+          .status,
+      0);
+  struct Case {
+    const char* what;
+    std::string database;
+    std::string statement;
+    const char* ends;
+  } cases[] = {
+      {"a duplicate key of a unique index", db_,
+       "insert into t_PA_Item (FItemClassID, FNumber) values (1, '01')", " [SQLite 2067]\n"},
+      {"a duplicate primary key", db_, "insert into t_PA_Item (FItemID, FNumber) values (1, '9')",
+       " [SQLite 1555]\n"},
+      {"NULL in a NOT NULL column", db_,
+       "insert into t_PA_Item (FItemClassID, FNumber) values (1, null)", " [SQLite 1299]\n"},
+      {"an unknown column, refused by the front-end", db_, "select FNumbr from t_PA_Item",
+       " [SQL Server 207]\n"},
+      {"an unknown table, refused by the front-end", db_, "select FName from t_PA_Itme",
+       " [SQL Server 208]\n"},
+      {"division by zero", db_, "select 1 / 0", " [SQLite 1, SQL Server 8134]\n"},
+      {"a text too long for its column", db_,
+       "update t_PA_Item set FName = '" + std::string(256, 'n') + "'",
+       " [SQLite 1, SQL Server 8152]\n"},
+      {"a file that is not there", (dir_ / "absent.db").string(), "select 1", " [SQLite 14]\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = RunImpexp({"sql", c.database, c.statement});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with("impexp: error: ")) << r.err;
+    EXPECT_TRUE(r.err.ends_with(c.ends)) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
 TEST_F(SqlVerbTest, BadInputGetsOneClearLineAndChangesNothing) {
   std::string text_file = (dir_ / "notes.txt").string();
   std::ofstream(text_file) << "not a database\n";
@@ -126,12 +169,19 @@ TEST_F(SqlVerbTest, BadInputGetsOneClearLineAndChangesNothing) {
     std::vector<std::string> args;
     int status;
     const char* says;
+    const char* ends = "";  // the database's code, for a database error
   } cases[] = {
-      {{"sql", (dir_ / "missing" / "a.db").string(), "select 1"}, 1, "missing"},
-      {{"sql", text_file, "select 1"}, 1, "notes.txt"},
-      {{"sql", db_, "insert into t_pa_TaxPama (FClsID,FName) values (1,'x',)"}, 1, "error"},
-      {{"sql", db_, "select * from no_such_table"}, 1, "no_such_table"},
-      {{"sql", "Driver=SQLite;Database=" + db_ + ";PWD=hunter2", "select nothing"}, 1, "error"},
+      {{"sql", (dir_ / "missing" / "a.db").string(), "select 1"}, 1, "missing", " [SQLite 14]"},
+      {{"sql", text_file, "select 1"}, 1, "notes.txt", " [SQLite 26]"},
+      {{"sql", db_, "insert into t_pa_TaxPama (FClsID,FName) values (1,'x',)"},
+       1,
+       "Incorrect syntax near ')'",
+       " [SQL Server 102]"},
+      {{"sql", db_, "select * from no_such_table"}, 1, "no_such_table", " [SQL Server 208]"},
+      {{"sql", "Driver=SQLite;Database=" + db_ + ";PWD=hunter2", "select nothing"},
+       1,
+       "error",
+       " [SQL Server 207]"},
       {{"sql", db_}, 2, "STATEMENT"},
       {{"frobnicate"}, 2, "frobnicate"},
   };
@@ -139,6 +189,7 @@ TEST_F(SqlVerbTest, BadInputGetsOneClearLineAndChangesNothing) {
     auto r = RunImpexp(c.args);
     EXPECT_EQ(r.status, c.status) << c.args.back() << "\n" << r.err;
     EXPECT_THAT(r.err, HasSubstr(c.says)) << c.args.back();
+    EXPECT_THAT(r.err, ::testing::EndsWith(std::string(c.ends) + "\n")) << c.args.back();
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_THAT(r.err, ::testing::Not(HasSubstr("hunter2")));
   }

@@ -84,10 +84,11 @@ TEST_F(TransferVerbsTest, SummaryAndReportsDescribeTheRunAndEveryDifference) {
   EXPECT_THAT(last, ::testing::MatchesRegex("[0-9]+ rows in [0-9.]+ s, [0-9]+ rows/s"));
 
   std::string csv = Slurp(Path("report.csv"));
-  EXPECT_THAT(csv, HasSubstr("kind,source_id,key,target_id,result,reason,differences,warnings\n"));
+  EXPECT_THAT(csv,
+              HasSubstr("kind,source_id,key,target_id,result,reason,differences,warnings,code\n"));
   EXPECT_THAT(csv, ::testing::ContainsRegex(
                        "department,[0-9]+,01.01,[0-9]+,different,,\"FName: source '财务部', "
-                       "target 'Finance'\",\n"));
+                       "target 'Finance'\",,\n"));
   // A property already present has no target id to give: the field is empty, not 0.
   EXPECT_THAT(csv, ::testing::ContainsRegex("\nproperty,[0-9]+,[^,]+,,present,"));
   EXPECT_THAT(csv, ::testing::Not(HasSubstr(",0,present")));
@@ -130,6 +131,55 @@ TEST_F(TransferVerbsTest, SummaryAndReportsDescribeTheRunAndEveryDifference) {
             rows);
   EXPECT_EQ(total["different"].get<int64_t>(), different);
   EXPECT_EQ(json["counts"]["department"]["different"], 1);
+}
+
+// A row the target's database refuses carries the database's code into the command's
+// failure line and both report forms. (The target's extra unique index lets one
+// department in each level of the tree in.)
+TEST_F(TransferVerbsTest, AFailedRowCarriesTheDatabasesCodeIntoEveryReport) {
+  ASSERT_EQ(RunImpexp({"sample", Path("source.db"), "--employees", "20", "-q"}).status, 0);
+  // Runs the departments' transfer into a fresh target with the extra index.
+  auto transfer = [&](const char* target, const char* report) {
+    EXPECT_EQ(RunImpexp({"init", Path(target)}).status, 0);
+    auto index = RunImpexp({"sql", Path(target),
+                            "create unique index ix_one_per_level on t_PA_Item (FItemClassID, "
+                            "FLevel)"});
+    EXPECT_EQ(index.status, 0) << index.err;
+    auto run = RunImpexp({"transfer", "--from", Path("source.db"), "--to", Path(target), "--class",
+                          "1", "--dep", "-q", "--report", Path(report)});
+    EXPECT_EQ(run.status, 1) << run.err;
+    return run;
+  };
+  auto json_run = transfer("target.db", "report.json");
+  std::istringstream lines(json_run.err);
+  int failed_lines = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("failed: department ")) continue;
+    ++failed_lines;
+    EXPECT_TRUE(line.ends_with(" [SQLite 2067]")) << line;
+  }
+  EXPECT_GT(failed_lines, 0) << json_run.err;
+  auto json = nlohmann::json::parse(Slurp(Path("report.json")));
+  int failed_rows = 0;
+  for (const auto& row : json["rows"]) {
+    if (row["result"] != "failed") {
+      EXPECT_FALSE(row.contains("code")) << row.dump();
+      continue;
+    }
+    ++failed_rows;
+    EXPECT_EQ(row["code"], "SQLite 2067") << row.dump();
+  }
+  EXPECT_EQ(failed_rows, failed_lines);
+
+  transfer("target2.db", "report.csv");
+  std::istringstream csv(Slurp(Path("report.csv")));
+  int failed_csv = 0;
+  for (std::string line; std::getline(csv, line);) {
+    if (line.find(",failed,") == std::string::npos) continue;
+    ++failed_csv;
+    EXPECT_TRUE(line.ends_with(",SQLite 2067")) << line;
+  }
+  EXPECT_EQ(failed_csv, failed_rows);
 }
 
 TEST_F(TransferVerbsTest, VerifyComparesTheSectionsTheTransferCarried) {

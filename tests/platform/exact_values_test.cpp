@@ -36,14 +36,14 @@ class ExactValuesTest : public ::testing::TestWithParam<Backend> {
     return sqlite::testing::CountRows(*db_, from_where);
   }
   // The error `sql` fails with; fails the test when it succeeds.
-  std::string Refusal(std::string_view sql) {
+  com::Error Refusal(std::string_view sql) {
     try {
       db_->Execute(sql);
     } catch (const com::Error& e) {
-      return e.description();
+      return e;
     }
     ADD_FAILURE() << "accepted: " << sql;
-    return "";
+    return com::Error(0, "", "");
   }
 
   TempDir dir_;
@@ -118,7 +118,9 @@ TEST_P(ExactValuesTest, MoneyOutOfRangeIsRefusedNamingTheColumn) {
        "Fotherexp"},
   };
   for (const auto& c : cases) {
-    std::string error = Refusal(c.statement);
+    com::Error e = Refusal(c.statement);
+    EXPECT_EQ(e.database_code().sql_server_number, 8115) << c.statement;
+    const std::string& error = e.description();
     EXPECT_NE(error.find("Arithmetic overflow error converting expression to data type money"),
               std::string::npos)
         << c.statement << ": " << error;
@@ -153,7 +155,9 @@ TEST_P(ExactValuesTest, DecimalColumnsKeepTheirPrecisionAndScale) {
     std::string update =
         "update t_pa_personal set " + std::string(c.column) + "=" + c.written + " where FItemID=1";
     if (!c.read) {
-      std::string error = Refusal(update);
+      com::Error e = Refusal(update);
+      EXPECT_EQ(e.database_code().sql_server_number, 8115) << update;
+      const std::string& error = e.description();
       EXPECT_NE(error.find("Arithmetic overflow"), std::string::npos) << update << ": " << error;
       EXPECT_NE(error.find(std::string("column '") + c.column + "'"), std::string::npos) << error;
       continue;
@@ -164,8 +168,9 @@ TEST_P(ExactValuesTest, DecimalColumnsKeepTheirPrecisionAndScale) {
     EXPECT_EQ(rs->Fields()[0].type,
               std::string_view(c.column) == "F_203" ? DataType::kCurrency : DataType::kNumeric);
   }
-  EXPECT_NE(Refusal("alter table t_pa_personal add F_204 decimal(40,2)").find("precision"),
-            std::string::npos);
+  com::Error precision = Refusal("alter table t_pa_personal add F_204 decimal(40,2)");
+  EXPECT_NE(precision.description().find("precision"), std::string::npos);
+  EXPECT_EQ(precision.database_code().sql_server_number, 2750);
 }
 
 // A file written before money was kept as text: MONEY columns with numeric affinity
@@ -234,9 +239,17 @@ TEST_P(ExactValuesTest, UniqueIndexRefusesACaseOrWidthVariant) {
   // ix_t_PA_Item_Class_Number is UNIQUE on (FItemClassID, FNumber).
   db_->Execute("Insert Into t_pa_item (FItemclassID,FNumber,FName)  Values (2,'abc','x' )");
   for (const char* variant : {"ABC", "Ａｂｃ", "abc   "}) {
-    std::string error = Refusal("Insert Into t_pa_item (FItemclassID,FNumber,FName)  Values (2,'" +
-                                std::string(variant) + "','y' )");
-    EXPECT_NE(error.find("UNIQUE"), std::string::npos) << variant << ": " << error;
+    com::Error e = Refusal("Insert Into t_pa_item (FItemclassID,FNumber,FName)  Values (2,'" +
+                           std::string(variant) + "','y' )");
+    // The embedded driver has SQLite's extended code; the SQLite ODBC driver gives the
+    // primary one as its native error, and says which constraint in words.
+    if (e.database_code().origin == com::DatabaseOrigin::kSqlite) {
+      EXPECT_EQ(e.database_code().sqlite_code, com::kSqliteConstraintUnique) << variant;
+    } else {
+      EXPECT_EQ(e.database_code().native_error, com::kSqliteConstraint) << variant;
+      EXPECT_NE(e.description().find("UNIQUE"), std::string::npos)
+          << variant << ": " << e.description();
+    }
   }
   db_->Execute("Insert Into t_pa_item (FItemclassID,FNumber,FName)  Values (2,'àbc','z' )");
   EXPECT_EQ(Count("t_pa_item"), 2);

@@ -213,16 +213,18 @@ TEST_P(SessionBehaviourTest, TextsThatAreNoDateAreRejected) {
   struct Bad {
     const char* text;
     const char* message;
+    int number;  // SQL Server's message number
   } bads[] = {
-      {"abc", "Conversion failed when converting date and/or time"},
-      {"2023-02-29", "datetime data type resulted in an out-of-range value"},
-      {"2024-01-02 24:00", "Conversion failed when converting date and/or time"},
-      {"01/02/2024x", "Conversion failed when converting date and/or time"},
+      {"abc", "Conversion failed when converting date and/or time", 241},
+      {"2023-02-29", "datetime data type resulted in an out-of-range value", 242},
+      {"2024-01-02 24:00", "Conversion failed when converting date and/or time", 241},
+      {"01/02/2024x", "Conversion failed when converting date and/or time", 241},
   };
   for (const Bad& bad : bads) {
     com::Error e = Rejection(*db_, "Insert Into t_pa_Personal (FitemID,FBirthday) Values (1,'" +
                                        std::string(bad.text) + "')");
     EXPECT_TRUE(Contains(e.description(), bad.message)) << bad.text << ": " << e.description();
+    EXPECT_EQ(e.database_code().sql_server_number, bad.number) << bad.text;
   }
   EXPECT_EQ(Count("t_pa_Personal"), 0);
   db_->Execute("Insert Into t_pa_Personal (FitemID,FBirthday) Values (1,'2024-01-02')");
@@ -243,17 +245,19 @@ TEST_P(SessionBehaviourTest, NumberColumnsConvertAsSqlServerDoes) {
   struct Case {
     std::string statement;
     const char* message;
+    int number;  // SQL Server's message number
   } cases[] = {
       {"update t_pa_Taxinit set FTaxPeriod='abc'",
-       "converting the varchar value 'abc' to data type int"},
-      {"update t_pa_Taxinit set FTaxPeriod=3000000000", "Arithmetic overflow"},
-      {"update t_pa_Taxinit set FExchangeR='x'", "to float"},
-      {"update t_pa_Taxinit set Fbasic='x'", "money"},
-      {"update t_pa_Taxinit set FName='" + std::string(256, 'n') + "'", "would be truncated"},
+       "converting the varchar value 'abc' to data type int", 245},
+      {"update t_pa_Taxinit set FTaxPeriod=3000000000", "Arithmetic overflow", 8115},
+      {"update t_pa_Taxinit set FExchangeR='x'", "to float", 8114},
+      {"update t_pa_Taxinit set Fbasic='x'", "money", 235},
+      {"update t_pa_Taxinit set FName='" + std::string(256, 'n') + "'", "would be truncated", 8152},
   };
   for (const auto& c : cases) {
     com::Error e = Rejection(*db_, c.statement);
     EXPECT_TRUE(Contains(e.description(), c.message)) << c.statement << ": " << e.description();
+    EXPECT_EQ(e.database_code().sql_server_number, c.number) << c.statement;
   }
   EXPECT_EQ(Scalar("select FName from t_pa_Taxinit").AsText(), "T");
 }
@@ -307,20 +311,25 @@ TEST_P(SessionBehaviourTest, AlterTableRejectsWhatSqlServerRejects) {
   struct Case {
     const char* statement;
     const char* message;
+    int number;  // SQL Server's message number; 0 where the words are the driver's own
   } cases[] = {
-      // Msg 1001 and 208 on the embedded database (database-engine-events-and-errors-1000-to-1999,
-      // -0-to-999); the other drivers give their own words for the same refusals.
+      // Msg 1001, 2705 and 208 on the embedded database
+      // (database-engine-events-and-errors-1000-to-1999, -2000-to-2999, -0-to-999); the other
+      // drivers give their own words for the length and the table.
       {"alter table t_PANewData add FPA57 nvarchar( 0)  ",
-       embedded ? "Length or precision specification 0 is invalid." : "Column length 0 is invalid"},
+       embedded ? "Length or precision specification 0 is invalid." : "Column length 0 is invalid",
+       embedded ? 1001 : 0},
       {"alter table t_pa_personal add FNote nvarchar( 80)  ",
-       "Column names in each table must be unique"},
-      {"alter table t_pa_personal add fnote int  ", "Column names in each table must be unique"},
+       "Column names in each table must be unique", 2705},
+      {"alter table t_pa_personal add fnote int  ", "Column names in each table must be unique",
+       2705},
       {"alter table t_pa_nothing add F_1 int  ",
-       embedded ? "Invalid object name 't_pa_nothing'." : "no such table"},
+       embedded ? "Invalid object name 't_pa_nothing'." : "no such table", embedded ? 208 : 0},
   };
   for (const auto& c : cases) {
     com::Error e = Rejection(*db_, c.statement);
     EXPECT_TRUE(Contains(e.description(), c.message)) << c.statement << ": " << e.description();
+    EXPECT_EQ(e.database_code().sql_server_number, c.number) << c.statement;
     EXPECT_TRUE(Contains(e.description(), c.statement)) << e.description();
   }
   EXPECT_EQ(db_->Execute("select * from t_PANewData")->Fields().size(), 5u);
@@ -385,27 +394,38 @@ TEST_P(SessionBehaviourTest, RejectedStatementsCarryTheMessageAndTheStatement) {
   struct Case {
     const char* statement;
     const char* message;
+    int number;  // SQL Server's message number, where the driver raised SQL Server's error
   } cases[] = {
       // The embedded driver reads the text as T-SQL and resolves names itself, and says
       // what SQL Server says.
       {"Insert Into t_pa_TaxPamaRef (FTaxID,FDegree,Fmindeg,Fmaxdeg,FtaxRate,Faddition)  Values "
        "(1,,0,0,0,0 )",
-       embedded ? "Incorrect syntax near ','" : "syntax error"},
+       embedded ? "Incorrect syntax near ','" : "syntax error", embedded ? 102 : 0},
       {"Insert Into t_pa_BankName (FItemID,FLong)  Values (5, )",
-       embedded ? "Incorrect syntax near ')'" : "syntax error"},
+       embedded ? "Incorrect syntax near ')'" : "syntax error", embedded ? 102 : 0},
       {"update t_pa_department set  where FItemID=1",
-       embedded ? "Incorrect syntax near the keyword 'where'" : "syntax error"},
+       embedded ? "Incorrect syntax near the keyword 'where'" : "syntax error", embedded ? 102 : 0},
       {"select * from t_pa_nothing",
-       embedded ? "Invalid object name 't_pa_nothing'." : "no such table: t_pa_nothing"},
+       embedded ? "Invalid object name 't_pa_nothing'." : "no such table: t_pa_nothing",
+       embedded ? 208 : 0},
       {"Select Distinct a.* from t_pa_item a Where d.FItemID=1",
        embedded ? "The multi-part identifier \"d.FItemID\" could not be bound."
-                : "no such column: d.FItemID"},
+                : "no such column: d.FItemID",
+       embedded ? 4104 : 0},
       {"Insert Into t_pa_item (FName) Values ('O'Brien')",
-       embedded ? "Unclosed quotation mark after the character string ')'" : "syntax error"},
+       embedded ? "Unclosed quotation mark after the character string ')'" : "syntax error",
+       embedded ? 105 : 0},
   };
   for (const auto& c : cases) {
     com::Error e = Rejection(*db_, c.statement);
     EXPECT_EQ(e.number(), com::kErrDatabase);
+    EXPECT_EQ(e.database_code().sql_server_number, c.number) << c.statement;
+    // SQLite's own refusals carry its result code: 1, SQLITE_ERROR (through ODBC, as the
+    // native error under SQLSTATE HY000).
+    if (c.number == 0) {
+      EXPECT_EQ(embedded ? e.database_code().sqlite_code : e.database_code().native_error, 1)
+          << c.statement;
+    }
     EXPECT_EQ(e.source(), GetParam().error_source);
     EXPECT_TRUE(Contains(e.description(), c.message)) << e.description();
     EXPECT_TRUE(Contains(e.description(), c.statement)) << e.description();

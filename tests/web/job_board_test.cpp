@@ -135,7 +135,47 @@ TEST_F(JobBoardTest, AFailureIsReportedWithoutTheConnectionString) {
   nlohmann::json status = WaitForEnd(*board.Start(std::move(request)));
   EXPECT_EQ(status["phase"], "failed");
   EXPECT_FALSE(status["error"].get<std::string>().empty());
+  // Beside the words, the database's code: SQLite cannot open a file in a missing folder.
+  EXPECT_EQ(status["error_code"], "SQLite 14") << status.dump();
   EXPECT_FALSE(status.contains("summary"));
+}
+
+// A named connection that cannot be reached is named by its name only: the driver's words
+// (server, port, database, user) stay on the server; the code (ODBC's SQLSTATE) is shown.
+TEST_F(JobBoardTest, AConnectionThatCannotBeReachedIsNamedByItsNameOnly) {
+  std::promise<void> go;
+  go.set_value();
+  std::shared_future<void> ready = go.get_future().share();
+  struct Case {
+    const char* what;
+    const char* dsn;
+    const char* code_starts;  // ODBC's SQLSTATE class 08 is a connection exception
+  } cases[] = {
+      {"a server that does not answer",
+       "ConnectString={Driver=FreeTDS;Server=127.0.0.1;Port=1;Database=pay;UID=u;PWD=pw};"
+       "Language=CHS",
+       "SQLSTATE 08"},
+      {"a data source that is not set up",
+       "ConnectString={DSN=impexp_no_such_dsn;UID=u;PWD=pw};Language=CHS", "SQLSTATE IM002"},
+      {"a driver that is not installed",
+       "ConnectString={Driver=impexp-no-such-driver;Database=pay;PWD=pw};Language=CHS",
+       "SQLSTATE 01000"},
+      {"a connection string that names no driver",
+       "ConnectString={Database=pay;PWD=pw};Language=CHS", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    JobRequest request = Request(/*dry_run=*/true, ready);
+    request.target_kind = "connection";
+    request.target_label = "payroll server";
+    request.target_key = "connection:payroll server";
+    request.target_dsn = c.dsn;
+    JobBoard board;
+    nlohmann::json status = WaitForEnd(*board.Start(std::move(request)));
+    EXPECT_EQ(status["phase"], "failed");
+    EXPECT_EQ(status["error"], "cannot connect to \"payroll server\"") << status.dump();
+    EXPECT_TRUE(status.value("error_code", "").starts_with(c.code_starts)) << status.dump();
+  }
 }
 
 }  // namespace

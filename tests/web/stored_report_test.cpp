@@ -30,6 +30,7 @@ transfer::TransferReport Sample() {
                          RowResult::kSkipped,
                          "the parent \"01\" is missing",
                          {},
+                         {},
                          {}});
   report.rows.push_back({RowKind::kEmployee,
                          -9'007'199'254'740'993,
@@ -38,8 +39,27 @@ transfer::TransferReport Sample() {
                          RowResult::kDifferent,
                          "",
                          {{"FName", "'新'", "NULL"}, {"Fbasic", "", std::string("a\0b", 3)}},
-                         {"bank \"ICBC\" is missing", ""}});
-  report.rows.push_back({RowKind::kTaxItemMember, 0, "", 0, RowResult::kFailed, "", {}, {}});
+                         {"bank \"ICBC\" is missing", ""},
+                         {}});
+  report.rows.push_back({RowKind::kTaxItemMember, 0, "", 0, RowResult::kFailed, "", {}, {}, {}});
+  report.rows.push_back({RowKind::kBank,
+                         3,
+                         "ICBC",
+                         0,
+                         RowResult::kFailed,
+                         "UNIQUE constraint failed",
+                         {},
+                         {},
+                         {com::DatabaseOrigin::kSqlite, 2067, 0, "", 0}});
+  report.rows.push_back({RowKind::kEmployee,
+                         4,
+                         "007",
+                         0,
+                         RowResult::kFailed,
+                         "Divide by zero error encountered.",
+                         {},
+                         {},
+                         {com::DatabaseOrigin::kOdbc, 0, 8134, "HY000", 1}});
   return report;
 }
 
@@ -83,9 +103,28 @@ TEST(StoredReportTest, EverythingComesBackAsItWas) {
       EXPECT_EQ(a.differences[d].target, b.differences[d].target);
     }
     EXPECT_EQ(a.warnings, b.warnings);
+    EXPECT_EQ(a.database_code, b.database_code);
   }
   // The JSON report made from what came back is the one made from the original.
   EXPECT_EQ(transfer::ReportJson(r), transfer::ReportJson(report));
+}
+
+// A file written before the rows' database codes were kept (it ends after the names)
+// reads with every row and no codes.
+TEST(StoredReportTest, AFileWithoutCodesReadsWithNone) {
+  host::PrivateFolder folder;
+  const auto path = folder.path() / "job.report";
+  transfer::TransferReport report = Sample();
+  for (auto& row : report.rows) row.database_code = {};
+  StoreReport(path, report, {});
+  // Without coded rows the codes are one count of 0 at the end: the older form is the
+  // file without it.
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) - 8);
+  StoredReport back = LoadReport(path);
+  ASSERT_EQ(back.report.rows.size(), report.rows.size());
+  EXPECT_EQ(transfer::ReportJson(back.report), transfer::ReportJson(report));
+  for (const auto& row : back.report.rows)
+    EXPECT_EQ(row.database_code.origin, com::DatabaseOrigin::kNone);
 }
 
 TEST(StoredReportTest, AShortOrForeignFileIsRefused) {

@@ -3,6 +3,7 @@
 #include "impexp/error.h"
 #include "platform/ado/connection_string.h"
 #include "platform/ado/session.h"
+#include "platform/ado/sqlite/tsql_values/tsql_type.h"
 #include "platform/text/strings.h"
 #include "platform/text/utf8.h"
 
@@ -16,6 +17,20 @@ std::string OneLine(std::string text) {
     if (c == '\n' || c == '\r') c = ' ';
   text.resize(text::TrimTrailingSpaces(text).size());
   return text;
+}
+
+// A SQL function of an SQLite file raises SQL Server's error as "Msg 8134: Divide by
+// zero ..." (NumberedMessage), which the SQLite ODBC driver passes on behind its tag
+// ("[SQLite]Msg 8134: ..."): the number goes to `sql_server_number`, the message keeps
+// the words. Other drivers' messages are left as they are.
+void TakeSqlServerNumber(Diagnostic& d) {
+  constexpr std::string_view kSqliteTag = "[SQLite]";
+  if (!d.message.starts_with(kSqliteTag)) return;
+  sqlite::NumberedMessageParts parts =
+      sqlite::ReadNumberedMessage(std::string_view(d.message).substr(kSqliteTag.size()));
+  if (parts.number == 0) return;
+  d.sql_server_number = parts.number;
+  d.message = std::string(kSqliteTag) + std::string(parts.message);
 }
 
 }  // namespace
@@ -53,6 +68,7 @@ std::vector<Diagnostic> TextApi::Diagnostics(SQLSMALLINT handle_type, SQLHANDLE 
     d.native = native;
     // A driver may quote the connection string it was given: never its password.
     d.message = OneLine(RedactMessage(d.message));
+    TakeSqlServerNumber(d);
     bool repeated = false;
     for (const Diagnostic& seen : records)
       repeated |= seen.state == d.state && seen.native == d.native && seen.message == d.message;
@@ -76,11 +92,9 @@ SQLRETURN TextApi::Check(SQLRETURN rc, SQLSMALLINT handle_type, SQLHANDLE handle
                          std::string_view what, std::string_view statement) const {
   if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) return rc;
   std::string message = what.empty() ? std::string() : std::string(what) + ": ";
-  if (rc == SQL_INVALID_HANDLE)
-    message += "invalid handle";
-  else
-    message += DescribeDiagnostics(Diagnostics(handle_type, handle));
-  Fail(message, statement);
+  if (rc == SQL_INVALID_HANDLE) Fail(message + "invalid handle", statement);
+  std::vector<Diagnostic> records = Diagnostics(handle_type, handle);
+  Fail(message + DescribeDiagnostics(records), statement, DatabaseCodeOf(records));
 }
 
 SQLRETURN TextApi::DriverConnect(SQLHDBC dbc, std::string_view connection_string) const {
@@ -163,8 +177,24 @@ std::string TextApi::ColumnText(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT
   return text;
 }
 
-void Fail(std::string_view message, std::string_view statement) {
-  throw com::Error(com::kErrDatabase, kOdbcSource, DescribeFailure(message, statement));
+com::DatabaseCode DatabaseCodeOf(const std::vector<Diagnostic>& records) {
+  com::DatabaseCode code;
+  code.origin = com::DatabaseOrigin::kOdbc;
+  if (records.empty()) return code;
+  code.sql_state = records.front().state;
+  code.native_error = records.front().native;
+  for (const Diagnostic& d : records)
+    if (d.sql_server_number != 0) {
+      code.sql_server_number = d.sql_server_number;
+      break;
+    }
+  return code;
+}
+
+void Fail(std::string_view message, std::string_view statement, com::DatabaseCode code) {
+  code.origin = com::DatabaseOrigin::kOdbc;
+  throw com::Error(com::kErrDatabase, kOdbcSource, DescribeFailure(message, statement),
+                   std::move(code));
 }
 
 }  // namespace impexp::ado::odbc

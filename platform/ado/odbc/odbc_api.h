@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "impexp/error.h"
+
 namespace impexp::ado::odbc {
 
 static_assert(sizeof(SQLWCHAR) == 2, "unixODBC's SQLWCHAR is UTF-16");
@@ -51,6 +53,7 @@ struct Diagnostic {
   std::string state;  // SQLSTATE, e.g. "08001"
   int32_t native = 0;
   std::string message;
+  int32_t sql_server_number = 0;  // carried in the message by an SQLite file's SQL function
 };
 
 // How text crosses the ODBC API of one connection: the W functions in UTF-16, or the
@@ -97,8 +100,15 @@ class TextApi {
 // "[08001] message (native error 17); [...] ...": the records as one line.
 std::string DescribeDiagnostics(const std::vector<Diagnostic>& records);
 
-// Throws the driver's database error for a failure found by the driver itself.
-[[noreturn]] void Fail(std::string_view message, std::string_view statement = {});
+// The database code of a failure that `records` describe (origin kOdbc): the first
+// record's SQLSTATE and native error, and the SQL Server number that a SQL function of
+// an SQLite file carried in its message (NumberedMessage).
+com::DatabaseCode DatabaseCodeOf(const std::vector<Diagnostic>& records);
+
+// Throws the driver's database error: for a failure found by the driver itself (code
+// origin kOdbc, no SQLSTATE), or with the code the diagnostics gave.
+[[noreturn]] void Fail(std::string_view message, std::string_view statement = {},
+                       com::DatabaseCode code = {});
 
 // The UTF-16 text as the SQLWCHAR buffer the W functions take.
 inline SQLWCHAR* WideBuffer(std::u16string& text) {

@@ -149,14 +149,14 @@ class OdbcSession final : public Session, private sqlite::SqliteStatements {
     try {
       RunDirect("SELECT count(*) FROM sqlite_master", {}, changed);
     } catch (const com::Error& e) {
-      odbc::Fail("Cannot open " + target.description + ": " + e.description());
+      throw e.Rephrased("Cannot open " + target.description + ": " + e.description());
     }
     try {
       RunDirect("SELECT tsql_convert('i', '1')", {}, changed);
     } catch (const com::Error& e) {
-      odbc::Fail("Cannot use " + target.description +
-                 ": the SQLite connection lacks the impexp extension (add LoadExt=" +
-                 SqliteExtensionPath() + " to the connection string): " + e.description());
+      throw e.Rephrased("Cannot use " + target.description +
+                        ": the SQLite connection lacks the impexp extension (add LoadExt=" +
+                        SqliteExtensionPath() + " to the connection string): " + e.description());
     }
   }
 
@@ -304,8 +304,11 @@ class OdbcSession final : public Session, private sqlite::SqliteStatements {
       Exec(statement, {});
   }
 
-  [[noreturn]] void Fail(std::string_view message, std::string_view shown) override {
-    odbc::Fail(message, shown);
+  [[noreturn]] void Fail(std::string_view message, std::string_view shown,
+                         int sql_server_number) override {
+    com::DatabaseCode code;
+    code.sql_server_number = sql_server_number;
+    odbc::Fail(message, shown, std::move(code));
   }
 
   // Disconnects an open connection before its handle is freed.

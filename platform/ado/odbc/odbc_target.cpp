@@ -15,8 +15,13 @@ namespace {
 
 constexpr char kSource[] = "impexp.ODBC";
 
-[[noreturn]] void Refuse(const std::string& message) {
-  throw com::Error(com::kErrDatabase, kSource, message);
+// `sqlite_code` is the result code SQLite gives for the same failure of a database
+// file, 0 for a refusal of the connection string.
+[[noreturn]] void Refuse(const std::string& message, int32_t sqlite_code = 0) {
+  com::DatabaseCode code;
+  code.origin = com::DatabaseOrigin::kOdbc;
+  code.sqlite_code = sqlite_code;
+  throw com::Error(com::kErrDatabase, kSource, message, std::move(code));
 }
 
 std::string Describe(const std::vector<ConnectionStringPair>& pairs) {
@@ -90,9 +95,11 @@ OdbcTarget PrepareOdbcTarget(std::string_view connection_string) {
     std::error_code ec;
     if (path.empty()) Refuse("Cannot open database \"\": no database file is named (Database=...)");
     // The driver would create a missing file (or say only "connect failed").
+    if (path != ":memory:" && !fs::exists(path, ec))
+      Refuse("Cannot open database \"" + path + "\": the file does not exist",
+             com::kSqliteCantOpen);
     if (path != ":memory:" && !fs::is_regular_file(path, ec))
-      Refuse("Cannot open database \"" + path + "\": " +
-             (fs::exists(path, ec) ? "it is not a database file" : "the file does not exist"));
+      Refuse("Cannot open database \"" + path + "\": it is not a database file");
     AddDefault(target.connection_string, pairs, "LoadExt", SqliteExtensionPath());
     AddDefault(target.connection_string, pairs, "NoCreat", "1");
     AddDefault(target.connection_string, pairs, "SyncPragma", "NORMAL");

@@ -109,7 +109,8 @@ class Compiler {
         try {
           step.columns = AlterTableAddOf(statement);
         } catch (const com::Error& e) {
-          ThrowError(e.description(), text_);  // a type SQL Server rejects
+          // a type SQL Server rejects
+          ThrowError(e.description(), text_, e.database_code().sql_server_number);
         }
         return step;
       case NodeKind::kCreateTable:

@@ -147,7 +147,7 @@ std::vector<std::string> ColumnRuleStatements(std::string_view table,
 void InstallColumnRules(sqlite3* db, std::string_view table) {
   // The table's own spelling names the triggers, whatever spelling the caller used.
   std::string name = TableName(db, table);
-  if (name.empty()) ThrowError("no such table: " + std::string(table), "");
+  if (name.empty()) ThrowError("no such table: " + std::string(table), "", 0, SQLITE_ERROR);
   std::string sql;
   for (const std::string& statement : ColumnRuleStatements(name, DeclaredColumns(db, name)))
     sql += statement + ";\n";

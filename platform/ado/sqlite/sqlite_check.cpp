@@ -2,9 +2,29 @@
 
 #include <sqlite3.h>
 
+#include <optional>
+
 #include "impexp/error.h"
+#include "platform/ado/sqlite/tsql_values/tsql_type.h"
 
 namespace impexp::ado::sqlite {
+
+namespace {
+
+constexpr std::string_view kNoSuchColumn = "no such column: ";
+constexpr int kInvalidColumnName = 207;
+
+// The column of "no such column: FNumbr"; nullopt for another message or a qualified name
+// ("no such column: d.FItemID" stays as it is: SQL Server's message depends on whether
+// the qualifier names a table of the statement, which SQLite's message does not tell).
+std::optional<std::string_view> UnknownColumn(std::string_view message) {
+  if (!message.starts_with(kNoSuchColumn)) return std::nullopt;
+  std::string_view name = message.substr(kNoSuchColumn.size());
+  if (name.find('.') != std::string_view::npos) return std::nullopt;
+  return name;
+}
+
+}  // namespace
 
 int CheckSqlite(sqlite3* db, int rc, std::string_view statement,
                 std::initializer_list<int> accepted) {
@@ -14,24 +34,33 @@ int CheckSqlite(sqlite3* db, int rc, std::string_view statement,
 }
 
 std::string SqlServerMessage(std::string_view message) {
-  // A qualified name ("no such column: d.FItemID") stays as it is: SQL Server's message
-  // depends on whether the qualifier names a table of the statement, which SQLite's
-  // message does not tell.
-  constexpr std::string_view kNoSuchColumn = "no such column: ";
-  if (message.starts_with(kNoSuchColumn)) {
-    std::string_view name = message.substr(kNoSuchColumn.size());
-    if (name.find('.') == std::string_view::npos)
-      return "Invalid column name '" + std::string(name) + "'.";
-  }
+  message = ReadNumberedMessage(message).message;
+  if (auto column = UnknownColumn(message))
+    return "Invalid column name '" + std::string(*column) + "'.";
   return std::string(message);
 }
 
-void ThrowSqliteError(sqlite3* db, std::string_view statement) {
-  ThrowError(SqlServerMessage(db ? sqlite3_errmsg(db) : "out of memory"), statement);
+int SqlServerNumber(std::string_view message) {
+  NumberedMessageParts parts = ReadNumberedMessage(message);
+  if (parts.number != 0) return parts.number;
+  return UnknownColumn(message) ? kInvalidColumnName : 0;
 }
 
-void ThrowError(std::string_view message, std::string_view statement) {
-  throw com::Error(com::kErrDatabase, kSqliteSource, DescribeFailure(message, statement));
+void ThrowSqliteError(sqlite3* db, std::string_view statement) {
+  if (!db) ThrowError("out of memory", statement, 0, SQLITE_NOMEM);
+  std::string_view message = sqlite3_errmsg(db);
+  ThrowError(SqlServerMessage(message), statement, SqlServerNumber(message),
+             sqlite3_extended_errcode(db));
+}
+
+void ThrowError(std::string_view message, std::string_view statement, int sql_server_number,
+                int sqlite_code) {
+  com::DatabaseCode code;
+  code.origin = com::DatabaseOrigin::kSqlite;
+  code.sqlite_code = sqlite_code;
+  code.sql_server_number = sql_server_number;
+  throw com::Error(com::kErrDatabase, kSqliteSource, DescribeFailure(message, statement),
+                   std::move(code));
 }
 
 void ExecSqlite(sqlite3* db, const std::string& sql) {

@@ -168,7 +168,7 @@ class Savepoints {
       for (size_t i = names_.size(); i-- > 0;)
         if (names_[i] == name) return i;
     ThrowError("no such savepoint: " + std::string(name),
-               std::string(verb) + text::QuoteDoubled(name));
+               std::string(verb) + text::QuoteDoubled(name), 0, SQLITE_ERROR);
   }
 
   void Run(size_t depth, Verb verb) {
@@ -180,8 +180,9 @@ class Savepoints {
     sqlite3_stmt* stmt = statements_[depth][verb].get();
     if (sqlite3_step(stmt) != SQLITE_DONE) {
       std::string message = sqlite3_errmsg(db_);  // before the reset clears it
+      int code = sqlite3_extended_errcode(db_);
       sqlite3_reset(stmt);
-      ThrowError(message, sqlite3_sql(stmt));
+      ThrowError(message, sqlite3_sql(stmt), 0, code);
     }
     sqlite3_reset(stmt);
   }
@@ -425,8 +426,9 @@ class SqliteSession final : public Session, private SqliteStatements {
     sqlite::InstallColumnRules(db_.get(), table);
   }
 
-  [[noreturn]] void Fail(std::string_view message, std::string_view shown) override {
-    ThrowError(message, shown);
+  [[noreturn]] void Fail(std::string_view message, std::string_view shown,
+                         int sql_server_number) override {
+    ThrowError(message, shown, sql_server_number);
   }
 
   // --- plans ----------------------------------------------------------------------
@@ -443,9 +445,9 @@ class SqliteSession final : public Session, private SqliteStatements {
         return *found;
     }
     tsql::ParseResult parsed = tsql::ParseBatch(text);
-    if (!parsed.ok()) Fail(parsed.error->message, shown);
+    if (!parsed.ok()) Fail(parsed.error->message, shown, parsed.error->number);
     tsql::BindResult bound = tsql::Bind(parsed.tree, Catalog());
-    if (!bound.ok()) Fail(bound.error->message, shown);
+    if (!bound.ok()) Fail(bound.error->message, shown, bound.error->number);
     auto compiled = std::make_shared<CompiledPlan>();
     compiled->plan = CompileBatch(text, parsed.tree, bound.analysis, key_, HasValueFunctions());
     compiled->slots.resize(compiled->plan.slots);

@@ -34,8 +34,13 @@ bool IsName(const Token& t) {
   return t.kind == TokenKind::kWord || t.kind == TokenKind::kQuotedName;
 }
 
-[[noreturn]] void Reject(std::string message) {
-  throw com::Error(com::kErrDatabase, kSource, std::move(message));
+// `number` is SQL Server's message number for the refusal, 0 where its words are the
+// driver's own.
+[[noreturn]] void Reject(int number, std::string message) {
+  com::DatabaseCode code;
+  code.origin = com::DatabaseOrigin::kSqlite;
+  code.sql_server_number = number;
+  throw com::Error(com::kErrDatabase, kSource, std::move(message), std::move(code));
 }
 
 // The SQLite column type for a SQL Server type: `name` is the type's word, `args` the
@@ -49,11 +54,12 @@ std::string TranslateType(std::string_view column, std::string_view name,
     int n = -1;
     auto [end, ec] = std::from_chars(size.data(), size.data() + size.size(), n);
     if (ec != std::errc() || end != size.data() + size.size() || args.size() > 1)
-      Reject("Incorrect syntax near the type of column '" + std::string(column) + "'.");
-    if (n == 0) Reject("Column length 0 is invalid: a text column needs a length of 1 or more.");
+      Reject(0, "Incorrect syntax near the type of column '" + std::string(column) + "'.");
+    if (n == 0) Reject(0, "Column length 0 is invalid: a text column needs a length of 1 or more.");
     if (n > max_size)
-      Reject("The size (" + size + ") given to the column '" + std::string(column) +
-             "' exceeds the maximum allowed for any data type (" + std::to_string(max_size) + ").");
+      Reject(131, "The size (" + size + ") given to the column '" + std::string(column) +
+                      "' exceeds the maximum allowed for any data type (" +
+                      std::to_string(max_size) + ").");
     return text::AsciiUpper(type) + "(" + size + ") COLLATE " + kTextCollation;
   };
   if (type == "nvarchar" || type == "nchar") return text_type(4000);
@@ -73,20 +79,21 @@ std::string TranslateType(std::string_view column, std::string_view name,
     std::string precision = args.size() > 0 ? args[0] : "18";
     std::string scale = args.size() > 1 ? args[1] : "0";
     if (precision == "0")
-      Reject("Column length 0 is invalid: a text column needs a length of 1 or more.");
+      Reject(0, "Column length 0 is invalid: a text column needs a length of 1 or more.");
     int p = 0, s = 0;
     std::from_chars(precision.data(), precision.data() + precision.size(), p);
     std::from_chars(scale.data(), scale.data() + scale.size(), s);
     if (p > 38)
-      Reject("Column or parameter #1: Specified column precision " + precision +
-             " is greater than the maximum precision of 38.");
+      Reject(2750, "Column or parameter #1: Specified column precision " + precision +
+                       " is greater than the maximum precision of 38.");
     if (s > p)
-      Reject("The scale (" + scale + ") for column '" + std::string(column) +
-             "' must be within the range 0 to " + precision + ".");
+      Reject(183, "The scale (" + scale + ") for column '" + std::string(column) +
+                      "' must be within the range 0 to " + precision + ".");
     // SQLite wants the parentheses after every word of a type name.
     return "DECIMAL TEXT(" + precision + "," + scale + ") COLLATE " + kNumberCollation;
   }
-  Reject("Column, parameter, or variable #1: Cannot find data type " + std::string(name) + ".");
+  Reject(2715,
+         "Column, parameter, or variable #1: Cannot find data type " + std::string(name) + ".");
 }
 
 // A column's DEFAULT as SQLite text: a constant (a number, a string, NULL, a signed
@@ -109,7 +116,7 @@ std::string DefaultConstant(const tsql::Node& value) {
     default:
       break;
   }
-  Reject("not supported by the embedded database: a DEFAULT other than a constant");
+  Reject(0, "not supported by the embedded database: a DEFAULT other than a constant");
 }
 
 }  // namespace
@@ -137,7 +144,7 @@ AlterTableAdd AlterTableAddOf(const tsql::Node& alter) {
           definition += " PRIMARY KEY";
           break;
         default:
-          Reject("not supported by the embedded database: IDENTITY in ALTER TABLE ... ADD");
+          Reject(0, "not supported by the embedded database: IDENTITY in ALTER TABLE ... ADD");
       }
     }
     out.statements.push_back("ALTER TABLE " + text::QuoteDoubled(out.table) + " ADD COLUMN " +

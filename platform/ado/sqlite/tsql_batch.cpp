@@ -45,7 +45,7 @@ void AddColumns(SqliteStatements& db, const AlterTableAdd& alter, std::string_vi
     if (db.HasColumn(alter.table, column, shown))
       db.Fail("Column names in each table must be unique. Column name '" + column + "' in table '" +
                   alter.table + "' is specified more than once.",
-              shown);
+              shown, 2705);
   db.Exec(std::string("SAVEPOINT ") + kAlterSavepoint, {});
   try {
     for (const std::string& sql : alter.statements) db.Exec(sql, shown);
@@ -78,7 +78,8 @@ std::shared_ptr<Recordset> ExecuteStatement(SqliteStatements& db, std::string_vi
   try {
     if (text::EqualsIgnoringAsciiCase(verb, "ALTER")) alter = ParseAlterTableAdd(statement);
   } catch (const com::Error& e) {
-    db.Fail(e.description(), shown);  // a type that SQL Server rejects
+    db.Fail(e.description(), shown,
+            e.database_code().sql_server_number);  // a type that SQL Server rejects
   }
   if (alter) {
     AddColumns(db, *alter, shown);
@@ -146,19 +147,21 @@ class TreeBatch {
         return;
       case NodeKind::kCommit:
         if (depth_ == 0)
-          db_.Fail("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.", text_);
+          db_.Fail("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.", text_,
+                   3902);
         if (--depth_ == 0 && own_) db_.CommitOwnTransaction();
         return;
       case NodeKind::kSaveTransaction:
         if (depth_ == 0)
-          db_.Fail("Cannot issue SAVE TRANSACTION when there is no active transaction.", text_);
+          db_.Fail("Cannot issue SAVE TRANSACTION when there is no active transaction.", text_,
+                   628);
         db_.Exec("SAVEPOINT " + text::QuoteDoubled(node.text), text_);
         saved_.insert(text::AsciiLower(node.text));
         return;
       case NodeKind::kRollback:
         if (depth_ == 0)
           db_.Fail("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.",
-                   text_);
+                   text_, 3903);
         if (saved_.count(text::AsciiLower(node.text))) {
           db_.Exec("ROLLBACK TO SAVEPOINT " + text::QuoteDoubled(node.text), text_);
           return;
@@ -178,7 +181,7 @@ class TreeBatch {
       case NodeKind::kSetVariable: {
         auto it = variables_.find(text::AsciiLower(node.text));
         if (it == variables_.end())
-          db_.Fail("Must declare the scalar variable \"" + node.text + "\".", text_);
+          db_.Fail("Must declare the scalar variable \"" + node.text + "\".", text_, 137);
         it->second = Evaluate(node.children[0], &types_[it->first]);
         return;
       }
@@ -258,9 +261,9 @@ std::shared_ptr<Recordset> ExecuteTsqlBatch(SqliteStatements& db, std::string_vi
   // database: PRAGMA at 1:1". A text that is no T-SQL at all is left to SQLite here.
   tsql::ParseResult parsed = tsql::ParseBatch(command_text);
   if (!parsed.ok() && parsed.error->kind != tsql::ParseError::Kind::kSyntax)
-    db.Fail(parsed.error->message, command_text);
+    db.Fail(parsed.error->message, command_text, parsed.error->number);
   if (NeedsTree(statements)) {
-    if (!parsed.ok()) db.Fail(parsed.error->message, command_text);
+    if (!parsed.ok()) db.Fail(parsed.error->message, command_text, parsed.error->number);
     return TreeBatch(db, command_text, records_affected, results).Run(parsed.tree);
   }
   for (std::string_view statement : statements) {

@@ -50,8 +50,10 @@ class SqliteStatements {
   virtual void RollbackOwnTransaction() noexcept = 0;
   // Creates the column-rule triggers of `table` anew (column_rules.h).
   virtual void InstallColumnRules(const std::string& table) = 0;
-  // Throws the driver's database error: `message` about the command text `shown`.
-  [[noreturn]] virtual void Fail(std::string_view message, std::string_view shown) = 0;
+  // Throws the driver's database error: `message` about the command text `shown`, with
+  // the SQL Server message number of the refusal (0 when the words are the driver's own).
+  [[noreturn]] virtual void Fail(std::string_view message, std::string_view shown,
+                                 int sql_server_number = 0) = 0;
 };
 
 // Runs `command_text` on `db` and returns the result of its last statement that gave

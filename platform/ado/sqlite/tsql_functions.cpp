@@ -115,8 +115,21 @@ struct Stored {
   int64_t integer = 0;
   double real = 0;
   std::string text;
-  std::string error;
+  std::string error;     // SQL Server's message, "" when the value converted
+  int error_number = 0;  // and its number
 };
+
+Stored Failed(int number, std::string message) {
+  Stored s;
+  s.error = std::move(message);
+  s.error_number = number;
+  return s;
+}
+
+// Fails the SQL function call with SQL Server's error, its number carried along.
+void ResultError(sqlite3_context* ctx, const Stored& s) {
+  sqlite3_result_error(ctx, NumberedMessage(s.error_number, s.error).c_str(), -1);
+}
 
 const char* TypeName(const Rule& rule) {
   switch (rule.kind) {
@@ -139,31 +152,25 @@ const char* TypeName(const Rule& rule) {
 }
 
 Stored ConversionError(const Rule& rule, sqlite3_value* value) {
-  Stored s;
-  if (sqlite3_value_type(value) == SQLITE_BLOB) {
-    s.error = std::string("Operand type clash: varbinary is incompatible with ") + TypeName(rule);
-  } else if (rule.kind == 'f') {
-    s.error = "Error converting data type varchar to float.";
-  } else if (rule.kind == 'm' || rule.kind == 'M' || rule.kind == 'N') {
-    s.error = std::string("Cannot convert a char value to ") + TypeName(rule) +
-              ". The char value has incorrect syntax.";
-  } else if (rule.kind == 'r' || rule.kind == 'R') {
-    s.error = "Error converting data type varchar to numeric.";
-  } else {
-    s.error = "Conversion failed when converting the varchar value '" + std::string(TextOf(value)) +
-              "' to data type " + TypeName(rule) + ".";
-  }
-  return s;
+  if (sqlite3_value_type(value) == SQLITE_BLOB)
+    return Failed(
+        206, std::string("Operand type clash: varbinary is incompatible with ") + TypeName(rule));
+  if (rule.kind == 'f') return Failed(8114, "Error converting data type varchar to float.");
+  if (rule.kind == 'm' || rule.kind == 'M' || rule.kind == 'N')
+    return Failed(235, std::string("Cannot convert a char value to ") + TypeName(rule) +
+                           ". The char value has incorrect syntax.");
+  if (rule.kind == 'r' || rule.kind == 'R')
+    return Failed(8114, "Error converting data type varchar to numeric.");
+  return Failed(245, "Conversion failed when converting the varchar value '" +
+                         std::string(TextOf(value)) + "' to data type " + TypeName(rule) + ".");
 }
 
 // SQL Server's message names no column; the rule's name says which one overflowed.
 Stored Overflow(const Rule& rule) {
-  Stored s;
-  s.error =
+  std::string message =
       std::string("Arithmetic overflow error converting expression to data type ") + TypeName(rule);
-  if (!rule.name.empty()) s.error += ", column '" + rule.name + "'";
-  s.error += ".";
-  return s;
+  if (!rule.name.empty()) message += ", column '" + rule.name + "'";
+  return Failed(8115, message + ".");
 }
 
 Stored Integer(int64_t v) {
@@ -281,7 +288,7 @@ Stored MoneyText(const Rule& rule, std::string_view text) {
         TsqlCast(std::string(text), kText, rule.kind == 'N' ? kSmallMoney : kMoney));
     s.type = SQLITE_TEXT;
   } catch (const TsqlError& e) {
-    s.error = e.what();
+    s = Failed(e.number(), e.what());
   }
   return s;
 }
@@ -351,10 +358,7 @@ Stored ExactDecimal(const Rule& rule, sqlite3_value* value) {
 // A datetime column takes what CAST(text AS datetime) takes, and fails as it does.
 Stored Date(sqlite3_value* value) {
   Stored s;
-  if (sqlite3_value_type(value) == SQLITE_BLOB) {
-    s.error = kDateError;
-    return s;
-  }
+  if (sqlite3_value_type(value) == SQLITE_BLOB) return Failed(241, kDateError);
   static const TsqlType kDateTime{TsqlKind::kDateTime};
   if (auto stored = CanonicalDateText(TextOf(value))) {  // the common forms, quickly
     s.text = std::move(*stored);
@@ -365,7 +369,7 @@ Stored Date(sqlite3_value* value) {
     s.text = StoredDateText(ParseTsqlDateTime(TextOf(value), kDateTime), kDateTime);
     s.type = SQLITE_TEXT;
   } catch (const TsqlError& e) {
-    s.error = e.what();
+    s = Failed(e.number(), e.what());
   }
   return s;
 }
@@ -400,7 +404,7 @@ Stored Convert(const Rule& rule, sqlite3_value* value) {
       Stored s;
       if (rule.arg > 0 && sqlite3_value_type(value) == SQLITE_TEXT &&
           Utf16UnitsWithoutTrailingBlanks(TextOf(value)) > static_cast<size_t>(rule.arg))
-        s.error = kTruncationError;
+        s = Failed(8152, kTruncationError);
       return s;
     }
   }
@@ -492,7 +496,7 @@ void CheckFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (IsPlainlyStored(rule, argv[i])) continue;
     int type = sqlite3_value_type(argv[i]);
     Stored s = Convert(rule, argv[i]);
-    if (!s.error.empty()) return sqlite3_result_error(ctx, s.error.c_str(), -1);
+    if (!s.error.empty()) return ResultError(ctx, s);
     if (rule.kind != 't' && !IsStoredForm(argv[i], type, s)) needs_change = 1;
   }
   sqlite3_result_int(ctx, needs_change);
@@ -501,7 +505,7 @@ void CheckFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 void ResultConverted(sqlite3_context* ctx, const Rule& rule, sqlite3_value* value) {
   if (rule.kind == 't') return sqlite3_result_value(ctx, value);
   Stored s = Convert(rule, value);
-  if (!s.error.empty()) return sqlite3_result_error(ctx, s.error.c_str(), -1);
+  if (!s.error.empty()) return ResultError(ctx, s);
   switch (s.type) {
     case SQLITE_INTEGER:
       return sqlite3_result_int64(ctx, s.integer);

@@ -284,7 +284,7 @@ void Call(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   try {
     SetResult(ctx, f->body(ctx, argc, argv));
   } catch (const TsqlError& e) {
-    sqlite3_result_error(ctx, e.what(), -1);
+    sqlite3_result_error(ctx, NumberedMessage(e.number(), e.what()).c_str(), -1);
   } catch (const std::exception& e) {
     sqlite3_result_error(ctx, e.what(), -1);
   }

@@ -467,8 +467,9 @@ class Binder {
 
   SqlType DataType(const Node& data_type, int default_length) {
     std::string error;
-    std::optional<SqlType> type = TypeOfDataType(data_type, default_length, &error);
-    if (!type) Refuse(2715, error, data_type);
+    int number = 0;
+    std::optional<SqlType> type = TypeOfDataType(data_type, default_length, &error, &number);
+    if (!type) Refuse(number, error, data_type);
     return *type;
   }
 

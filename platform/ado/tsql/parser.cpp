@@ -160,9 +160,11 @@ class Parser {
 
   // --- failures -------------------------------------------------------------------
 
-  [[noreturn]] void Fail(ParseError::Kind kind, size_t offset, std::string message) const {
+  [[noreturn]] void Fail(ParseError::Kind kind, size_t offset, std::string message,
+                         int number = 0) const {
     ParseError error;
     error.kind = kind;
+    error.number = number;
     error.offset = offset;
     error.position = PositionOf(sql_, offset);
     error.message = std::move(message);
@@ -179,9 +181,10 @@ class Parser {
     std::string at = " at " + ToString(PositionOf(sql_, offset)) + ".";
     if (token.kind == TokenKind::kWord && IsReservedWord(token.text))
       Fail(ParseError::Kind::kSyntax, offset,
-           "Incorrect syntax near the keyword '" + std::string(token.text) + "'" + at);
+           "Incorrect syntax near the keyword '" + std::string(token.text) + "'" + at,
+           kIncorrectSyntax);
     Fail(ParseError::Kind::kSyntax, offset,
-         "Incorrect syntax near '" + std::string(token.text) + "'" + at);
+         "Incorrect syntax near '" + std::string(token.text) + "'" + at, kIncorrectSyntax);
   }
 
   [[noreturn]] void Unsupported(std::string_view what, size_t offset) const {
@@ -197,10 +200,12 @@ class Parser {
       size_t offset = OffsetOf(token);
       std::string at = " at " + ToString(PositionOf(sql_, offset)) + ".";
       if (token.kind == TokenKind::kComment)
-        Fail(ParseError::Kind::kSyntax, offset, "Missing end comment mark '*/'" + at);
+        Fail(ParseError::Kind::kSyntax, offset, "Missing end comment mark '*/'" + at,
+             kMissingEndComment);
       std::string_view rest = token.text.substr(token.text.find_first_of("'\"[`") + 1);
       Fail(ParseError::Kind::kSyntax, offset,
-           "Unclosed quotation mark after the character string '" + std::string(rest) + "'" + at);
+           "Unclosed quotation mark after the character string '" + std::string(rest) + "'" + at,
+           kUnclosedQuotation);
     }
   }
 
@@ -222,7 +227,8 @@ class Parser {
     Fail(ParseError::Kind::kTooDeep, offset,
          "Some part of your SQL statement is nested too deeply at " +
              ToString(PositionOf(sql_, offset)) +
-             ". Rewrite the query or break it up into smaller queries.");
+             ". Rewrite the query or break it up into smaller queries.",
+         kNestedTooDeeply);
   }
 
   void CountOperator() {

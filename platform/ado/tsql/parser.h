@@ -11,6 +11,13 @@
 
 namespace impexp::ado::tsql {
 
+// SQL Server's numbers of the messages the parser gives in its words.
+inline constexpr int kIncorrectSyntax = 102;    // "Incorrect syntax near ..."
+inline constexpr int kUnclosedQuotation = 105;  // "Unclosed quotation mark after ..."
+inline constexpr int kMissingEndComment = 113;  // "Missing end comment mark '*/'."
+inline constexpr int kNestedTooDeeply =
+    191;  // "Some part of your SQL statement is nested too deeply"
+
 struct ParseError {
   enum class Kind {
     kSyntax,       // not T-SQL: "Incorrect syntax near 'x' at 1:5."
@@ -18,6 +25,7 @@ struct ParseError {
     kTooDeep,      // nested deeper than the parser follows
   };
   Kind kind = Kind::kSyntax;
+  int number = 0;       // SQL Server's message number (102, 105, ...); 0 for kUnsupported
   size_t offset = 0;    // where in the text
   Position position;    // the same place as line:column
   std::string message;  // the whole sentence, position included

@@ -168,15 +168,18 @@ std::string TypeName(const SqlType& type) {
   return code.substr(0, code.find('('));
 }
 
-std::optional<SqlType> TypeOfDataType(const Node& data_type, int default_length,
-                                      std::string* error) {
-  auto fail = [&](std::string why) -> std::optional<SqlType> {
+std::optional<SqlType> TypeOfDataType(const Node& data_type, int default_length, std::string* error,
+                                      int* number) {
+  // SQL Server's message number goes with its words; 0 with words of the front-end's own.
+  auto fail = [&](std::string why, int sql_server_number = 0) -> std::optional<SqlType> {
     if (error) *error = std::move(why);
+    if (number) *number = sql_server_number;
     return std::nullopt;
   };
   std::optional<TypeKind> kind = KindNamed(data_type.text);
   if (!kind)
-    return fail("Column, parameter, or variable : Cannot find data type " + data_type.text + ".");
+    return fail("Column, parameter, or variable : Cannot find data type " + data_type.text + ".",
+                2715);
   const std::vector<Node>& args = data_type.children;
   bool is_max = !args.empty() && args[0].kind == NodeKind::kIdentifier;
   if (IsCharacter(*kind)) {
@@ -190,10 +193,12 @@ std::optional<SqlType> TypeOfDataType(const Node& data_type, int default_length,
     if (args.empty()) return Text(*kind, default_length);
     std::optional<int> length = ToInt(args[0].text);
     // Message 1001 for a length of 0.
-    if (length && *length == 0) return fail("Length or precision specification 0 is invalid.");
+    if (length && *length == 0)
+      return fail("Length or precision specification 0 is invalid.", 1001);
     if (!length || *length < 1 || *length > LengthLimit(*kind))
       return fail("The size (" + args[0].text + ") given to the type '" + data_type.text +
-                  "' exceeds the maximum allowed (" + std::to_string(LengthLimit(*kind)) + ").");
+                      "' exceeds the maximum allowed (" + std::to_string(LengthLimit(*kind)) + ").",
+                  131);
     return Text(*kind, *length);
   }
   if (*kind == TypeKind::kDecimal) {
@@ -201,14 +206,14 @@ std::optional<SqlType> TypeOfDataType(const Node& data_type, int default_length,
     std::optional<int> precision = args.empty() ? 18 : ToInt(args[0].text);
     std::optional<int> scale = args.size() < 2 ? 0 : ToInt(args[1].text);
     if (!precision || *precision < 1 || *precision > kMaxPrecision)
-      return fail(PrecisionMessage(args[0].text, kMaxPrecision));
+      return fail(PrecisionMessage(args[0].text, kMaxPrecision), 2750);
     if (!scale || *scale > *precision)
-      return fail("The scale must be less than or equal to the precision.");
+      return fail("The scale must be less than or equal to the precision.", 183);
     return Decimal(*precision, *scale);
   }
   if (*kind == TypeKind::kFloat && !args.empty() && !is_max) {
     std::optional<int> bits = ToInt(args[0].text);
-    if (!bits || *bits < 1 || *bits > 53) return fail(PrecisionMessage(args[0].text, 53));
+    if (!bits || *bits < 1 || *bits > 53) return fail(PrecisionMessage(args[0].text, 53), 2750);
     return Simple(*bits <= 24 ? TypeKind::kReal : TypeKind::kFloat);
   }
   if (!args.empty()) return fail("the type " + data_type.text + " takes no length");

@@ -74,9 +74,10 @@ std::string TypeName(const SqlType& type);
 
 // The type a kDataType node names ("varchar" alone is varchar(1) in a declaration and
 // varchar(30) in CAST/CONVERT: `default_length`); nullopt for a name SQL Server does
-// not know or the front-end does not support. `error` receives why.
-std::optional<SqlType> TypeOfDataType(const Node& data_type, int default_length,
-                                      std::string* error);
+// not know or the front-end does not support. `error` receives why, `number` SQL
+// Server's message number for it (2715, 1001, 131, 2750, 183; 0 for words of our own).
+std::optional<SqlType> TypeOfDataType(const Node& data_type, int default_length, std::string* error,
+                                      int* number = nullptr);
 
 // The type of a column as the database declares it ("NVARCHAR(80)", "DATETIME TEXT",
 // "MONEY TEXT", "DECIMAL TEXT(18,4)", "INTEGER"); a type it cannot tell is nvarchar(max),

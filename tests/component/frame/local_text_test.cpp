@@ -77,8 +77,12 @@ TEST_F(LocalTextTest, TheLoadersAnswerIsTheResultEvenWhenEmpty) {
 }
 
 TEST_F(LocalTextTest, EveryFailureGivesTheChineseTextAndKeepsThePendingError) {
-  const com::PendingError pending{429, "ActiveX component can't create object", 1234, "zelbase.hlp",
-                                  "Quor_ZelPAImpExp.ClientBase"};
+  const com::PendingError pending{429,
+                                  "ActiveX component can't create object",
+                                  1234,
+                                  "zelbase.hlp",
+                                  "Quor_ZelPAImpExp.ClientBase",
+                                  {com::DatabaseOrigin::kOdbc, 0, 0, "08001", 17}};
   struct Case {
     const char* name;
     std::function<void(FakeLoader&)> setup;

@@ -69,27 +69,40 @@ TEST_F(OdbcSessionTest, OpenErrorsAreOneLineNamingTheDatabaseNeverThePassword) {
   ScopedEnv driver("IMPEXP_ODBC_SQLSERVER_DRIVER", "FreeTDS");
   std::string text_file = dir_.File("notes.txt");
   std::ofstream(text_file) << "this is not a database, just some text that is long enough\n";
+  // The code is the first diagnostic record's (FreeTDS: 08S01 and its message number
+  // 20009, "server unavailable", before 08001; unixODBC: 01000 for a driver library it
+  // cannot load); the SQLite ODBC driver gives HY000 and SQLite's result code (26
+  // SQLITE_NOTADB); the driver's own refusals carry no SQLSTATE.
   struct Case {
     std::string connection_string;
     std::vector<std::string> parts;  // each appears in the message
+    const char* code;                // DatabaseCode::Text()
   } cases[] = {
       {"Driver=FreeTDS;Server=127.0.0.1;Port=1;Database=x;UID=u;PWD=secret",
-       {"Cannot connect to server 127.0.0.1, port 1, database x (driver FreeTDS)", "[08001]"}},
+       {"Cannot connect to server 127.0.0.1, port 1, database x (driver FreeTDS)", "[08001]"},
+       "SQLSTATE 08S01, native 20009"},
       {"Provider=SQLOLEDB;Data Source=127.0.0.1,1;Initial Catalog=x;User ID=u;Password=secret",
-       {"Cannot connect to server 127.0.0.1, port 1, database x (driver FreeTDS)"}},
+       {"Cannot connect to server 127.0.0.1, port 1, database x (driver FreeTDS)"},
+       "SQLSTATE 08S01, native 20009"},
       {"Driver=impexp-no-such-driver;Database=x;PWD=secret",
-       {"Cannot connect to database x (driver impexp-no-such-driver)", "impexp-no-such-driver"}},
+       {"Cannot connect to database x (driver impexp-no-such-driver)", "impexp-no-such-driver"},
+       "SQLSTATE 01000"},
       {"DSN=impexp_no_such_dsn;UID=u;PWD=secret",
-       {"Cannot connect to data source impexp_no_such_dsn", "[IM002]"}},
+       {"Cannot connect to data source impexp_no_such_dsn", "[IM002]"},
+       "SQLSTATE IM002"},
       {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x.mdb;Jet OLEDB:Database Password=secret",
-       {"\"Microsoft.Jet.OLEDB.4.0\" is not supported"}},
-      {"Database=x;PWD=secret", {"names Driver=SQLite", "PWD=***"}},
+       {"\"Microsoft.Jet.OLEDB.4.0\" is not supported"},
+       ""},
+      {"Database=x;PWD=secret", {"names Driver=SQLite", "PWD=***"}, ""},
       {"Driver=SQLite3;Database=" + dir_.File("missing.db") + ";PWD=secret",
-       {dir_.File("missing.db"), "the file does not exist"}},
+       {dir_.File("missing.db"), "the file does not exist"},
+       "SQLite 14"},
       {"Driver=SQLite3;Database=" + text_file + ";PWD=secret",
-       {"Cannot open database " + text_file, "file is not a database"}},
+       {"Cannot open database " + text_file, "file is not a database"},
+       "SQLSTATE HY000, native 26"},
       {"Driver=SQLite3;Database=" + path_ + ";LoadExt=",
-       {"lacks the impexp extension", "LoadExt=" IMPEXP_SQLITE_EXTENSION}},
+       {"lacks the impexp extension", "LoadExt=" IMPEXP_SQLITE_EXTENSION},
+       "SQLSTATE HY000, native 1"},
   };
   for (const auto& c : cases) {
     try {
@@ -98,6 +111,8 @@ TEST_F(OdbcSessionTest, OpenErrorsAreOneLineNamingTheDatabaseNeverThePassword) {
     } catch (const com::Error& e) {
       EXPECT_EQ(e.number(), com::kErrDatabase);
       EXPECT_EQ(e.source(), "impexp.ODBC");
+      EXPECT_EQ(e.database_code().origin, com::DatabaseOrigin::kOdbc);
+      EXPECT_EQ(e.database_code().Text(), c.code) << e.description();
       for (const std::string& part : c.parts)
         EXPECT_TRUE(Contains(e.description(), part)) << part << " in: " << e.description();
       EXPECT_FALSE(Contains(e.description(), "secret")) << e.description();

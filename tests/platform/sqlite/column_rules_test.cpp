@@ -35,13 +35,14 @@ void Exec(sqlite3* db, const char* sql) {
   ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
 }
 
-std::string InstallError(sqlite3* db, const char* table) {
+// The error that installing the rules of `table` fails with; number 0 when none.
+com::Error InstallError(sqlite3* db, const char* table) {
   try {
     InstallColumnRules(db, table);
   } catch (const com::Error& e) {
-    return e.description();
+    return e;
   }
-  return "(no error)";
+  return com::Error(0, "", "(no error)");
 }
 
 TEST(ColumnRulesTest, InstallReportsTheRealFailure) {
@@ -51,21 +52,24 @@ TEST(ColumnRulesTest, InstallReportsTheRealFailure) {
   Exec(writer.get(), "CREATE TABLE t_rule (FDate DATETIME TEXT, FCount INT)");
 
   // The table exists: the rules go in.
-  EXPECT_EQ(InstallError(writer.get(), "T_RULE"), "(no error)");
-  std::string missing = InstallError(writer.get(), "t_missing");
-  EXPECT_TRUE(missing.starts_with("no such table: t_missing")) << missing;
+  EXPECT_EQ(InstallError(writer.get(), "T_RULE").number(), 0);
+  com::Error missing = InstallError(writer.get(), "t_missing");
+  EXPECT_TRUE(missing.description().starts_with("no such table: t_missing"))
+      << missing.description();
+  EXPECT_EQ(missing.database_code().sqlite_code, SQLITE_ERROR);
 
   // Read-only: the database refuses the triggers.
   DatabasePtr reader = Open(path, SQLITE_OPEN_READONLY);
-  EXPECT_NE(InstallError(reader.get(), "t_rule").find("readonly database"), std::string::npos);
+  com::Error read_only = InstallError(reader.get(), "t_rule");
+  EXPECT_EQ(read_only.database_code().origin, com::DatabaseOrigin::kSqlite);
+  EXPECT_EQ(read_only.database_code().sqlite_code, SQLITE_READONLY) << read_only.description();
 
   // Another connection holds the file: the lookup of the table fails with the lock, which
   // is what the caller must hear, not that the table is missing.
   DatabasePtr locker = Open(path, SQLITE_OPEN_READWRITE);
   Exec(locker.get(), "BEGIN EXCLUSIVE");
-  std::string locked = InstallError(writer.get(), "t_rule");
-  EXPECT_NE(locked.find("database is locked"), std::string::npos) << locked;
-  EXPECT_EQ(locked.find("no such table"), std::string::npos) << locked;
+  com::Error locked = InstallError(writer.get(), "t_rule");
+  EXPECT_EQ(locked.database_code().sqlite_code, SQLITE_BUSY) << locked.description();
   Exec(locker.get(), "ROLLBACK");
 }
 

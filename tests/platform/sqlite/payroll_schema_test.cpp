@@ -53,6 +53,7 @@ TEST(PayrollSchemaTest, CreateInAMissingFolderFailsAndLeavesNothing) {
     ADD_FAILURE() << "created " << path;
   } catch (const com::Error& e) {
     EXPECT_NE(e.description().find("does not exist"), std::string::npos) << e.description();
+    EXPECT_EQ(e.database_code().sqlite_code, SQLITE_CANTOPEN) << e.description();
   }
   EXPECT_FALSE(std::filesystem::exists(dir.File("nowhere")));
 }

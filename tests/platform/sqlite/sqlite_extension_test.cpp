@@ -69,8 +69,9 @@ TEST_F(SqliteExtensionTest, ShellQueriesAPayrollDatabaseWithTheExtension) {
                      "FBirthday from t_pa_Personal where FBirthday='1900-01-01'",
                      true),
             "1900-01-01 00:00:00.000\n");
+  // The shell shows SQL Server's message with its number in front.
   EXPECT_NE(RunShell(path_, "insert into t_pa_Personal (FItemID,FBirthday) values (2,'x')", true)
-                .find("Conversion failed when converting date"),
+                .find("Msg 241: Conversion failed when converting date"),
             std::string::npos);
 }
 

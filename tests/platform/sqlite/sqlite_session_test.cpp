@@ -2,6 +2,7 @@
 // and the errors of opening a database file. The behaviour that every driver shares is
 // in tests/platform/session_behaviour_test.cpp.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fstream>
 
@@ -56,11 +57,12 @@ TEST(SqliteOpenTest, OpenErrorsNameTheFile) {
   struct Case {
     std::string path;
     const char* reason;
+    int sqlite_code;  // the code SQLite gives for the failure
   } cases[] = {
-      {dir.File("no-such-folder/payroll.db"), "does not exist"},
-      {dir.File("missing.db"), "the file does not exist"},
-      {text_file, "file is not a database"},
-      {dir.File(""), "folder"},
+      {dir.File("no-such-folder/payroll.db"), "does not exist", SQLITE_CANTOPEN},
+      {dir.File("missing.db"), "the file does not exist", SQLITE_CANTOPEN},
+      {text_file, "file is not a database", SQLITE_NOTADB},
+      {dir.File(""), "folder", SQLITE_CANTOPEN_ISDIR},
   };
   for (const auto& c : cases) {
     try {
@@ -71,6 +73,8 @@ TEST(SqliteOpenTest, OpenErrorsNameTheFile) {
       EXPECT_EQ(e.source(), "impexp.SQLite");
       EXPECT_TRUE(Contains(e.description(), c.path)) << e.description();
       EXPECT_TRUE(Contains(e.description(), c.reason)) << e.description();
+      EXPECT_EQ(e.database_code().origin, com::DatabaseOrigin::kSqlite);
+      EXPECT_EQ(e.database_code().sqlite_code, c.sqlite_code) << e.description();
     }
   }
   EXPECT_FALSE(std::filesystem::exists(dir.File("missing.db")));

@@ -198,6 +198,9 @@ TEST_P(SqlServerConformanceTest, DoubleQuotedNamesAreIdentifiers) {
                                     : std::string("no such column: ") + c.unknown;
     size_t at = e.description().find(expected);
     EXPECT_TRUE(embedded ? at == 0 : at != std::string::npos) << c.sql << ": " << e.description();
+    if (embedded) {
+      EXPECT_EQ(e.database_code().sql_server_number, 207) << c.sql;
+    }
   }
   EXPECT_EQ(sqlite::testing::CountRows(*db_, "t_PA_Item where FName = 'a'"), 1);
 }
@@ -415,47 +418,48 @@ TEST(SqlServerNamesTest, NamesResolveAsSqlServerResolvesThem) {
     const char* sql;
     const char* message;  // SQL Server's, or nullptr where the statement runs
     const char* page;
+    int number = 0;  // SQL Server's message number, where it fails
   } cases[] = {
       // Any letter case, the dbo schema, brackets and double quotes, aliases.
       {"SELECT fname FROM T_PA_ITEM", nullptr, kErrors0To999},
       {"select [FName], \"FNumber\" from t_PA_Item a where a.FItemClassID = 2", nullptr,
        kErrors0To999},
       // Msg 207, 208, 209: unknown and ambiguous names.
-      {"select FNumbr from t_PA_Item", "Invalid column name 'FNumbr'.", kErrors0To999},
-      {"select FName from t_PA_Itme", "Invalid object name 't_PA_Itme'.", kErrors0To999},
+      {"select FNumbr from t_PA_Item", "Invalid column name 'FNumbr'.", kErrors0To999, 207},
+      {"select FName from t_PA_Itme", "Invalid object name 't_PA_Itme'.", kErrors0To999, 208},
       {"select FItemID from t_PA_Item i join t_PA_ItemClsV v on v.FItemID = i.FItemID",
-       "Ambiguous column name 'FItemID'.", kErrors0To999},
+       "Ambiguous column name 'FItemID'.", kErrors0To999, 209},
       // Msg 4104: an alias hides its table's own name.
       {"select t_PA_Item.FName from t_PA_Item a",
-       "The multi-part identifier \"t_PA_Item.FName\" could not be bound.", kErrors0To999},
+       "The multi-part identifier \"t_PA_Item.FName\" could not be bound.", kErrors0To999, 4104},
       // Msg 1013: two tables under one exposed name.
       {"select count(*) from t_PA_Item, t_PA_Item",
        "The objects \"t_PA_Item\" and \"t_PA_Item\" in the FROM clause have the same "
        "exposed names. Use correlation names to distinguish them.",
-       kErrors1000To1999},
+       kErrors1000To1999, 1013},
       // Msg 108, 137: positions and variables that do not exist.
       {"select FName from t_PA_Item order by 2",
        "The ORDER BY position number 2 is out of range of the number of items in the select "
        "list.",
-       kErrors0To999},
-      {"select @n", "Must declare the scalar variable \"@n\".", kErrors0To999},
+       kErrors0To999, 108},
+      {"select @n", "Must declare the scalar variable \"@n\".", kErrors0To999, 137},
       // Msg 110 and 2714 on data changes and tables.
       {"insert into t_PA_Item (FNumber, FName) values (N'02')",
        "There are fewer columns in the INSERT statement than values specified in the VALUES "
        "clause. The number of values in the VALUES clause must match the number of columns "
        "specified in the INSERT statement.",
-       kErrors0To999},
+       kErrors0To999, 110},
       {"create table t_PA_Item (FID int)",
-       "There is already an object named 't_PA_Item' in the database.", kErrors2000To2999},
+       "There is already an object named 't_PA_Item' in the database.", kErrors2000To2999, 2714},
       // Types: operands an operator does not take, conversions SQL Server does not make,
       // argument counts and dateparts (Msg 8117, 529, 174, 155); SQLite answered 0 or NULL.
       {"select 'a' - 'b'", "Operand data type varchar is invalid for subtract operator.",
-       kErrors8000To8999},
+       kErrors8000To8999, 8117},
       {"select cast(1 as date)", "Explicit conversion from data type int to date is not allowed.",
-       kErrors0To999},
-      {"select len('a', 2)", "The len function requires 1 argument(s).", kErrors0To999},
+       kErrors0To999, 529},
+      {"select len('a', 2)", "The len function requires 1 argument(s).", kErrors0To999, 174},
       {"select dateadd(fortnight, 1, getdate())", "'fortnight' is not a recognized dateadd option.",
-       kErrors0To999},
+       kErrors0To999, 155},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.sql) + " -- " + c.page);
@@ -465,6 +469,7 @@ TEST(SqlServerNamesTest, NamesResolveAsSqlServerResolvesThem) {
     }
     com::Error e = Rejection(*db, c.sql);
     EXPECT_EQ(e.description().substr(0, e.description().find(" (statement")), c.message);
+    EXPECT_EQ(e.database_code().sql_server_number, c.number);
   }
   EXPECT_EQ(sqlite::testing::CountRows(*db, "t_PA_Item"), 1);
 }
@@ -623,21 +628,22 @@ TEST(SqlServerResultsTest, ArithmeticGivesSqlServersResultsAndErrors) {
     const char* expected;  // as text ("NULL" for NULL), or nullptr where it fails
     std::string message;   // SQL Server's, where it fails
     const char* page;      // under kDocs
+    int number = 0;        // SQL Server's message number, where it fails
   } cases[] = {
       {"select 7 / 2", "3", "", kDivide},
       {"select -7 / 2", "-3", "", kDivide},
       {"select 7 % 3", "1", "", "language-elements/modulo-transact-sql"},
-      {"select 1 / 0", nullptr, "Divide by zero error encountered.", kDivide},
+      {"select 1 / 0", nullptr, "Divide by zero error encountered.", kDivide, 8134},
       {"select 5 % 0", nullptr, "Divide by zero error encountered.",
-       "language-elements/modulo-transact-sql"},
-      {"select 1e0 / 0", nullptr, "Divide by zero error encountered.", kDivide},
-      {"select 1.5 / 0", nullptr, "Divide by zero error encountered.", kDivide},
-      {"select 2147483647 + 1", nullptr, std::string(kOverflow) + "int.", kInt},
-      {"select -2147483647 - 2", nullptr, std::string(kOverflow) + "int.", kInt},
-      {"select 65536 * 65536", nullptr, std::string(kOverflow) + "int.", kInt},
+       "language-elements/modulo-transact-sql", 8134},
+      {"select 1e0 / 0", nullptr, "Divide by zero error encountered.", kDivide, 8134},
+      {"select 1.5 / 0", nullptr, "Divide by zero error encountered.", kDivide, 8134},
+      {"select 2147483647 + 1", nullptr, std::string(kOverflow) + "int.", kInt, 8115},
+      {"select -2147483647 - 2", nullptr, std::string(kOverflow) + "int.", kInt, 8115},
+      {"select 65536 * 65536", nullptr, std::string(kOverflow) + "int.", kInt, 8115},
       {"select cast(9223372036854775807 as bigint) + 1", nullptr,
-       std::string(kOverflow) + "bigint.", kInt},
-      {"select -cast(-2147483648 as int)", nullptr, std::string(kOverflow) + "int.", kInt},
+       std::string(kOverflow) + "bigint.", kInt, 8115},
+      {"select -cast(-2147483648 as int)", nullptr, std::string(kOverflow) + "int.", kInt, 8115},
       {"select 2147483647 + 1.0", "2147483648.0", "", kPrecision},
       {"select 1 + NULL", "NULL", "", kAdd},
       {"select 1.2346 * 3", "3.7038", "", kPrecision},
@@ -659,14 +665,21 @@ TEST(SqlServerResultsTest, ArithmeticGivesSqlServersResultsAndErrors) {
       {"select 2 * '21'", "42", "", kPrecedence},
       {"select FNumber + 1 from t_PA_Item where FItemClassID = 3", "8", "", kPrecedence},
       {"select 'x' + 1", nullptr,
-       "Conversion failed when converting the varchar value 'x' to data type int.", kPrecedence},
+       "Conversion failed when converting the varchar value 'x' to data type int.", kPrecedence,
+       245},
       {"select cast('2024-01-31' as datetime) + 1", "2024-02-01 00:00:00.000", "", kAdd},
       {"select cast('2024-03-01 12:00' as datetime) - 1.5", "2024-02-29 00:00:00.000", "",
        "language-elements/subtract-transact-sql"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.sql) + " -- " + kDocs + c.page);
-    EXPECT_EQ(Outcome(*db, c.sql), c.expected ? c.expected : c.message);
+    if (!c.expected) {
+      com::Error e = Rejection(*db, c.sql);
+      EXPECT_EQ(e.description().substr(0, e.description().find(" (statement")), c.message);
+      EXPECT_EQ(e.database_code().sql_server_number, c.number);
+      continue;
+    }
+    EXPECT_EQ(Outcome(*db, c.sql), c.expected);
   }
   // A data change computes as the query does: money stays exact, a number code that is
   // no int fails the whole statement and changes nothing.
@@ -676,6 +689,7 @@ TEST(SqlServerResultsTest, ArithmeticGivesSqlServersResultsAndErrors) {
       Rejection(*db, "update t_PA_Item set FNumber = FNumber + 1 where FItemClassID = 2");
   EXPECT_EQ(e.description().substr(0, e.description().find(" (statement")),
             "Conversion failed when converting the nvarchar value '01.01' to data type int.");
+  EXPECT_EQ(e.database_code().sql_server_number, 245);
   EXPECT_EQ(sqlite::testing::FirstValue(*db, "select FNumber from t_PA_Item where FItemClassID = 2")
                 .ToText(),
             "01.01");

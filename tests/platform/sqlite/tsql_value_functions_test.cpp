@@ -1,6 +1,7 @@
 // The value functions and the column rules through real statements on a payroll
 // database opened by the driver: results and SQL Server's messages reach the caller.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 
@@ -58,23 +59,27 @@ TEST_F(TsqlValueFunctionsTest, StatementsGetSqlServersValues) {
   EXPECT_EQ(Text("select convert(varchar(30), cast('" + now + "' as datetime), 121)"), now);
 }
 
-TEST_F(TsqlValueFunctionsTest, ErrorsReachTheCallerWithSqlServersMessage) {
+TEST_F(TsqlValueFunctionsTest, ErrorsReachTheCallerWithSqlServersMessageAndNumber) {
   struct Case {
     const char* sql;
+    int number;
     const char* message;
   } cases[] = {
-      {"select cast('abc' as int)",
+      {"select cast('abc' as int)", 245,
        "Conversion failed when converting the varchar value 'abc' to data type int."},
-      {"select 2147483647 + 1",
+      {"select 2147483647 + 1", 8115,
        "Arithmetic overflow error converting expression to data type int."},
-      {"select 1 / 0", "Divide by zero error encountered."},
-      {"select cast('1752-12-31' as datetime)",
+      {"select 1 / 0", 8134, "Divide by zero error encountered."},
+      {"select cast('1752-12-31' as datetime)", 242,
        "The conversion of a varchar data type to a datetime data type resulted in an "
        "out-of-range value."},
   };
   for (const auto& c : cases) {
-    std::string description = Rejection(*db_, c.sql).description();
-    EXPECT_NE(description.find(c.message), std::string::npos) << c.sql << ": " << description;
+    com::Error e = Rejection(*db_, c.sql);
+    EXPECT_NE(e.description().find(c.message), std::string::npos)
+        << c.sql << ": " << e.description();
+    EXPECT_EQ(e.database_code().sql_server_number, c.number) << c.sql;
+    EXPECT_EQ(e.database_code().sqlite_code, SQLITE_ERROR) << c.sql;
   }
 }
 
@@ -107,31 +112,30 @@ TEST_F(TsqlValueFunctionsTest, ColumnsTakeValuesAsSqlServerStoresThem) {
         << c.written;
   }
   for (const char* refused : {"1752-12-31", "0001-01-01", "9999-12-31 23:59:59.999"}) {
-    std::string description =
-        Rejection(*db_,
-                  std::string("insert into t_pa_Personal (FItemID, FBirthday) values (99, '") +
-                      refused + "')")
-            .description();
-    EXPECT_NE(description.find("resulted in an out-of-range value"), std::string::npos)
-        << refused << ": " << description;
+    com::Error e = Rejection(
+        *db_, std::string("insert into t_pa_Personal (FItemID, FBirthday) values (99, '") +
+                  refused + "')");
+    EXPECT_NE(e.description().find("resulted in an out-of-range value"), std::string::npos)
+        << refused << ": " << e.description();
+    EXPECT_EQ(e.database_code().sql_server_number, 242) << refused;
   }
   // A money column takes money's own text forms, as CAST(text AS money) does.
   db_->Execute("insert into t_pa_TaxPamaRef (FTaxID, Fmindeg) values (1, '$1,234.56')");
   EXPECT_EQ(Count("t_pa_TaxPamaRef where FTaxID=1 and Fmindeg = '1234.56'"), 1);
-  EXPECT_NE(Rejection(*db_, "insert into t_pa_TaxPamaRef (FTaxID, Fmindeg) values (2, '1.2.3')")
-                .description()
-                .find("Cannot convert a char value to money."),
-            std::string::npos);
+  com::Error money =
+      Rejection(*db_, "insert into t_pa_TaxPamaRef (FTaxID, Fmindeg) values (2, '1.2.3')");
+  EXPECT_NE(money.description().find("Cannot convert a char value to money."), std::string::npos);
+  EXPECT_EQ(money.database_code().sql_server_number, 235);
   // FGender is NVARCHAR(20): ten supplementary-plane characters fill it, eleven do not.
   std::string face = "\xF0\x9F\x98\x80", ten;
   for (int i = 0; i < 10; ++i) ten += face;
   db_->Execute("insert into t_pa_Personal (FItemID, FGender) values (50, '" + ten + "')");
-  std::string description =
-      Rejection(*db_,
-                "insert into t_pa_Personal (FItemID, FGender) values (51, '" + ten + face + "')")
-          .description();
-  EXPECT_NE(description.find("String or binary data would be truncated."), std::string::npos)
-      << description;
+  com::Error longer = Rejection(
+      *db_, "insert into t_pa_Personal (FItemID, FGender) values (51, '" + ten + face + "')");
+  EXPECT_NE(longer.description().find("String or binary data would be truncated."),
+            std::string::npos)
+      << longer.description();
+  EXPECT_EQ(longer.database_code().sql_server_number, 8152);
 }
 
 }  // namespace

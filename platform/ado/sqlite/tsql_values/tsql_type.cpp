@@ -129,4 +129,23 @@ void ThrowOverflow(std::string_view what, const TsqlType& to) {
                             " to data type " + std::string(to.MessageName()) + ".");
 }
 
+namespace {
+constexpr std::string_view kMessagePrefix = "Msg ";
+}  // namespace
+
+std::string NumberedMessage(int number, std::string_view message) {
+  return std::string(kMessagePrefix) + std::to_string(number) + ": " + std::string(message);
+}
+
+NumberedMessageParts ReadNumberedMessage(std::string_view text) {
+  if (!text.starts_with(kMessagePrefix)) return {0, text};
+  std::string_view rest = text.substr(kMessagePrefix.size());
+  int number = 0;
+  size_t digits = 0;
+  while (digits < rest.size() && digits < 9 && rest[digits] >= '0' && rest[digits] <= '9')
+    number = number * 10 + (rest[digits++] - '0');
+  if (digits == 0 || number == 0 || rest.substr(digits, 2) != ": ") return {0, text};
+  return {number, rest.substr(digits + 2)};
+}
+
 }  // namespace impexp::ado::sqlite

@@ -60,6 +60,18 @@ class TsqlError : public std::runtime_error {
   int number_;
 };
 
+// An error SQL Server raises as the driver's SQL functions hand it to SQLite, whose
+// function errors are text only: the number in front of the message, "Msg 8134: Divide
+// by zero error encountered." (as the sqlite3 shell shows it). The drivers read the
+// number back out (ReadNumberedMessage) and show the message alone.
+std::string NumberedMessage(int number, std::string_view message);
+
+struct NumberedMessageParts {
+  int number = 0;            // 0 when the text carries no number
+  std::string_view message;  // the text without the number
+};
+NumberedMessageParts ReadNumberedMessage(std::string_view text);
+
 // 8115: "Arithmetic overflow error converting <what> to data type <type>."
 [[noreturn]] void ThrowOverflow(std::string_view what, const TsqlType& to);
 
