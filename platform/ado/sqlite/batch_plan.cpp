@@ -105,15 +105,18 @@ class Compiler {
         return step;
       }
       case NodeKind::kAlterTableAdd:
+      case NodeKind::kCreateTable:
+        // The columns with the driver's column types and their column rules, all or
+        // nothing.
         step.kind = PlanStep::Kind::kAddColumns;
         try {
-          step.columns = AlterTableAddOf(statement);
+          step.columns = statement.kind == NodeKind::kCreateTable ? CreateTableOf(statement)
+                                                                  : AlterTableAddOf(statement);
         } catch (const com::Error& e) {
-          // a type SQL Server rejects
+          // what SQL Server refuses in a column's definition
           ThrowError(e.description(), text_, e.database_code().sql_server_number);
         }
         return step;
-      case NodeKind::kCreateTable:
       case NodeKind::kCreateIndex:
       case NodeKind::kCreateSequence:
         // Definitions are never lifted (their first word is no query's): the text as

@@ -34,8 +34,8 @@ struct PlanStep {
   enum class Kind {
     kStatement,   // `sql`, a query or data change
     kGuard,       // `sql` the test query; `guarded` the statement run when it holds
-    kAddColumns,  // `columns`
-    kDefinition,  // `sql` as written: CREATE TABLE, CREATE INDEX, CREATE SEQUENCE
+    kAddColumns,  // `columns`: ALTER TABLE ... ADD, CREATE TABLE
+    kDefinition,  // `sql` as written: CREATE INDEX, CREATE SEQUENCE
     kNothing,     // SET NOCOUNT, SET TRANSACTION ISOLATION LEVEL, SET IDENTITY_INSERT
   };
   Kind kind = Kind::kNothing;

@@ -1,6 +1,7 @@
-// ALTER TABLE ... ADD with SQL Server types, as the SQLite statements that add the same
-// columns.
+// ALTER TABLE ... ADD and CREATE TABLE with SQL Server types, as the SQLite statements that
+// add the same columns or make the same table.
 #include <charconv>
+#include <cstdint>
 
 #include "impexp/error.h"
 #include "platform/ado/sqlite/tsql_functions.h"
@@ -119,6 +120,23 @@ std::string DefaultConstant(const tsql::Node& value) {
   Reject(0, "not supported by the embedded database: a DEFAULT other than a constant");
 }
 
+// The SQLite type of a column definition (kColumnDefinition) for its SQL Server type.
+std::string ColumnType(const tsql::Node& column) {
+  const tsql::Node& type = column.children[0];
+  std::vector<std::string> args;
+  for (const tsql::Node& arg : type.children) args.push_back(arg.text);
+  return TranslateType(column.text, type.text, args, !args.empty());
+}
+
+// " NOT NULL", " DEFAULT 0" for a column's nullability or default; nullopt for another
+// constraint.
+std::optional<std::string> ValueConstraint(const tsql::Node& constraint) {
+  if (constraint.kind == tsql::NodeKind::kNullability) return " " + constraint.text;
+  if (constraint.kind == tsql::NodeKind::kDefaultValue)
+    return " DEFAULT " + DefaultConstant(constraint.children[0]);
+  return std::nullopt;
+}
+
 }  // namespace
 
 AlterTableAdd AlterTableAddOf(const tsql::Node& alter) {
@@ -127,19 +145,14 @@ AlterTableAdd AlterTableAddOf(const tsql::Node& alter) {
   out.table = alter.children[0].children.back().text;
   for (size_t i = 1; i < alter.children.size(); ++i) {
     const tsql::Node& column = alter.children[i];
-    const tsql::Node& type = column.children[0];
-    std::vector<std::string> args;
-    for (const tsql::Node& arg : type.children) args.push_back(arg.text);
-    std::string definition = TranslateType(column.text, type.text, args, !args.empty());
+    std::string definition = ColumnType(column);
     for (size_t c = 1; c < column.children.size(); ++c) {
       const tsql::Node& constraint = column.children[c];
+      if (auto value = ValueConstraint(constraint)) {
+        definition += *value;
+        continue;
+      }
       switch (constraint.kind) {
-        case NodeKind::kNullability:
-          definition += " " + constraint.text;
-          break;
-        case NodeKind::kDefaultValue:
-          definition += " DEFAULT " + DefaultConstant(constraint.children[0]);
-          break;
         case NodeKind::kPrimaryKey:
           definition += " PRIMARY KEY";
           break;
@@ -151,6 +164,104 @@ AlterTableAdd AlterTableAddOf(const tsql::Node& alter) {
                              text::QuoteDoubled(column.text) + " " + definition);
     out.columns.push_back(column.text);
   }
+  return out;
+}
+
+namespace {
+
+// The value of an IDENTITY's seed or increment (a number, maybe signed).
+int64_t IdentityNumber(const tsql::Node& number) {
+  bool negative = number.kind == tsql::NodeKind::kUnary && number.text == "-";
+  const tsql::Node& digits = number.kind == tsql::NodeKind::kUnary ? number.children[0] : number;
+  int64_t value = 0;
+  auto [end, ec] =
+      std::from_chars(digits.text.data(), digits.text.data() + digits.text.size(), value);
+  if (ec != std::errc() || end != digits.text.data() + digits.text.size())
+    Reject(0, "not supported by the embedded database: an IDENTITY seed that is no whole number");
+  return negative ? -value : value;
+}
+
+// The types SQL Server numbers an identity column in (message 2749 for any other).
+bool TakesIdentity(const tsql::Node& type) {
+  std::string name = text::AsciiLower(type.text);
+  if (name == "int" || name == "integer" || name == "bigint" || name == "smallint" ||
+      name == "tinyint")
+    return true;
+  return (name == "decimal" || name == "numeric") &&
+         (type.children.size() < 2 || type.children[1].text == "0");
+}
+
+}  // namespace
+
+AlterTableAdd CreateTableOf(const tsql::Node& create) {
+  using tsql::NodeKind;
+  AlterTableAdd out;
+  out.table = create.children[0].children.back().text;
+  std::vector<std::string> elements;
+  std::optional<int64_t> seed;
+  std::string identity_column;    // quoted
+  std::vector<std::string> keys;  // columns declared PRIMARY KEY, on the column or the table
+  for (size_t i = 1; i < create.children.size(); ++i) {
+    const tsql::Node& element = create.children[i];
+    if (element.kind == NodeKind::kPrimaryKey) {
+      for (const tsql::Node& column : element.children[0].children)
+        keys.push_back(text::QuoteDoubled(column.text));
+      continue;
+    }
+    const tsql::Node& type = element.children[0];
+    std::string definition = ColumnType(element);
+    std::string constraints;
+    bool identity = false;
+    for (size_t c = 1; c < element.children.size(); ++c) {
+      const tsql::Node& constraint = element.children[c];
+      if (auto value = ValueConstraint(constraint)) {
+        constraints += *value;
+        continue;
+      }
+      switch (constraint.kind) {
+        case NodeKind::kPrimaryKey:
+          keys.push_back(text::QuoteDoubled(element.text));
+          break;
+        case NodeKind::kIdentity:
+          identity = true;
+          if (seed)
+            Reject(2744, "Multiple identity columns specified for table '" + out.table +
+                             "'. Only one identity column per table is allowed.");
+          if (!TakesIdentity(type))
+            Reject(2749, "Identity column '" + element.text +
+                             "' must be of data type int, bigint, smallint, tinyint, or decimal "
+                             "or numeric with a scale of 0, and constrained to be nonnullable.");
+          seed = constraint.children.empty() ? 1 : IdentityNumber(constraint.children[0]);
+          if (!constraint.children.empty() && IdentityNumber(constraint.children[1]) != 1)
+            Reject(0, "not supported by the embedded database: an IDENTITY increment other than 1");
+          break;
+        default:
+          Reject(0, "not supported by the embedded database: this column constraint");
+      }
+    }
+    // SQLite numbers only its row id, and never reuses a number only with AUTOINCREMENT:
+    // the identity column becomes the row id.
+    if (identity) {
+      definition = "INTEGER PRIMARY KEY AUTOINCREMENT";
+      identity_column = text::QuoteDoubled(element.text);
+    }
+    elements.push_back(text::QuoteDoubled(element.text) + " " + definition + constraints);
+  }
+  // The declared key of a table whose row id is its identity column stays unique.
+  if (!keys.empty()) {
+    std::string list;
+    for (const std::string& key : keys) list += (list.empty() ? "" : ", ") + key;
+    bool identity_is_key = keys.size() == 1 && keys[0] == identity_column;
+    if (!identity_is_key) elements.push_back((seed ? "UNIQUE (" : "PRIMARY KEY (") + list + ")");
+  }
+  std::string statement = "CREATE TABLE " + text::QuoteDoubled(out.table) + " (";
+  for (size_t i = 0; i < elements.size(); ++i) statement += (i ? ", " : "") + elements[i];
+  out.statements.push_back(statement + ")");
+  // AUTOINCREMENT gives the next number after the sequence's: the first row gets the seed.
+  if (seed && *seed != 1)
+    out.statements.push_back("INSERT INTO sqlite_sequence (name, seq) VALUES (" +
+                             text::QuoteDoubled(out.table, '\'') + ", " +
+                             std::to_string(*seed - 1) + ")");
   return out;
 }
 

@@ -63,5 +63,12 @@ struct AlterTableAdd {
 std::optional<AlterTableAdd> ParseAlterTableAdd(std::string_view statement);
 // The same from a parsed ALTER TABLE ... ADD (a tsql::NodeKind::kAlterTableAdd node).
 AlterTableAdd AlterTableAddOf(const tsql::Node& alter);
+// A parsed CREATE TABLE (kCreateTable) as the SQLite statements that make the same table:
+// `columns` empty, `statements` the CREATE TABLE with the driver's column types (an
+// IDENTITY column is the table's AUTOINCREMENT row id; another declared key stays
+// UNIQUE) and, for a seed other than 1, the sequence row that makes the first number the
+// seed. Throws com::Error with SQL Server's message for what SQL Server refuses (2744,
+// 2749, the type's) and a refusal for an increment other than 1.
+AlterTableAdd CreateTableOf(const tsql::Node& create);
 
 }  // namespace impexp::ado::sqlite

@@ -11,6 +11,10 @@ namespace impexp::ado::tsql {
 
 namespace {
 
+// @@IDENTITY and SCOPE_IDENTITY(): the row id of the connection's last insert, NULL
+// before any (SQLite's 0; no identity the driver gives is 0).
+constexpr char kLastIdentity[] = "nullif(last_insert_rowid(), 0)";
+
 // The collation of the database's text columns, registered on every connection.
 constexpr char kCollate[] = " COLLATE TSQL";
 
@@ -147,8 +151,7 @@ bool Needs(const Node& node, const Analysis& analysis, bool value_functions) {
       if (IsTranslatedFunction(node.text)) return true;
       if (value_functions && FindValueFunction(node.text)) return true;
       if (value_functions && NeedsExactAggregate(node, analysis)) return true;
-      // Not carried over yet: SQLite has no such function, so the translator names it
-      // in its refusal rather than SQLite in its own words.
+      // SQLite has no such function: it reads SQLite's sequence instead.
       if (Same(node.text, "ident_current")) return true;
       break;
     case NodeKind::kUnary:
@@ -639,7 +642,7 @@ class Translator {
         return;
       case NodeKind::kVariable:
         if (!Same(node.text, "@@identity")) NotCarried(node, node.text);
-        out_ += "last_insert_rowid()";
+        out_ += kLastIdentity;
         return;
       case NodeKind::kParens:
         out_ += "(";
@@ -755,7 +758,9 @@ class Translator {
       out_ += ", " + Quoted(TypeCode(analysis_.TypeOf(args[0]))) + ", " +
               Quoted(TypeCode(analysis_.TypeOf(node))) + ")";
     } else if (name == "scope_identity") {
-      out_ += "last_insert_rowid()";
+      out_ += kLastIdentity;
+    } else if (name == "ident_current") {
+      IdentCurrent(args[0]);
     } else if (name == "getdate") {
       out_ += "strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime')";
     } else if (name == "concat") {
@@ -781,6 +786,24 @@ class Translator {
     } else {
       NotCarried(node, text::AsciiUpper(node.text));
     }
+  }
+
+  // IDENT_CURRENT('t'): the last number the table's identity gave in any session, read
+  // from SQLite's sequence of the AUTOINCREMENT row id (which no rollback or delete takes
+  // back); 1, the seed, before the first row; NULL for a table without identity or none
+  // of that name. `dbo.` before the name is taken off.
+  void IdentCurrent(const Node& table) {
+    out_ +=
+        "(SELECT CASE WHEN instr(upper(m.sql), 'AUTOINCREMENT') > 0 THEN "
+        "coalesce((SELECT s.seq FROM sqlite_sequence s WHERE s.name = m.name), 1) END "
+        "FROM sqlite_master m WHERE m.type = 'table' AND m.name = (CASE WHEN "
+        "lower(substr(";
+    Expression(table);
+    out_ += ", 1, 4)) = 'dbo.' THEN substr(";
+    Expression(table);
+    out_ += ", 5) ELSE ";
+    Expression(table);
+    out_ += " END) COLLATE NOCASE)";
   }
 
   // CAST(v AS t), CONVERT(t, v[, style]): tsql_cast(v, 'from', 'to'[, style]).

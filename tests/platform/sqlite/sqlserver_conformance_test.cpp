@@ -5,6 +5,7 @@
 // comes from; the refusals are this driver's own (SQL Server rejects those texts too,
 // as statements it does not have).
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <optional>
@@ -539,9 +540,9 @@ TEST(SqlServerRefusalsTest, WhatSqlServerDoesNotRunIsRefusedBeforeItRuns) {
       {"select top 50 percent FName from t_PA_Item",
        "not supported by the embedded database: TOP ... PERCENT at 1:8",
        "https://learn.microsoft.com/en-us/sql/t-sql/queries/top-transact-sql"},
-      {"select 1; select ident_current('t_PA_Item')",
-       "not supported by the embedded database: IDENT_CURRENT at 1:18",
-       "https://learn.microsoft.com/en-us/sql/t-sql/functions/ident-current-transact-sql"},
+      {"select 1; select top 10 percent FName from t_PA_Item",
+       "not supported by the embedded database: TOP ... PERCENT at 1:18",
+       "https://learn.microsoft.com/en-us/sql/t-sql/queries/top-transact-sql"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.sql) + " -- " + c.page);
@@ -761,6 +762,70 @@ TEST(SqlServerResultsTest, ConcatenationUpdatesAndIdentity) {
       sqlite::testing::FirstValue(*db, "select FItemID from t_PA_Item where FNumber=N'03'").AsInt();
   EXPECT_EQ(sqlite::testing::FirstValue(*db, "select scope_identity()").AsInt(), id);
   EXPECT_EQ(sqlite::testing::FirstValue(*db, "select @@identity").AsInt(), id);
+}
+
+// A table a caller creates follows SQL Server's rules as the payroll tables do: its
+// IDENTITY numbers rows from the seed and never reuses a number, its nvarchar(n) refuses a
+// longer text, its money keeps 4 places, a declared key stays unique; IDENT_CURRENT reads
+// the table's last number; what SQL Server refuses in a definition is refused with its
+// number. Each step runs after the ones before it, on one database.
+TEST(SqlServerResultsTest, CreatedTablesFollowSqlServersRules) {
+  constexpr char kDocs[] = "https://learn.microsoft.com/en-us/sql/t-sql/";
+  constexpr char kCreate[] = "statements/create-table-transact-sql-identity-property";
+  constexpr char kIdentCurrent[] = "functions/ident-current-transact-sql";
+  TempDir dir;
+  auto db = NewPayrollDatabase(dir);
+  struct Step {
+    const char* sql;
+    const char* outcome;  // the first value, "" for a statement without one, or the message
+    const char* page;     // under kDocs, or a whole address
+    int number = 0;       // SQL Server's message number where it fails
+  } steps[] = {
+      {"select @@identity", "NULL", "functions/identity-transact-sql"},  // no insert yet
+      {"create table t (id int identity(100,1), name nvarchar(5), m money, k int primary key)", "",
+       kCreate},
+      {"insert into t (name, m, k) values (N'abc', 1.23456, 1)", "", kCreate},
+      {"select id from t where k = 1", "100", kCreate},
+      {"select m from t where k = 1", "1.2346", "data-types/money-and-smallmoney-transact-sql"},
+      {"insert into t (name, m, k) values (N'abcdefg', 1, 2)",
+       "String or binary data would be truncated.", kErrors8000To8999, 8152},
+      {"insert into t (name, k) values (N'b', 3)", "", kCreate},
+      {"select ident_current('t')", "101", kIdentCurrent},
+      {"delete from t where id = 101", "", kCreate},
+      {"insert into t (name, k) values (N'c', 4)", "", kCreate},
+      // Identity values are not reused once taken, even when the row is deleted.
+      {"select id from t where k = 4", "102", kCreate},
+      {"select ident_current('dbo.T')", "102", kIdentCurrent},
+      {"select ident_current('t_PA_Item')", "1", kIdentCurrent},         // the seed, before a row
+      {"select ident_current('t_pa_personal')", "NULL", kIdentCurrent},  // no identity
+      {"select ident_current('nothing')", "NULL", kIdentCurrent},
+      {"create table u (a int identity, b bigint identity)",
+       "Multiple identity columns specified for table 'u'. Only one identity column per table "
+       "is allowed.",
+       kErrors2000To2999, 2744},
+      {"create table u (a varchar(3) identity)",
+       "Identity column 'a' must be of data type int, bigint, smallint, tinyint, or decimal or "
+       "numeric with a scale of 0, and constrained to be nonnullable.",
+       kErrors2000To2999, 2749},
+      {"create table u (a nvarchar(0))", "Length or precision specification 0 is invalid.",
+       "statements/create-table-transact-sql", 1001},
+  };
+  for (const Step& step : steps) {
+    std::string page = step.page;
+    SCOPED_TRACE(std::string(step.sql) + " -- " + (page.starts_with("https") ? "" : kDocs) + page);
+    if (step.number) {
+      com::Error e = Rejection(*db, step.sql);
+      EXPECT_EQ(e.description().substr(0, e.description().find(" (statement")), step.outcome);
+      EXPECT_EQ(e.database_code().sql_server_number, step.number);
+    } else if (*step.outcome) {
+      EXPECT_EQ(Outcome(*db, step.sql), step.outcome);
+    } else {
+      EXPECT_NO_THROW(db->Execute(step.sql));
+    }
+  }
+  // A key other than the identity stays unique.
+  EXPECT_EQ(Rejection(*db, "insert into t (name, k) values (N'd', 4)").database_code().sqlite_code,
+            SQLITE_CONSTRAINT_UNIQUE);
 }
 
 // https://learn.microsoft.com/en-us/sql/t-sql/queries/update-transact-sql and

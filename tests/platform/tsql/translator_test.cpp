@@ -67,7 +67,7 @@ TEST(TsqlTranslator, TranslatesWhatSqliteReadsOtherwise) {
        "SELECT ifnull(\"FName\", '') AS \"\", (coalesce(CAST(\"FNumber\" AS TEXT), '') || "
        "coalesce(CAST(1 AS TEXT), '')) AS \"\" FROM \"t_PA_Item\""},
       {"select @@identity, scope_identity()",
-       "SELECT last_insert_rowid() AS \"\", last_insert_rowid() AS \"\""},
+       "SELECT nullif(last_insert_rowid(), 0) AS \"\", nullif(last_insert_rowid(), 0) AS \"\""},
       {"set nocount on", ""},
       // UPDATE and DELETE with TOP or a FROM of their own: the rows chosen on rowid.
       {"update top (2) t_PA_Item set FName = FName + 'x' where FItemClassID = 2",
