@@ -2,6 +2,7 @@
 // the component would send it, and prints the recordset of each statement that gives one.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -53,13 +54,28 @@ void PrintTable(const ado::Recordset& rs) {
   fmt::print("({} row{})\n", rs.RecordCount(), rs.RecordCount() == 1 ? "" : "s");
 }
 
+// The member name of each column: its name, "(No column name)" for an expression
+// without an alias (as SQL Server's tools show it), and a name that came before gets
+// " (2)", " (3)", ...: a result may hold several columns of one name, an object not.
+std::vector<std::string> MemberNames(const ado::Recordset& rs) {
+  std::vector<std::string> names;
+  for (const auto& field : rs.Fields()) {
+    std::string base = field.name.empty() ? "(No column name)" : field.name;
+    std::string name = base;
+    for (int n = 2; std::find(names.begin(), names.end(), name) != names.end(); ++n)
+      name = base + " (" + std::to_string(n) + ")";
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
 // One object per row, its members in the statement's column order.
 nlohmann::ordered_json RowsToJson(const ado::Recordset& rs) {
   nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  std::vector<std::string> names = MemberNames(rs);
   for (int64_t r = 0; r < rs.RecordCount(); ++r) {
     nlohmann::ordered_json row = nlohmann::ordered_json::object();
-    for (size_t c = 0; c < rs.Fields().size(); ++c)
-      row[rs.Fields()[c].name] = ScalarToJson(rs.Value(r, c));
+    for (size_t c = 0; c < names.size(); ++c) row[names[c]] = ScalarToJson(rs.Value(r, c));
     rows.push_back(std::move(row));
   }
   return rows;

@@ -79,6 +79,16 @@ TEST_F(SqlVerbTest, ABatchPrintsEachResultSet) {
   EXPECT_EQ(nlohmann::json::parse(r.out), nlohmann::json::parse(R"([[{"a": 1}], [{"b": 2}]])"));
 }
 
+// A result's columns may be unnamed (an expression without an alias) or share a name;
+// each keeps its value in the JSON object.
+TEST_F(SqlVerbTest, JsonKeepsEveryColumnOfARow) {
+  auto r = RunImpexp({"sql", db_, "select 1, 2 a, 3 a, count(*) from t_pa_TaxPama", "--json"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "[\n  {\n    \"(No column name)\": 1,\n    \"a\": 2,\n    \"a (2)\": 3,\n"
+            "    \"(No column name) (2)\": 0\n  }\n]\n");
+}
+
 // Columns line up as a terminal shows them: ideographs take two columns, half-width
 // katakana one, a combining accent none.
 TEST_F(SqlVerbTest, TableColumnsAlignByDisplayWidth) {
