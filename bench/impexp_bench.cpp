@@ -33,8 +33,9 @@
 #include "impexp/runtime.h"
 #include "impexp/transfer_engine.h"
 #include "platform/ado/connection.h"
-#include "platform/ado/sqlite/tsql_rewrite.h"
+#include "platform/ado/sqlite/shape_key.h"
 #include "platform/ado/trace.h"
+#include "platform/ado/tsql_lexer.h"
 #include "platform/text/strings.h"
 
 namespace impexp::bench {
@@ -93,7 +94,7 @@ std::string ShellScript(const std::string& source, const std::string& json_path)
   std::string statement;
   int selects = 0;
   while (std::getline(in, statement, '\0')) {
-    if (!text::EqualsIgnoringAsciiCase(ado::sqlite::FirstWord(statement), "select")) continue;
+    if (!text::EqualsIgnoringAsciiCase(ado::FirstWord(statement), "select")) continue;
     script += ado::sqlite::Parameterize(statement, false).text + ";\n";
     ++selects;
   }

@@ -8,9 +8,12 @@
 #include <unordered_map>
 #include <variant>
 
+#include "platform/ado/sqlite/shape_key.h"
 #include "platform/ado/sqlite/sqlite_check.h"
 #include "platform/ado/sqlite/sqlite_database.h"
-#include "platform/ado/sqlite/tsql_rewrite.h"
+#include "platform/ado/sqlite/table_definitions.h"
+#include "platform/ado/tsql/parser.h"
+#include "platform/ado/tsql/printer.h"
 
 namespace impexp::bench {
 namespace {
@@ -35,19 +38,39 @@ Shape ShapeOf(std::string_view sql) {
   return {std::move(p.text), std::move(p.values)};
 }
 
-// The steps of one command text, read the way the driver reads it.
+// The SQLite text of `node` (a query or data change of the transfer, which SQLite reads
+// as SQL Server does once N'...' is '...').
+Shape ShapeOfNode(const ado::tsql::Node& node) { return ShapeOf(ado::tsql::Print(node)); }
+
+// The steps of one command text, read the way the driver reads it: from its syntax tree.
 void AddSteps(std::string_view text, std::vector<Step>& steps) {
-  for (std::string_view piece : sq::SplitBatch(text)) {
-    if (sq::ParseSetIsolation(piece)) continue;
-    if (auto alter = sq::ParseAlterTableAdd(piece)) {
-      for (const auto& statement : alter->statements) steps.push_back({{}, false, {statement, {}}});
-      continue;
+  using ado::tsql::NodeKind;
+  ado::tsql::ParseResult parsed = ado::tsql::ParseBatch(text);
+  if (!parsed.ok())
+    throw std::runtime_error("the replay cannot read a text the transfer sent: " +
+                             parsed.error->message);
+  for (const ado::tsql::Node& statement : parsed.tree.children) {
+    switch (statement.kind) {
+      case NodeKind::kSetIsolation:
+      case NodeKind::kSetNoCount:
+        break;
+      case NodeKind::kAlterTableAdd:
+        for (const auto& sql : sq::AlterTableAddOf(statement).statements)
+          steps.push_back({{}, false, {sql, {}}});
+        break;
+      case NodeKind::kIf: {  // IF [NOT] EXISTS (query) statement: the component's only IF
+        const ado::tsql::Node* test = &statement.children[0];
+        while (test->kind == NodeKind::kParens) test = &test->children[0];
+        bool negated = test->kind == NodeKind::kUnary && test->text == "NOT";
+        if (negated) test = &test->children[0];
+        while (test->kind == NodeKind::kParens) test = &test->children[0];
+        steps.push_back(
+            {ShapeOfNode(test->children[0]), negated, ShapeOfNode(statement.children[1])});
+        break;
+      }
+      default:
+        steps.push_back({{}, false, ShapeOfNode(statement)});
     }
-    if (auto guard = sq::ParseExistsGuard(piece)) {
-      steps.push_back({ShapeOf(guard->query), guard->negated, ShapeOf(guard->statement)});
-      continue;
-    }
-    steps.push_back({{}, false, ShapeOf(piece)});
   }
 }
 

@@ -82,8 +82,8 @@ TEST(OdbcCliTest, ADatabaseErrorLineEndsWithSqlstateAndNativeError) {
   } cases[] = {
       {"insert into t_PA_Item (FItemID, FNumber) values (1, '02')",
        " [SQLSTATE HY000, native 19]\n"},
-      {"select tsql_arith('/', 1, 'int', 0, 'int', 'int')",
-       " [SQLSTATE HY000, native 1, SQL Server 8134]\n"},
+      {"select 1 / 0", " [SQLSTATE HY000, native 1, SQL Server 8134]\n"},
+      {"select FNumbr from t_PA_Item", " [SQL Server 207]\n"},
       {"update t_PA_Item set FNumber = '" + std::string(256, 'n') + "'",
        " [SQLSTATE HY000, native 1, SQL Server 8152]\n"},
   };

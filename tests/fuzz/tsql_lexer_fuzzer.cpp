@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "impexp/error.h"
-#include "platform/ado/sqlite/tsql_rewrite.h"
+#include "platform/ado/sqlite/shape_key.h"
 #include "platform/ado/tsql_lexer.h"
 #include "platform/text/strings.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -31,10 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const Token& t : Tokenize(sql, Brackets::kDoubledClose)) rebuilt += t.text;
   if (rebuilt != sql) impexp::fuzz::Finding("T-SQL's tokens do not rebuild the input", sql);
 
-  for (std::string_view piece : sqlite::SplitBatch(sql))
-    if (piece.data() < sql.data() || piece.data() + piece.size() > sql.data() + sql.size())
-      impexp::fuzz::Finding("a batch piece outside the input", sql);
-
   sqlite::Parameterized p = sqlite::Parameterize(sql);
   sqlite::Parameterized plain = sqlite::Parameterize(sql, false);
   if (!plain.values.empty()) impexp::fuzz::Finding("values lifted without lifting", sql);
@@ -53,12 +48,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (!key.values.empty() && key.key.size() < key.values.size() + 1))
     impexp::fuzz::Finding("a lifted value without its place or kind", sql);
 
-  sqlite::ParseExistsGuard(sql);
-  sqlite::ParseSetIsolation(sql);
-  try {
-    sqlite::ParseAlterTableAdd(sql);
-  } catch (const impexp::com::Error&) {
-    // a type SQL Server rejects: a sound answer
-  }
   return 0;
 }

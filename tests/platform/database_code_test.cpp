@@ -55,9 +55,6 @@ TEST_P(DatabaseCodeTest, EveryFailureCarriesTheDatabasesCode) {
     std::string sql;
     Expected embedded;
     ExpectedOdbc odbc;
-    // What the ODBC path sends instead: it has no T-SQL front-end, so the SQL function
-    // the embedded driver's translation calls is called by name.
-    std::string odbc_sql = "";
   } cases[] = {
       {"a duplicate key of a unique index",
        "insert into t_PA_Item (FItemClassID, FNumber) values (1, '01')",
@@ -78,21 +75,19 @@ TEST_P(DatabaseCodeTest, EveryFailureCarriesTheDatabasesCode) {
       {"division by zero in a SQL function",
        "select 1 / 0",
        {SQLITE_ERROR, 8134},
-       {"HY000", SQLITE_ERROR, 8134},
-       "select tsql_arith('/', 1, 'int', 0, 'int', 'int')"},
+       {"HY000", SQLITE_ERROR, 8134}},
       {"a conversion SQL Server refuses, in a SQL function",
        "select cast('abc' as int)",
        {SQLITE_ERROR, 245},
-       {"HY000", SQLITE_ERROR, 245},
-       "select tsql_cast('abc', 'varchar(3)', 'int')"},
-      // The embedded driver's front-end refuses these before SQLite sees them; SQLite
-      // itself refuses them on the ODBC path.
-      {"an unknown column", "select FNumbr from t_PA_Item", {0, 207}, {"HY000", SQLITE_ERROR, 0}},
-      {"an unknown table", "select FName from t_PA_Itme", {0, 208}, {"HY000", SQLITE_ERROR, 0}},
+       {"HY000", SQLITE_ERROR, 245}},
+      // The driver's front-end refuses these before SQLite sees them: no SQLite code, no
+      // diagnostic record.
+      {"an unknown column", "select FNumbr from t_PA_Item", {0, 207}, {"", 0, 207}},
+      {"an unknown table", "select FName from t_PA_Itme", {0, 208}, {"", 0, 208}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    com::Error e = Rejection(*db_, Embedded() || c.odbc_sql.empty() ? c.sql : c.odbc_sql);
+    com::Error e = Rejection(*db_, c.sql);
     const com::DatabaseCode& code = e.database_code();
     EXPECT_EQ(e.number(), com::kErrDatabase);
     if (Embedded()) {
@@ -121,8 +116,7 @@ TEST_P(DatabaseCodeTest, EveryFailureCarriesTheDatabasesCode) {
 
 // A SQL Server error the front-end raises keeps SQL Server's words beside its number.
 TEST_P(DatabaseCodeTest, SqlServersWordsStayWithTheirNumber) {
-  com::Error e = Rejection(
-      *db_, Embedded() ? "select 1 / 0" : "select tsql_arith('/', 1, 'int', 0, 'int', 'int')");
+  com::Error e = Rejection(*db_, "select 1 / 0");
   EXPECT_NE(e.description().find("Divide by zero error encountered."), std::string::npos)
       << e.description();
   EXPECT_EQ(e.database_code().sql_server_number, 8134);

@@ -46,11 +46,8 @@ class HostileStatementsTest : public ::testing::TestWithParam<Backend> {
 
 TEST_P(HostileStatementsTest, NoStatementLoadsASharedLibrary) {
   const std::string library = IMPEXP_TEST_MARKER_EXTENSION;
-  // The embedded driver knows no such function (SQL Server's Msg 195) and runs nothing;
-  // through ODBC, SQLite itself refuses to load.
-  const std::string refusal = GetParam().name == std::string("Embedded")
-                                  ? "'load_extension' is not a recognized built-in function name."
-                                  : "not authorized";
+  // The driver's front-end knows no such function (SQL Server's Msg 195) and runs nothing.
+  const std::string refusal = "'load_extension' is not a recognized built-in function name.";
   for (const std::string& sql :
        {"select load_extension('" + library + "')",
         "Select 1 Where 1 = 1 AND (load_extension('" + library + "') is null)"}) {
@@ -64,17 +61,13 @@ TEST_P(HostileStatementsTest, NoStatementLoadsASharedLibrary) {
 }
 
 TEST_P(HostileStatementsTest, ATextWithASecondStatementIsRefusedNotCut) {
-  // The batch splitter takes BEGIN for the start of a block and so does not split here;
   // SQLite reads "begin" as an alias and would prepare the select alone. The insert must
   // neither run nor vanish: the text is refused.
   const std::string sql =
       "select begin.FTypeID from t_PA_ItemRefType begin; insert into t_PA_ItemRefType "
       "(FTypeID, FName, FUnFisplay) values (93, 'z', 0)";
-  // The embedded driver reads the text as T-SQL, where BEGIN is a reserved word.
-  EXPECT_NE(Refusal(sql).find(GetParam().name == std::string("Embedded")
-                                  ? "Incorrect syntax near the keyword 'begin'"
-                                  : "second statement"),
-            std::string::npos);
+  // The driver reads the text as T-SQL, where BEGIN is a reserved word.
+  EXPECT_NE(Refusal(sql).find("Incorrect syntax near the keyword 'begin'"), std::string::npos);
   EXPECT_EQ(sqlite::testing::CountRows(*db_, "t_PA_ItemRefType where FTypeID = 93"), 0);
 }
 

@@ -96,10 +96,8 @@ TEST_P(SessionBehaviourTest, ExistsGuardThatFailsLeavesNothingBehind) {
   com::Error e = Rejection(*db_,
                            "IF NOT EXISTS (SELECT * From t_pa_TaxPama WHERE FName='x') Insert "
                            "Into t_pa_TaxPama (FClsID,FName) Values (,'x' )");
-  // The embedded driver reads the text as T-SQL and says what SQL Server says.
-  bool embedded = GetParam().name == std::string("Embedded");
-  EXPECT_TRUE(Contains(e.description(), embedded ? "Incorrect syntax near ','" : "syntax error"))
-      << e.description();
+  // The driver reads the text as T-SQL and says what SQL Server says.
+  EXPECT_TRUE(Contains(e.description(), "Incorrect syntax near ','")) << e.description();
   EXPECT_FALSE(db_->InTransaction());
   EXPECT_EQ(Count("t_pa_TaxPama"), 0);
 }
@@ -307,24 +305,20 @@ TEST_P(SessionBehaviourTest, AlterTableAddsColumnsThatBehaveAsTheirSqlServerType
 }
 
 TEST_P(SessionBehaviourTest, AlterTableRejectsWhatSqlServerRejects) {
-  const bool embedded = std::string(GetParam().name).starts_with("Embedded");
   struct Case {
     const char* statement;
     const char* message;
     int number;  // SQL Server's message number; 0 where the words are the driver's own
   } cases[] = {
-      // Msg 1001, 2705 and 208 on the embedded database
-      // (database-engine-events-and-errors-1000-to-1999, -2000-to-2999, -0-to-999); the other
-      // drivers give their own words for the length and the table.
+      // Msg 1001, 2705 and 208 (database-engine-events-and-errors-1000-to-1999,
+      // -2000-to-2999, -0-to-999).
       {"alter table t_PANewData add FPA57 nvarchar( 0)  ",
-       embedded ? "Length or precision specification 0 is invalid." : "Column length 0 is invalid",
-       embedded ? 1001 : 0},
+       "Length or precision specification 0 is invalid.", 1001},
       {"alter table t_pa_personal add FNote nvarchar( 80)  ",
        "Column names in each table must be unique", 2705},
       {"alter table t_pa_personal add fnote int  ", "Column names in each table must be unique",
        2705},
-      {"alter table t_pa_nothing add F_1 int  ",
-       embedded ? "Invalid object name 't_pa_nothing'." : "no such table", embedded ? 208 : 0},
+      {"alter table t_pa_nothing add F_1 int  ", "Invalid object name 't_pa_nothing'.", 208},
   };
   for (const auto& c : cases) {
     com::Error e = Rejection(*db_, c.statement);
@@ -390,42 +384,29 @@ TEST_P(SessionBehaviourTest, IsolationStatementsAreAcceptedAndReadersDoNotWaitFo
 }
 
 TEST_P(SessionBehaviourTest, RejectedStatementsCarryTheMessageAndTheStatement) {
-  bool embedded = GetParam().name == std::string("Embedded");
   struct Case {
     const char* statement;
     const char* message;
-    int number;  // SQL Server's message number, where the driver raised SQL Server's error
+    int number;  // SQL Server's message number
   } cases[] = {
-      // The embedded driver reads the text as T-SQL and resolves names itself, and says
-      // what SQL Server says.
+      // Both drivers read the text as T-SQL and resolve names themselves, and say what
+      // SQL Server says.
       {"Insert Into t_pa_TaxPamaRef (FTaxID,FDegree,Fmindeg,Fmaxdeg,FtaxRate,Faddition)  Values "
        "(1,,0,0,0,0 )",
-       embedded ? "Incorrect syntax near ','" : "syntax error", embedded ? 102 : 0},
-      {"Insert Into t_pa_BankName (FItemID,FLong)  Values (5, )",
-       embedded ? "Incorrect syntax near ')'" : "syntax error", embedded ? 102 : 0},
-      {"update t_pa_department set  where FItemID=1",
-       embedded ? "Incorrect syntax near the keyword 'where'" : "syntax error", embedded ? 102 : 0},
-      {"select * from t_pa_nothing",
-       embedded ? "Invalid object name 't_pa_nothing'." : "no such table: t_pa_nothing",
-       embedded ? 208 : 0},
+       "Incorrect syntax near ','", 102},
+      {"Insert Into t_pa_BankName (FItemID,FLong)  Values (5, )", "Incorrect syntax near ')'", 102},
+      {"update t_pa_department set  where FItemID=1", "Incorrect syntax near the keyword 'where'",
+       102},
+      {"select * from t_pa_nothing", "Invalid object name 't_pa_nothing'.", 208},
       {"Select Distinct a.* from t_pa_item a Where d.FItemID=1",
-       embedded ? "The multi-part identifier \"d.FItemID\" could not be bound."
-                : "no such column: d.FItemID",
-       embedded ? 4104 : 0},
+       "The multi-part identifier \"d.FItemID\" could not be bound.", 4104},
       {"Insert Into t_pa_item (FName) Values ('O'Brien')",
-       embedded ? "Unclosed quotation mark after the character string ')'" : "syntax error",
-       embedded ? 105 : 0},
+       "Unclosed quotation mark after the character string ')'", 105},
   };
   for (const auto& c : cases) {
     com::Error e = Rejection(*db_, c.statement);
     EXPECT_EQ(e.number(), com::kErrDatabase);
     EXPECT_EQ(e.database_code().sql_server_number, c.number) << c.statement;
-    // SQLite's own refusals carry its result code: 1, SQLITE_ERROR (through ODBC, as the
-    // native error under SQLSTATE HY000).
-    if (c.number == 0) {
-      EXPECT_EQ(embedded ? e.database_code().sqlite_code : e.database_code().native_error, 1)
-          << c.statement;
-    }
     EXPECT_EQ(e.source(), GetParam().error_source);
     EXPECT_TRUE(Contains(e.description(), c.message)) << e.description();
     EXPECT_TRUE(Contains(e.description(), c.statement)) << e.description();

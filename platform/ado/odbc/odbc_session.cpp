@@ -24,9 +24,8 @@
 #include "platform/ado/odbc/odbc_target.h"
 #include "platform/ado/session.h"
 #include "platform/ado/sqlite/column_rules.h"
+#include "platform/ado/sqlite/schema_catalog.h"
 #include "platform/ado/sqlite/tsql_batch.h"
-#include "platform/ado/sqlite/tsql_rewrite.h"
-#include "platform/ado/tsql_lexer.h"
 #include "platform/text/strings.h"
 
 namespace impexp::ado {
@@ -218,42 +217,49 @@ class OdbcSession final : public Session, private sqlite::SqliteStatements {
   }
 
   // sqlite::SqliteStatements: the primitives of the T-SQL emulation on an SQLite file.
+  // A statement of a tree-run batch goes through the front-end as a batch of its own.
   std::shared_ptr<Recordset> Run(std::string_view statement, std::string_view shown,
                                  int64_t& changed) override {
-    // The SQLite ODBC driver gets plain SQLite: N'...' strings become '...'.
-    RefuseSecondStatement(statement, shown);
-    return RunDirect(sqlite::Parameterize(statement, false).text, shown, changed);
+    int64_t counted = 0;
+    auto result = sqlite::ExecuteTsqlBatch(*this, statement, counted);
+    changed += counted;
+    return result;
   }
 
   bool HasRow(std::string_view query, std::string_view shown) override {
     int64_t changed = 0;
-    RefuseSecondStatement(query, shown);
-    return RunDirect(sqlite::Parameterize(query, false).text, shown, changed)->RecordCount() > 0;
+    return Run(query, shown, changed)->RecordCount() > 0;
   }
 
-  // The SQLite ODBC driver runs the first statement of a text and drops the rest; a
-  // text that still holds more than one once the batch is split is refused, not cut.
-  // Only CREATE TRIGGER holds a ';' of its own in SQLite.
-  void RefuseSecondStatement(std::string_view statement, std::string_view shown) {
-    std::vector<Token> tokens = SignificantTokens(statement);
-    auto separator =
-        std::find_if(tokens.begin(), tokens.end(), [](const Token& t) { return IsPunct(t, ';'); });
-    if (separator == tokens.end() || separator + 1 == tokens.end()) return;
-    bool trigger =
-        !tokens.empty() && IsWord(tokens[0], "CREATE") &&
-        std::any_of(tokens.begin(), separator, [](const Token& t) { return IsWord(t, "TRIGGER"); });
-    if (!trigger)
-      odbc::Fail(
-          "The command text holds a second statement after the first one; only one "
-          "statement is run per text",
-          shown);
+  std::shared_ptr<Recordset> RunSqlite(const std::string& sql, std::string_view shown,
+                                       int64_t& changed) override {
+    return RunDirect(sql, shown, changed);
+  }
+
+  // Read again only when SQLite's schema version has moved since.
+  const tsql::Catalog& Catalog() override {
+    int64_t changed = 0;
+    int version = RunDirect(sqlite::kSchemaVersionQuery, {}, changed)->Value(0, 0).ToInt32();
+    if (!catalog_ || version != catalog_version_) {
+      auto rows = RunDirect(sqlite::kCatalogQuery, {}, changed);
+      tsql::Catalog catalog;
+      for (int64_t r = 0; r < rows->RecordCount(); ++r)
+        sqlite::AddCatalogRow(catalog, rows->Value(r, 0).ToText(), rows->Value(r, 1).ToText(),
+                              rows->Value(r, 2).ToText(), rows->Value(r, 3).ToInt32() == 1,
+                              rows->Value(r, 4).ToInt32() != 0);
+      catalog_ = std::move(catalog);
+      catalog_version_ = version;
+    }
+    return *catalog_;
   }
 
   bool HasColumn(const std::string& table, const std::string& column,
                  std::string_view shown) override {
-    return HasRow("SELECT 1 FROM pragma_table_info(" + text::QuoteDoubled(table, '\'') +
-                      ") WHERE name = " + text::QuoteDoubled(column, '\'') + " COLLATE NOCASE",
-                  shown);
+    int64_t changed = 0;
+    return RunDirect("SELECT 1 FROM pragma_table_info(" + text::QuoteDoubled(table, '\'') +
+                         ") WHERE name = " + text::QuoteDoubled(column, '\'') + " COLLATE NOCASE",
+                     shown, changed)
+               ->RecordCount() > 0;
   }
 
   void Exec(const std::string& sql, std::string_view shown) override {
@@ -328,6 +334,8 @@ class OdbcSession final : public Session, private sqlite::SqliteStatements {
   DbcHandle connection_;
   Link link_;  // after connection_: goes first
   std::string server_name_;
+  std::optional<tsql::Catalog> catalog_;  // Catalog(), read at catalog_version_
+  int catalog_version_ = 0;
   ResultDialect dialect_ = ResultDialect::kSqlServer;
   bool in_transaction_ = false;
   int command_timeout_ = kAdoDefaultCommandTimeout;

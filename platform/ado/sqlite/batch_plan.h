@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/ado/sqlite/shape_key.h"
-#include "platform/ado/sqlite/tsql_rewrite.h"
+#include "platform/ado/sqlite/table_definitions.h"
 #include "platform/ado/tsql/binder.h"
 #include "platform/ado/tsql/syntax_tree.h"
 

@@ -9,7 +9,7 @@
 #include "platform/ado/sqlite/sqlite_check.h"
 #include "platform/ado/sqlite/sqlite_database.h"
 #include "platform/ado/sqlite/sqlite_query.h"
-#include "platform/ado/sqlite/tsql_rewrite.h"
+#include "platform/ado/sqlite/table_definitions.h"
 #include "platform/ado/sqlite/tsql_semantics.h"
 #include "platform/text/strings.h"
 

@@ -34,6 +34,7 @@
 #include "platform/ado/sqlite/tsql_semantics.h"
 #include "platform/ado/tsql/binder.h"
 #include "platform/ado/tsql/parser.h"
+#include "platform/ado/tsql_lexer.h"
 #include "platform/text/strings.h"
 
 namespace impexp::ado {
@@ -390,6 +391,14 @@ class SqliteSession final : public Session, private SqliteStatements {
     return Test(*plan, plan->plan.steps[0], shown);
   }
 
+  std::shared_ptr<Recordset> RunSqlite(const std::string& sql, std::string_view shown,
+                                       int64_t& changed) override {
+    Lease lease(PrepareNew(sql, 0, shown));
+    auto recordset = Fetch(lease, shown);
+    if (lease.get() && !sqlite3_stmt_readonly(lease.get())) changed += sqlite3_changes(db_.get());
+    return recordset;
+  }
+
   bool HasColumn(const std::string& table, const std::string& column,
                  std::string_view shown) override {
     StatementPtr probe =
@@ -566,7 +575,7 @@ class SqliteSession final : public Session, private SqliteStatements {
 
   // The database's tables as the front-end binds names against them, read again only
   // when the schema has changed since.
-  const tsql::Catalog& Catalog() {
+  const tsql::Catalog& Catalog() override {
     int version = SchemaVersion(db_.get());
     if (!catalog_ || version != catalog_version_) {
       catalog_ = ReadCatalog(db_.get());

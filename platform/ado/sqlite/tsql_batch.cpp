@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "impexp/error.h"
-#include "platform/ado/sqlite/tsql_rewrite.h"
+#include "platform/ado/sqlite/batch_plan.h"
+#include "platform/ado/sqlite/shape_key.h"
+#include "platform/ado/tsql/binder.h"
 #include "platform/ado/tsql/parser.h"
 #include "platform/ado/tsql/printer.h"
 #include "platform/text/strings.h"
@@ -18,25 +20,6 @@ namespace impexp::ado::sqlite {
 namespace {
 
 constexpr char kAlterSavepoint[] = "impexp_alter_table";
-
-std::shared_ptr<Recordset> ExecuteStatement(SqliteStatements& db, std::string_view statement,
-                                            std::string_view shown, int64_t& changed);
-
-// IF [NOT] EXISTS (query) statement: the test and the statement as one unit.
-std::shared_ptr<Recordset> ExecuteGuarded(SqliteStatements& db, const ExistsGuard& guard,
-                                          std::string_view shown, int64_t& changed) {
-  bool own_transaction = db.BeginOwnTransaction();
-  try {
-    bool exists = db.HasRow(guard.query, shown);
-    auto result = std::make_shared<Recordset>();
-    if (exists != guard.negated) result = ExecuteStatement(db, guard.statement, shown, changed);
-    if (own_transaction) db.CommitOwnTransaction();
-    return result;
-  } catch (...) {
-    if (own_transaction) db.RollbackOwnTransaction();
-    throw;
-  }
-}
 
 }  // namespace
 
@@ -59,58 +42,6 @@ void AddColumns(SqliteStatements& db, const AlterTableAdd& alter, std::string_vi
 }
 
 namespace {
-
-std::shared_ptr<Recordset> ExecuteStatement(SqliteStatements& db, std::string_view statement,
-                                            std::string_view shown, int64_t& changed) {
-  // Only the verb decides which T-SQL form a statement may be: one look at it spares
-  // the common statements every other parse.
-  std::string_view verb = FirstWord(statement);
-  if (text::EqualsIgnoringAsciiCase(verb, "SET") && ParseSetIsolation(statement)) {
-    // Accepted and nothing more: in WAL mode a reader never waits for the writer nor
-    // blocks it, which is what dirty reads are for, and reads the last committed
-    // state. (PRAGMA read_uncommitted would only matter with a shared cache, and
-    // setting it expires every prepared statement of the connection.)
-    return std::make_shared<Recordset>();
-  }
-  if (text::EqualsIgnoringAsciiCase(verb, "IF"))
-    if (auto guard = ParseExistsGuard(statement)) return ExecuteGuarded(db, *guard, shown, changed);
-  std::optional<AlterTableAdd> alter;
-  try {
-    if (text::EqualsIgnoringAsciiCase(verb, "ALTER")) alter = ParseAlterTableAdd(statement);
-  } catch (const com::Error& e) {
-    db.Fail(e.description(), shown,
-            e.database_code().sql_server_number);  // a type that SQL Server rejects
-  }
-  if (alter) {
-    AddColumns(db, *alter, shown);
-    return std::make_shared<Recordset>();
-  }
-  return db.Run(statement, shown, changed);
-}
-
-// True when the letters "else" stand anywhere in `statement`, in any letter case: the
-// cheap look that spares the guards the component sends a reading of their words.
-bool HoldsElse(std::string_view statement) {
-  constexpr std::string_view kElse = "else";
-  return std::search(statement.begin(), statement.end(), kElse.begin(), kElse.end(),
-                     [](char a, char b) { return text::AsciiLower(a) == b; }) != statement.end();
-}
-
-// True when a statement of the batch is one the splitter cannot run on its own: a
-// transaction statement of T-SQL (BEGIN TRAN, BEGIN ... END, SAVE TRAN, COMMIT, ROLLBACK)
-// DECLARE or IF ... ELSE. Only the first word (and, after IF, an ELSE) is looked at, so
-// that the common statements cost no parse.
-bool NeedsTree(const std::vector<std::string_view>& statements) {
-  for (std::string_view statement : statements) {
-    std::string_view verb = FirstWord(statement);
-    for (std::string_view word : {"BEGIN", "SAVE", "COMMIT", "ROLLBACK", "DECLARE"})
-      if (text::EqualsIgnoringAsciiCase(verb, word)) return true;
-    if (text::EqualsIgnoringAsciiCase(verb, "IF") && HoldsElse(statement))
-      for (const Token& token : SignificantTokens(statement))
-        if (IsWord(token, "ELSE")) return true;
-  }
-  return false;
-}
 
 // A batch run statement by statement from its syntax tree: IF ... ELSE tests any
 // condition, BEGIN ... END groups, and the transaction statements nest as SQL Server's
@@ -186,7 +117,7 @@ class TreeBatch {
         return;
       }
       default: {
-        auto recordset = ExecuteStatement(db_, tsql::Print(Substituted(node)), text_, changed_);
+        auto recordset = db_.Run(tsql::Print(Substituted(node)), text_, changed_);
         if (!recordset->IsOpen()) return;
         if (results_) results_->push_back(recordset);
         last_ = std::move(recordset);
@@ -206,7 +137,7 @@ class TreeBatch {
       cast.children.push_back(*type);
       given = std::move(cast);
     }
-    auto result = ExecuteStatement(db_, "SELECT " + tsql::Print(given), text_, changed);
+    auto result = db_.Run("SELECT " + tsql::Print(given), text_, changed);
     if (result->RecordCount() == 0) return Null();
     com::Variant value = result->Value(0, 0);
     if (value.IsNull() || value.IsEmpty()) return Null();
@@ -250,24 +181,59 @@ std::shared_ptr<Recordset> RunTreeBatch(SqliteStatements& db, const tsql::Node& 
   return TreeBatch(db, command_text, records_affected, results).Run(batch);
 }
 
+namespace {
+
+// Runs one step of a plan compiled for a driver that caches none (ExecuteTsqlBatch).
+std::shared_ptr<Recordset> RunStep(SqliteStatements& db, const PlanStep& step,
+                                   std::string_view shown, int64_t& changed) {
+  switch (step.kind) {
+    case PlanStep::Kind::kStatement:
+    case PlanStep::Kind::kDefinition:
+      return db.RunSqlite(step.sql, shown, changed);
+    case PlanStep::Kind::kGuard: {
+      // IF [NOT] EXISTS (query) statement: the test and the statement as one unit.
+      bool own_transaction = db.BeginOwnTransaction();
+      try {
+        int64_t tested = 0;
+        bool exists = db.RunSqlite(step.sql, shown, tested)->RecordCount() > 0;
+        auto result = std::make_shared<Recordset>();
+        if (exists != step.negated) result = RunStep(db, step.guarded[0], shown, changed);
+        if (own_transaction) db.CommitOwnTransaction();
+        return result;
+      } catch (...) {
+        if (own_transaction) db.RollbackOwnTransaction();
+        throw;
+      }
+    }
+    case PlanStep::Kind::kAddColumns:
+      AddColumns(db, step.columns, shown);
+      break;
+    case PlanStep::Kind::kNothing:
+      break;
+  }
+  return std::make_shared<Recordset>();
+}
+
+}  // namespace
+
 std::shared_ptr<Recordset> ExecuteTsqlBatch(SqliteStatements& db, std::string_view command_text,
                                             int64_t& records_affected,
                                             std::vector<std::shared_ptr<Recordset>>* results) {
   records_affected = 0;
-  auto result = std::make_shared<Recordset>();
-  std::vector<std::string_view> statements = SplitBatch(command_text);
-  // Nothing of a batch runs when the T-SQL parser refuses any of it as outside what the
-  // database runs (what only SQLite knows among it): "not supported by the embedded
-  // database: PRAGMA at 1:1". A text that is no T-SQL at all is left to SQLite here.
+  // Parsed, bound and compiled whole before any of it runs: a statement refused anywhere
+  // in the batch leaves everything as it was.
   tsql::ParseResult parsed = tsql::ParseBatch(command_text);
-  if (!parsed.ok() && parsed.error->kind != tsql::ParseError::Kind::kSyntax)
-    db.Fail(parsed.error->message, command_text, parsed.error->number);
-  if (NeedsTree(statements)) {
-    if (!parsed.ok()) db.Fail(parsed.error->message, command_text, parsed.error->number);
-    return TreeBatch(db, command_text, records_affected, results).Run(parsed.tree);
-  }
-  for (std::string_view statement : statements) {
-    auto recordset = ExecuteStatement(db, statement, command_text, records_affected);
+  if (!parsed.ok()) db.Fail(parsed.error->message, command_text, parsed.error->number);
+  tsql::BindResult bound = tsql::Bind(parsed.tree, db.Catalog());
+  if (!bound.ok()) db.Fail(bound.error->message, command_text, bound.error->number);
+  ShapeKey key;
+  MakeShapeKey(command_text, /*parameterize=*/false, key);  // every literal stays in the text
+  BatchPlan plan =
+      CompileBatch(command_text, parsed.tree, bound.analysis, key, /*value_functions=*/true);
+  if (plan.from_tree) return RunTreeBatch(db, parsed.tree, command_text, records_affected, results);
+  auto result = std::make_shared<Recordset>();
+  for (const PlanStep& step : plan.steps) {
+    auto recordset = RunStep(db, step, command_text, records_affected);
     if (!recordset->IsOpen()) continue;
     if (results) results->push_back(recordset);
     result = std::move(recordset);

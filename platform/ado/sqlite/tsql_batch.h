@@ -1,14 +1,11 @@
 #pragma once
-// T-SQL command texts on an SQLite database reached through the SQLite ODBC driver,
-// and the tree-run batches of both drivers (RunTreeBatch; the embedded driver compiles
-// every other text into a plan, batch_plan.h). A batch is split into its statements;
-// IF [NOT] EXISTS (...) guards run their test and then, when it holds, their statement,
-// as one unit; SET TRANSACTION ISOLATION LEVEL is accepted; ALTER TABLE ... ADD with
-// SQL Server types adds the columns and their column rules, all or nothing. A batch with
-// T-SQL's transaction statements (BEGIN TRAN, SAVE TRAN, COMMIT, ROLLBACK), BEGIN ...
-// END, IF ... ELSE or DECLARE runs from its syntax tree instead, statement by statement,
-// each variable replaced by its value (converted to its declared type). Everything else
-// runs as SQLite statements through the primitives that the driver supplies. Needs no
+// T-SQL command texts on an SQLite database reached through the SQLite ODBC driver
+// (ExecuteTsqlBatch: parsed, bound and compiled from the syntax tree as the embedded
+// driver compiles them, batch_plan.h, each time: that path keeps no plans), and the
+// tree-run batches of both drivers (RunTreeBatch): T-SQL's transaction statements (BEGIN
+// TRAN, SAVE TRAN, COMMIT, ROLLBACK), BEGIN ... END, IF ... ELSE and DECLARE run
+// statement by statement, each variable replaced by its value (converted to its
+// declared type), every other statement through the driver's front-end. Needs no
 // SQLite header.
 #include <cstdint>
 #include <memory>
@@ -17,7 +14,8 @@
 #include <vector>
 
 #include "impexp/recordset.h"
-#include "platform/ado/sqlite/tsql_rewrite.h"
+#include "platform/ado/sqlite/table_definitions.h"
+#include "platform/ado/tsql/catalog.h"
 #include "platform/ado/tsql/syntax_tree.h"
 
 namespace impexp::ado::sqlite {
@@ -28,13 +26,19 @@ class SqliteStatements {
  public:
   virtual ~SqliteStatements() = default;
 
-  // Runs one statement of a batch (SQLite syntax but for N'...' strings), fetches its
-  // result whole (a closed recordset when it gives none) and adds the rows the
-  // statement itself changed to `changed`.
+  // Runs one T-SQL statement text through the driver's front-end, fetches its result
+  // whole (a closed recordset when it gives none) and adds the rows the statement itself
+  // changed to `changed`.
   virtual std::shared_ptr<Recordset> Run(std::string_view statement, std::string_view shown,
                                          int64_t& changed) = 0;
-  // True when `query` gives at least one row.
+  // True when the T-SQL `query` gives at least one row.
   virtual bool HasRow(std::string_view query, std::string_view shown) = 0;
+  // Runs one SQLite statement as written (what a plan's step holds); result and count
+  // as Run gives them.
+  virtual std::shared_ptr<Recordset> RunSqlite(const std::string& sql, std::string_view shown,
+                                               int64_t& changed) = 0;
+  // The database's tables as the front-end binds names against them, as they stand now.
+  virtual const tsql::Catalog& Catalog() = 0;
   // True when `table` has a column named `column`, without regard to letter case.
   virtual bool HasColumn(const std::string& table, const std::string& column,
                          std::string_view shown) = 0;
@@ -59,10 +63,12 @@ class SqliteStatements {
 // Runs `command_text` on `db` and returns the result of its last statement that gave
 // one, or a closed recordset; `results`, when given, receives every result in order.
 // `records_affected` is set to 0 first and then counts the rows that the statements
-// changed (a guarded statement whose test failed changes none). Throws com::Error (from
-// `db`) when a statement fails; the statements before it stay. A batch holding a
-// construct the T-SQL parser refuses (what only SQLite knows among it) is refused before any of
-// it runs: "not supported by the embedded database: PRAGMA at 1:1".
+// changed (a guarded statement whose test failed changes none). The whole text is read
+// as T-SQL, its names bound and its statements translated before any of it runs: a text
+// the parser does not read, a name that does not resolve, a construct the driver does not
+// run is refused (through db.Fail) with the front-end's message ("Invalid column name
+// 'FNumbr'.", "not supported by the embedded database: PRAGMA at 1:1"). Throws
+// com::Error (from `db`) when a statement fails; the statements before it stay.
 std::shared_ptr<Recordset> ExecuteTsqlBatch(
     SqliteStatements& db, std::string_view command_text, int64_t& records_affected,
     std::vector<std::shared_ptr<Recordset>>* results = nullptr);

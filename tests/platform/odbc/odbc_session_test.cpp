@@ -20,7 +20,7 @@
 #include "impexp/service_object.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/session.h"
-#include "platform/ado/sqlite/tsql_rewrite.h"
+#include "platform/ado/sqlite/shape_key.h"
 #include "platform/ado/trace.h"
 #include "schema/schema.h"
 #include "tests/platform/sqlite/sqlite_test_support.h"

@@ -113,6 +113,46 @@ TEST(BatchPlanTest, StatementsBecomeStepsWithNumberedParameters) {
   EXPECT_EQ(plan.slots, 3u);
 }
 
+// A batch's statements end at the ';' outside quotes, brackets and comments; guards
+// are read in any letter case and spacing, with parentheses and quotes inside their test;
+// isolation levels run nothing.
+TEST(BatchPlanTest, StatementsGuardsAndIsolationReadInAnySpelling) {
+  BatchPlan split = Compiled(
+      "insert into t_PA_Item (FName) values ('a;b'); -- c;d\n select [FName] from t_PA_Item "
+      "where FNumber = ']'; /* ; */ ;select \"FNumber\" from t_PA_Item where FName = 'p;q'");
+  ASSERT_EQ(split.steps.size(), 3u);
+  for (const PlanStep& step : split.steps) EXPECT_EQ(step.kind, PlanStep::Kind::kStatement);
+  struct Guard {
+    const char* text;
+    bool negated;
+  } guards[] = {
+      {"IF Not Exists ( Select * From t_PA_Item Where FItemClassID =1 AND FItemID=5) INSERT INTO "
+       "t_PA_Item (FItemClassID) VALUES (1)",
+       true},
+      {"If Not Exists (Select FItemID From t_PA_Item Where FItemClassID=90 AND FName='a)b''c(') "
+       "Insert into t_pa_item (FItemClassID,FName) Values(90,'a)b''c(')",
+       true},
+      {"  if exists(select 1 from t_PA_Item where (FItemID=1) and [FName]='x)')update t_PA_Item "
+       "set FItemID=2",
+       false},
+      {"IF\nNOT\tEXISTS (SELECT * FROM t_PA_Item) DELETE FROM t_PA_Item", true},
+  };
+  for (const Guard& g : guards) {
+    BatchPlan plan = Compiled(g.text);
+    ASSERT_EQ(plan.steps.size(), 1u) << g.text;
+    EXPECT_EQ(plan.steps[0].kind, PlanStep::Kind::kGuard) << g.text;
+    EXPECT_EQ(plan.steps[0].negated, g.negated) << g.text;
+    EXPECT_EQ(plan.steps[0].guarded.size(), 1u) << g.text;
+  }
+  for (const char* level : {"SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED",
+                            "set transaction isolation level read committed ",
+                            "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE"}) {
+    BatchPlan plan = Compiled(level);
+    ASSERT_EQ(plan.steps.size(), 1u) << level;
+    EXPECT_EQ(plan.steps[0].kind, PlanStep::Kind::kNothing) << level;
+  }
+}
+
 TEST(BatchPlanTest, AssignedParametersAreTheOnesAColumnTakesAsTheyAre) {
   using Columns = std::vector<std::pair<int, std::string>>;
   struct Case {

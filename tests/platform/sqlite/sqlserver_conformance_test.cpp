@@ -192,16 +192,10 @@ TEST_P(SqlServerConformanceTest, DoubleQuotedNamesAreIdentifiers) {
   };
   for (const Case& c : cases) {
     com::Error e = Rejection(*db_, c.sql);
-    // The embedded driver gives SQL Server's message first; through ODBC, SQLite's words
-    // name the column somewhere in the message.
-    bool embedded = GetParam().name == std::string("Embedded");
-    std::string expected = embedded ? std::string("Invalid column name '") + c.unknown + "'."
-                                    : std::string("no such column: ") + c.unknown;
-    size_t at = e.description().find(expected);
-    EXPECT_TRUE(embedded ? at == 0 : at != std::string::npos) << c.sql << ": " << e.description();
-    if (embedded) {
-      EXPECT_EQ(e.database_code().sql_server_number, 207) << c.sql;
-    }
+    // SQL Server's message first, on either driver.
+    std::string expected = std::string("Invalid column name '") + c.unknown + "'.";
+    EXPECT_EQ(e.description().find(expected), 0u) << c.sql << ": " << e.description();
+    EXPECT_EQ(e.database_code().sql_server_number, 207) << c.sql;
   }
   EXPECT_EQ(sqlite::testing::CountRows(*db_, "t_PA_Item where FName = 'a'"), 1);
 }

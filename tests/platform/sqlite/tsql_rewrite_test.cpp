@@ -1,72 +1,18 @@
-#include "platform/ado/sqlite/tsql_rewrite.h"
-
 #include <gtest/gtest.h>
 
 #include "impexp/error.h"
+#include "platform/ado/sqlite/shape_key.h"
+#include "platform/ado/sqlite/table_definitions.h"
+#include "platform/ado/tsql/parser.h"
 
 namespace impexp::ado::sqlite {
 namespace {
 
-TEST(TsqlRewriteTest, BatchesSplitAtSemicolonsOutsideQuotesAndComments) {
-  auto pieces = SplitBatch(
-      "insert into t values ('a;b'); -- c;d\n select [x;y] from t;;  /* ; */ ;select \"p;q\"");
-  ASSERT_EQ(pieces.size(), 3u);
-  EXPECT_EQ(pieces[0], "insert into t values ('a;b')");
-  EXPECT_EQ(pieces[1], " -- c;d\n select [x;y] from t");
-  EXPECT_EQ(pieces[2], "select \"p;q\"");
-  EXPECT_TRUE(SplitBatch("  -- nothing\n ; ").empty());
-
-  // A trigger body and CASE keep their semicolons; BEGIN TRANSACTION opens no block.
-  const char* trigger =
-      "CREATE TRIGGER x AFTER INSERT ON t BEGIN UPDATE t SET a = CASE WHEN b THEN 1 ELSE 2 END; "
-      "DELETE FROM u; END";
-  std::string batch = std::string("begin transaction; ") + trigger + "; commit";
-  auto blocks = SplitBatch(batch);
-  ASSERT_EQ(blocks.size(), 3u);
-  EXPECT_EQ(blocks[0], "begin transaction");
-  EXPECT_EQ(blocks[1], std::string(" ") + trigger);
-  EXPECT_EQ(blocks[2], " commit");
-}
-
-TEST(TsqlRewriteTest, ExistsGuardsInAnyCaseAndSpacing) {
-  struct Case {
-    const char* text;
-    bool negated;
-    const char* query;
-    const char* statement;
-  } cases[] = {
-      {"IF Not Exists ( Select * From t_PA_ItemClsV Where FclsID =1 AND FitemID=5) INSERT INTO "
-       "t_PA_ItemClsV (FClsID) VALUES (1)",
-       true, " Select * From t_PA_ItemClsV Where FclsID =1 AND FitemID=5",
-       " INSERT INTO t_PA_ItemClsV (FClsID) VALUES (1)"},
-      {"If Not Exists (Select FItemRefID From t_PA_itemRef Where Ftype=90 AND FName='a)b''c(') "
-       "Insert into t_pa_ItemRef (FType,FName) Values(90,'a)b''c(')",
-       true, "Select FItemRefID From t_PA_itemRef Where Ftype=90 AND FName='a)b''c('",
-       " Insert into t_pa_ItemRef (FType,FName) Values(90,'a)b''c(')"},
-      {"  if exists(select 1 from t where (a=1) and [b)]=2)update t set a=2", false,
-       "select 1 from t where (a=1) and [b)]=2", "update t set a=2"},
-      {"IF\nNOT\tEXISTS (SELECT * FROM t) DELETE FROM t", true, "SELECT * FROM t",
-       " DELETE FROM t"},
-  };
-  for (const auto& c : cases) {
-    auto guard = ParseExistsGuard(c.text);
-    ASSERT_TRUE(guard) << c.text;
-    EXPECT_EQ(guard->negated, c.negated) << c.text;
-    EXPECT_EQ(guard->query, c.query) << c.text;
-    EXPECT_EQ(guard->statement, c.statement) << c.text;
-  }
-  for (const char* text : {"select * from t", "IF EXISTS (select 1)", "IF NOT EXISTS (select 1",
-                           "IFNOT EXISTS (select 1) delete from t", "ifx exists (select 1) x"})
-    EXPECT_FALSE(ParseExistsGuard(text)) << text;
-}
-
-TEST(TsqlRewriteTest, IsolationLevelStatements) {
-  EXPECT_EQ(ParseSetIsolation("SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED"),
-            "READ UNCOMMITTED");
-  EXPECT_EQ(ParseSetIsolation("set transaction isolation level read committed "), "READ COMMITTED");
-  EXPECT_EQ(ParseSetIsolation("SET TRANSACTION ISOLATION LEVEL SERIALIZABLE"), "SERIALIZABLE");
-  EXPECT_FALSE(ParseSetIsolation("SET TRANSACTION ISOLATION LEVEL READ SOMETHING"));
-  EXPECT_FALSE(ParseSetIsolation("SET NOCOUNT ON"));
+// The first statement of `text`, parsed (the batch kept alive in `holder`).
+const tsql::Node& FirstStatement(const char* text, tsql::ParseResult& holder) {
+  holder = tsql::ParseBatch(text);
+  EXPECT_TRUE(holder.ok()) << text << ": " << (holder.ok() ? "" : holder.error->message);
+  return holder.tree.children.at(0);
 }
 
 TEST(TsqlRewriteTest, AlterTableAddTranslatesSqlServerTypes) {
@@ -89,19 +35,19 @@ TEST(TsqlRewriteTest, AlterTableAddTranslatesSqlServerTypes) {
       {"ALTER TABLE dbo.[t x] ADD [c 1] varchar(max) NULL",
        "ALTER TABLE \"t x\" ADD COLUMN \"c 1\" VARCHAR(MAX) COLLATE TSQL NULL"},
       {"alter table t add d decimal(18, 2) default 0",
-       "ALTER TABLE \"t\" ADD COLUMN \"d\" DECIMAL TEXT(18,2) COLLATE TSQLNUM default 0"},
+       "ALTER TABLE \"t\" ADD COLUMN \"d\" DECIMAL TEXT(18,2) COLLATE TSQLNUM DEFAULT 0"},
   };
   for (const auto& c : cases) {
-    auto alter = ParseAlterTableAdd(c.text);
-    ASSERT_TRUE(alter) << c.text;
-    ASSERT_EQ(alter->statements.size(), 1u) << c.text;
-    EXPECT_EQ(alter->statements[0], c.statement) << c.text;
+    tsql::ParseResult parsed;
+    AlterTableAdd alter = AlterTableAddOf(FirstStatement(c.text, parsed));
+    ASSERT_EQ(alter.statements.size(), 1u) << c.text;
+    EXPECT_EQ(alter.statements[0], c.statement) << c.text;
   }
-  auto two = ParseAlterTableAdd("alter table t add a int, b nvarchar(10)");
-  ASSERT_TRUE(two);
-  EXPECT_EQ(two->table, "t");
-  EXPECT_EQ(two->columns, (std::vector<std::string>{"a", "b"}));
-  EXPECT_FALSE(ParseAlterTableAdd("alter table t drop column a"));
+  tsql::ParseResult parsed;
+  AlterTableAdd two =
+      AlterTableAddOf(FirstStatement("alter table t add a int, b nvarchar(10)", parsed));
+  EXPECT_EQ(two.table, "t");
+  EXPECT_EQ(two.columns, (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(TsqlRewriteTest, AlterTableAddRejectsWhatSqlServerRejects) {
@@ -116,7 +62,8 @@ TEST(TsqlRewriteTest, AlterTableAddRejectsWhatSqlServerRejects) {
   };
   for (const auto& c : cases) {
     try {
-      ParseAlterTableAdd(c.text);
+      tsql::ParseResult parsed;
+      AlterTableAddOf(FirstStatement(c.text, parsed));
       ADD_FAILURE() << "accepted: " << c.text;
     } catch (const com::Error& e) {
       EXPECT_EQ(e.number(), com::kErrDatabase);

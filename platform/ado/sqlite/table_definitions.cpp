@@ -1,11 +1,13 @@
 // ALTER TABLE ... ADD and CREATE TABLE with SQL Server types, as the SQLite statements that
 // add the same columns or make the same table.
+#include "platform/ado/sqlite/table_definitions.h"
+
 #include <charconv>
 #include <cstdint>
+#include <optional>
 
 #include "impexp/error.h"
 #include "platform/ado/sqlite/tsql_functions.h"
-#include "platform/ado/sqlite/tsql_rewrite.h"
 #include "platform/ado/tsql/syntax_tree.h"
 #include "platform/text/strings.h"
 
@@ -14,26 +16,6 @@ namespace impexp::ado::sqlite {
 namespace {
 
 constexpr char kSource[] = "impexp.SQLite";
-
-// The name a word or quoted-name token stands for, read as SQLite reads it: "..." and
-// `...` with their closing quote doubled inside, [...] to the first ']'.
-std::string NameOf(const Token& t) {
-  if (t.kind != TokenKind::kQuotedName) return std::string(t.text);
-  char open = t.text.front();
-  char close = open == '[' ? ']' : open;
-  std::string name;
-  std::string_view inner = t.text.substr(1);
-  if (t.closed && !inner.empty()) inner.remove_suffix(1);
-  for (size_t i = 0; i < inner.size(); ++i) {
-    name += inner[i];
-    if (open != '[' && inner[i] == close && i + 1 < inner.size() && inner[i + 1] == close) ++i;
-  }
-  return name;
-}
-
-bool IsName(const Token& t) {
-  return t.kind == TokenKind::kWord || t.kind == TokenKind::kQuotedName;
-}
 
 // `number` is SQL Server's message number for the refusal, 0 where its words are the
 // driver's own.
@@ -263,60 +245,6 @@ AlterTableAdd CreateTableOf(const tsql::Node& create) {
                              text::QuoteDoubled(out.table, '\'') + ", " +
                              std::to_string(*seed - 1) + ")");
   return out;
-}
-
-std::optional<AlterTableAdd> ParseAlterTableAdd(std::string_view statement) {
-  std::vector<Token> t = SignificantTokens(statement);
-  if (t.size() < 5 || !IsWord(t[0], "ALTER") || !IsWord(t[1], "TABLE")) return std::nullopt;
-  size_t i = 2;
-  if (!IsName(t[i])) return std::nullopt;
-  AlterTableAdd alter;
-  alter.table = NameOf(t[i++]);
-  while (i + 1 < t.size() && IsPunct(t[i], '.') && IsName(t[i + 1])) {  // dbo.table
-    alter.table = NameOf(t[i + 1]);
-    i += 2;
-  }
-  if (i >= t.size() || !IsWord(t[i], "ADD")) return std::nullopt;
-  ++i;
-  if (i < t.size() && IsWord(t[i], "COLUMN")) ++i;
-
-  // Column definitions, separated by commas outside parentheses.
-  while (i < t.size()) {
-    if (!IsName(t[i]) || i + 1 >= t.size() || t[i + 1].kind != TokenKind::kWord)
-      return std::nullopt;
-    std::string column = NameOf(t[i++]);
-    std::string_view type_name = t[i++].text;
-    std::vector<std::string> args;
-    bool has_parens = false;
-    if (i < t.size() && IsPunct(t[i], '(')) {
-      has_parens = true;
-      for (++i; i < t.size() && !IsPunct(t[i], ')'); ++i)
-        if (!IsPunct(t[i], ',')) args.emplace_back(t[i].text);
-      if (i >= t.size()) return std::nullopt;
-      ++i;
-    }
-    // The rest of the definition (NULL, NOT NULL, DEFAULT ...) goes through unchanged.
-    size_t rest_begin = i;
-    int depth = 0;
-    for (; i < t.size(); ++i) {
-      if (IsPunct(t[i], '(')) ++depth;
-      if (IsPunct(t[i], ')')) --depth;
-      if (depth == 0 && IsPunct(t[i], ',')) break;
-    }
-    std::string rest;
-    if (rest_begin < i) {
-      const char* first = t[rest_begin].text.data();
-      const char* last = t[i - 1].text.data() + t[i - 1].text.size();
-      rest = " " + std::string(first, static_cast<size_t>(last - first));
-    }
-    alter.statements.push_back("ALTER TABLE " + text::QuoteDoubled(alter.table) + " ADD COLUMN " +
-                               text::QuoteDoubled(column) + " " +
-                               TranslateType(column, type_name, args, has_parens) + rest);
-    alter.columns.push_back(std::move(column));
-    if (i < t.size()) ++i;  // the comma
-  }
-  if (alter.columns.empty()) return std::nullopt;
-  return alter;
 }
 
 }  // namespace impexp::ado::sqlite
