@@ -220,10 +220,7 @@ class OdbcSession final : public Session, private sqlite::SqliteStatements {
   // A statement of a tree-run batch goes through the front-end as a batch of its own.
   std::shared_ptr<Recordset> Run(std::string_view statement, std::string_view shown,
                                  int64_t& changed) override {
-    int64_t counted = 0;
-    auto result = sqlite::ExecuteTsqlBatch(*this, statement, counted);
-    changed += counted;
-    return result;
+    return sqlite::ExecuteTsqlText(*this, statement, shown, changed, nullptr);
   }
 
   bool HasRow(std::string_view query, std::string_view shown) override {

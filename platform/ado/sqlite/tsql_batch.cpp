@@ -220,20 +220,26 @@ std::shared_ptr<Recordset> ExecuteTsqlBatch(SqliteStatements& db, std::string_vi
                                             int64_t& records_affected,
                                             std::vector<std::shared_ptr<Recordset>>* results) {
   records_affected = 0;
+  return ExecuteTsqlText(db, command_text, command_text, records_affected, results);
+}
+
+std::shared_ptr<Recordset> ExecuteTsqlText(SqliteStatements& db, std::string_view command_text,
+                                           std::string_view shown, int64_t& changed,
+                                           std::vector<std::shared_ptr<Recordset>>* results) {
   // Parsed, bound and compiled whole before any of it runs: a statement refused anywhere
   // in the batch leaves everything as it was.
   tsql::ParseResult parsed = tsql::ParseBatch(command_text);
-  if (!parsed.ok()) db.Fail(parsed.error->message, command_text, parsed.error->number);
+  if (!parsed.ok()) db.Fail(parsed.error->message, shown, parsed.error->number);
   tsql::BindResult bound = tsql::Bind(parsed.tree, db.Catalog());
-  if (!bound.ok()) db.Fail(bound.error->message, command_text, bound.error->number);
+  if (!bound.ok()) db.Fail(bound.error->message, shown, bound.error->number);
   ShapeKey key;
   MakeShapeKey(command_text, /*parameterize=*/false, key);  // every literal stays in the text
   BatchPlan plan =
       CompileBatch(command_text, parsed.tree, bound.analysis, key, /*value_functions=*/true);
-  if (plan.from_tree) return RunTreeBatch(db, parsed.tree, command_text, records_affected, results);
+  if (plan.from_tree) return RunTreeBatch(db, parsed.tree, shown, changed, results);
   auto result = std::make_shared<Recordset>();
   for (const PlanStep& step : plan.steps) {
-    auto recordset = RunStep(db, step, command_text, records_affected);
+    auto recordset = RunStep(db, step, shown, changed);
     if (!recordset->IsOpen()) continue;
     if (results) results->push_back(recordset);
     result = std::move(recordset);

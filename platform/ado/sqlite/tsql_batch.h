@@ -73,6 +73,12 @@ std::shared_ptr<Recordset> ExecuteTsqlBatch(
     SqliteStatements& db, std::string_view command_text, int64_t& records_affected,
     std::vector<std::shared_ptr<Recordset>>* results = nullptr);
 
+// The same for a text inside a caller's (a tree-run batch's statement): errors quote
+// `shown`, the rows changed are added to `changed`.
+std::shared_ptr<Recordset> ExecuteTsqlText(SqliteStatements& db, std::string_view command_text,
+                                           std::string_view shown, int64_t& changed,
+                                           std::vector<std::shared_ptr<Recordset>>* results);
+
 // Runs `batch` (parsed from `command_text`) statement by statement from its tree: IF ...
 // ELSE, BEGIN ... END, the transaction statements, DECLARE and SET of variables; every
 // other statement runs through db.Run as its T-SQL text, variables replaced by their
