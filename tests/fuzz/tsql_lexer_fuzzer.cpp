@@ -1,7 +1,7 @@
-// The T-SQL lexer and the SQLite driver's rewrite on any text. Oracles: the tokens
-// rebuild the input exactly; a closed string's value quotes back to its literal; the
-// batch pieces lie inside it; a parameterized statement has one '?' more than the text
-// it came from for each lifted value; the parameters assigned to columns are its marks.
+// The T-SQL lexer and the statement cache's key on any text. Oracles: the tokens rebuild
+// the input exactly; a closed string's value quotes back to its literal; a parameterized
+// statement has one '?' more than the text it came from for each lifted value; the shape
+// key lifts values at increasing places inside the text, each with its kind.
 #include <cstddef>
 #include <cstdint>
 #include <string>
