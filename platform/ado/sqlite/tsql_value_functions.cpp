@@ -1,5 +1,6 @@
 #include "platform/ado/sqlite/tsql_value_functions.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -300,8 +301,20 @@ struct Group {
   bool typed;
 };
 
+// The group's memory, made (zeroed) at its first row when `make`. SQLite aligns that
+// memory for 8 bytes only; the total's 128-bit integer wants 16, so a few bytes more are
+// asked for and the group starts at the first aligned address among them.
+Group* GroupOf(sqlite3_context* ctx, bool make) {
+  void* memory =
+      sqlite3_aggregate_context(ctx, make ? static_cast<int>(sizeof(Group) + alignof(Group)) : 0);
+  if (!memory) return nullptr;
+  auto address = reinterpret_cast<uintptr_t>(memory);
+  return reinterpret_cast<Group*>((address + alignof(Group) - 1) &
+                                  ~(uintptr_t{alignof(Group)} - 1));
+}
+
 void Step(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  auto* group = static_cast<Group*>(sqlite3_aggregate_context(ctx, sizeof(Group)));
+  Group* group = GroupOf(ctx, true);
   if (!group) return sqlite3_result_error_nomem(ctx);
   try {
     if (!group->typed) {
@@ -320,7 +333,7 @@ void Step(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 template <SqlValue (ExactTotal::*result)(const TsqlType&) const>
 void Final(sqlite3_context* ctx) {
-  auto* group = static_cast<Group*>(sqlite3_aggregate_context(ctx, 0));
+  Group* group = GroupOf(ctx, false);
   if (!group || !group->typed) return sqlite3_result_null(ctx);
   try {
     SetResult(ctx, (group->total.*result)(group->result));
