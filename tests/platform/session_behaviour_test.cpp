@@ -313,7 +313,7 @@ TEST_P(SessionBehaviourTest, AlterTableRejectsWhatSqlServerRejects) {
       // Msg 1001, 2705 and 208 (database-engine-events-and-errors-1000-to-1999,
       // -2000-to-2999, -0-to-999).
       {"alter table t_PANewData add FPA57 nvarchar( 0)  ",
-       "Length or precision specification 0 is invalid.", 1001},
+       "Length 0 is invalid: a column's length or precision is 1 or more.", 1001},
       {"alter table t_pa_personal add FNote nvarchar( 80)  ",
        "Column names in each table must be unique", 2705},
       {"alter table t_pa_personal add fnote int  ", "Column names in each table must be unique",

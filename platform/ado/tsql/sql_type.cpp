@@ -192,9 +192,9 @@ std::optional<SqlType> TypeOfDataType(const Node& data_type, int default_length,
     }
     if (args.empty()) return Text(*kind, default_length);
     std::optional<int> length = ToInt(args[0].text);
-    // Message 1001 for a length of 0.
+    // SQL Server's message 1001 for a length of 0 (in words of our own).
     if (length && *length == 0)
-      return fail("Length or precision specification 0 is invalid.", 1001);
+      return fail("Length 0 is invalid: a column's length or precision is 1 or more.", 1001);
     if (!length || *length < 1 || *length > LengthLimit(*kind))
       return fail("The size (" + args[0].text + ") given to the type '" + data_type.text +
                       "' exceeds the maximum allowed (" + std::to_string(LengthLimit(*kind)) + ").",

@@ -801,7 +801,8 @@ TEST(SqlServerResultsTest, CreatedTablesFollowSqlServersRules) {
        "Identity column 'a' must be of data type int, bigint, smallint, tinyint, or decimal or "
        "numeric with a scale of 0, and constrained to be nonnullable.",
        kErrors2000To2999, 2749},
-      {"create table u (a nvarchar(0))", "Length or precision specification 0 is invalid.",
+      {"create table u (a nvarchar(0))",
+       "Length 0 is invalid: a column's length or precision is 1 or more.",
        "statements/create-table-transact-sql", 1001},
   };
   for (const Step& step : steps) {
