@@ -513,17 +513,11 @@ class SqliteSession final : public Session, private SqliteStatements {
   // IF [NOT] EXISTS (query) statement: the test and the statement as one unit.
   std::shared_ptr<Recordset> RunGuarded(CompiledPlan& plan, const PlanStep& guard,
                                         std::string_view shown, int64_t& changed) {
-    bool own_transaction = BeginOwnTransaction();
-    try {
-      auto result = std::make_shared<Recordset>();
-      if (Test(plan, guard, shown) != guard.negated)
-        result = RunStep(plan, guard.guarded[0], shown, changed);
-      if (own_transaction) CommitOwnTransaction();
-      return result;
-    } catch (...) {
-      if (own_transaction) RollbackOwnTransaction();
-      throw;
-    }
+    return AsOneUnit(*this, [&] {
+      return Test(plan, guard, shown) != guard.negated
+                 ? RunStep(plan, guard.guarded[0], shown, changed)
+                 : std::make_shared<Recordset>();
+    });
   }
 
   // True when the query of `step` gives at least one row.

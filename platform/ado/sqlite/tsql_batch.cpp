@@ -192,18 +192,12 @@ std::shared_ptr<Recordset> RunStep(SqliteStatements& db, const PlanStep& step,
       return db.RunSqlite(step.sql, shown, changed);
     case PlanStep::Kind::kGuard: {
       // IF [NOT] EXISTS (query) statement: the test and the statement as one unit.
-      bool own_transaction = db.BeginOwnTransaction();
-      try {
+      return AsOneUnit(db, [&] {
         int64_t tested = 0;
         bool exists = db.RunSqlite(step.sql, shown, tested)->RecordCount() > 0;
-        auto result = std::make_shared<Recordset>();
-        if (exists != step.negated) result = RunStep(db, step.guarded[0], shown, changed);
-        if (own_transaction) db.CommitOwnTransaction();
-        return result;
-      } catch (...) {
-        if (own_transaction) db.RollbackOwnTransaction();
-        throw;
-      }
+        return exists != step.negated ? RunStep(db, step.guarded[0], shown, changed)
+                                      : std::make_shared<Recordset>();
+      });
     }
     case PlanStep::Kind::kAddColumns:
       AddColumns(db, step.columns, shown);

@@ -60,6 +60,22 @@ class SqliteStatements {
                                  int sql_server_number = 0) = 0;
 };
 
+// Runs `run` (a callable giving a result) inside a transaction of `db`'s own when none is
+// open, so that what it does stands or falls as one unit (an IF EXISTS guard's test and
+// statement): committed when it returns, rolled back when it throws.
+template <typename Run>
+auto AsOneUnit(SqliteStatements& db, Run&& run) {
+  bool own_transaction = db.BeginOwnTransaction();
+  try {
+    auto result = run();
+    if (own_transaction) db.CommitOwnTransaction();
+    return result;
+  } catch (...) {
+    if (own_transaction) db.RollbackOwnTransaction();
+    throw;
+  }
+}
+
 // Runs `command_text` on `db` and returns the result of its last statement that gave
 // one, or a closed recordset; `results`, when given, receives every result in order.
 // `records_affected` is set to 0 first and then counts the rows that the statements
