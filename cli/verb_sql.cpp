@@ -105,11 +105,9 @@ void PrintCsv(const ado::Recordset& rs) {
         [&](size_t c) { return rs.Value(r, c).IsNull() ? std::string() : Cell(rs.Value(r, c)); });
 }
 
-// The statement text: the argument, or the file's (standard input's for "-"), without
-// a byte-order mark an editor may have put in front.
-std::string StatementText(const SqlOptions& o) {
-  std::string source = !o.file.empty() ? o.file : o.statement;
-  if (o.file.empty() && source != "-") return source;
+// The script of -f FILE or of the argument -: the file's text, standard input's for
+// "-", without a byte-order mark an editor may have put in front.
+std::string ScriptText(const std::string& source) {
   std::string text;
   if (source == "-") {
     text.assign(std::istreambuf_iterator<char>(std::cin), {});
@@ -122,20 +120,22 @@ std::string StatementText(const SqlOptions& o) {
   return text;
 }
 
-// The batches of a text: the parts between lines that hold only GO, as SQL Server's
-// tools split a script.
+// The batches of a script: the parts between lines that hold only GO, as SQL Server's
+// tools split a script; each part keeps its text as written.
 std::vector<std::string> Batches(const std::string& text) {
-  std::vector<std::string> batches{""};
-  for (size_t start = 0; start < text.size();) {
-    size_t end = std::min(text.find('\n', start), text.size());
-    std::string_view line(text.data() + start, end - start);
-    if (text::AsciiUpper(text::TrimWhitespace(line)) == "GO")
-      batches.emplace_back();
-    else
-      batches.back().append(line).append("\n");
-    start = end + 1;
+  std::vector<std::string> batches;
+  size_t batch = 0;
+  for (size_t line = 0; line <= text.size();) {
+    size_t end = std::min(text.find('\n', line), text.size());
+    bool go = text::AsciiUpper(
+                  text::TrimWhitespace(std::string_view(text).substr(line, end - line))) == "GO";
+    if (go || end == text.size()) {
+      std::string part = text.substr(batch, (go ? line : end) - batch);
+      if (!text::TrimWhitespace(part).empty()) batches.push_back(std::move(part));
+      batch = end + 1;
+    }
+    line = end + 1;
   }
-  std::erase_if(batches, [](const std::string& b) { return text::TrimWhitespace(b).empty(); });
   return batches;
 }
 
@@ -143,7 +143,10 @@ int RunSql(const SqlOptions& o) {
   if (o.statement.empty() == o.file.empty())
     throw UsageError("sql wants one statement text: STATEMENT, - (standard input) or -f FILE");
   Database db = ResolveDatabase(o.db);
-  std::vector<std::string> batches = Batches(StatementText(o));
+  // A statement given as such is one batch, whatever lines it holds.
+  std::vector<std::string> batches = o.file.empty() && o.statement != "-"
+                                         ? std::vector{o.statement}
+                                         : Batches(ScriptText(o.file.empty() ? "-" : o.file));
   std::unique_ptr<StderrTrace> trace;
   if (o.trace) trace = std::make_unique<StderrTrace>();
   auto connection = ado::Connection::Open(db.connect_string);

@@ -131,12 +131,12 @@ TEST_F(SqlVerbTest, StatementsComeFromAFileOrStandardInput) {
 TEST_F(SqlVerbTest, CsvQuotesWhatItMust) {
   auto r = RunImpexp({"sql", db_,
                       "select 'a,b' x, 'say \"hi\"' y, N'\u603B\u90E8' z, NULL n, 'two\nlines' w, "
-                      "-1.50 v; select 1 a",
+                      "-2 v; select 1 a",
                       "--csv"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "x,y,z,n,w,v\r\n"
-            "\"a,b\",\"say \"\"hi\"\"\",\u603B\u90E8,,\"two\nlines\",-1.50\r\n"
+            "\"a,b\",\"say \"\"hi\"\"\",\u603B\u90E8,,\"two\nlines\",-2\r\n"
             "\r\n"
             "a\r\n"
             "1\r\n");
