@@ -185,7 +185,10 @@ VerbSpec SqlVerb() {
                 "component sends it",
                 "impexp sql source.db \"select FNumber, FName from t_PA_Item where "
                 "FItemClassID=2\" --json",
-                kDatabaseNote};
+                std::string(kDatabaseNote) +
+                    "\nThe tables and their columns are listed as SQL Server lists them: "
+                    "select * from INFORMATION_SCHEMA.TABLES (or INFORMATION_SCHEMA.COLUMNS, "
+                    "sys.tables, sys.columns)."};
   verb.Add("DB", &o->db, "Database file, or a property/connection string (contains '=')")
       .Required();
   verb.Add("STATEMENT", &o->statement,
