@@ -2,10 +2,15 @@
 // The only unit that compiles the command-line parser: the verbs describe themselves
 // (cli/verb_spec.h) and this file turns the descriptions into subcommands.
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <charconv>
 #include <iostream>
+#include <optional>
+#include <stdexcept>
 #include <type_traits>
 
 #include "cli/cli_support.h"
+#include "cli/name_guess.h"
 #include "cli/verbs.h"
 #include "impexp/error.h"
 #include "impexp/transfer_file.h"
@@ -17,13 +22,40 @@ namespace {
 using impexp::cli::OptionSpec;
 using impexp::cli::VerbSpec;
 
+// A value a number option cannot take; main reports it in one line of its own words.
+struct BadNumber : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Checks the text of number option `spec` before the parser converts it: a whole number
+// of the option's type within its bounds, or a line saying what the option wants.
+template <typename Number>
+CLI::Validator NumberCheck(const OptionSpec& spec) {
+  std::string name = spec.names.substr(spec.names.rfind(',') + 1);
+  std::string wants = spec.wants.empty() ? "a whole number" : spec.wants;
+  return CLI::Validator(
+      [name, wants, least = spec.least, most = spec.most](std::string& text) -> std::string {
+        Number value{};
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        bool fits = error == std::errc{} && end == text.data() + text.size();
+        if (fits && least) fits = static_cast<Number>(*least) <= value;
+        if (fits && most) fits = value <= static_cast<Number>(*most);
+        if (!fits) throw BadNumber(name + " wants " + wants + ", not '" + text + "'");
+        return {};
+      },
+      "");
+}
+
 // An option of a verb as the parser takes it; `given` pairs are filled after parsing.
 CLI::Option* AddOption(CLI::App& sub, OptionSpec& spec,
                        std::vector<std::pair<CLI::Option*, bool*>>& given) {
   CLI::Option* option = std::visit(
       [&](auto* target) -> CLI::Option* {
-        if constexpr (std::is_same_v<decltype(target), bool*>)
+        using Target = std::remove_pointer_t<decltype(target)>;
+        if constexpr (std::is_same_v<Target, bool>)
           return sub.add_flag(spec.names, *target, spec.help);
+        else if constexpr (std::is_integral_v<Target>)
+          return sub.add_option(spec.names, *target, spec.help)->check(NumberCheck<Target>(spec));
         else
           return sub.add_option(spec.names, *target, spec.help);
       },
@@ -32,7 +64,6 @@ CLI::Option* AddOption(CLI::App& sub, OptionSpec& spec,
   if (spec.required) option->required();
   if (spec.show_default) option->capture_default_str();
   if (spec.existing_file) option->check(CLI::ExistingFile);
-  if (spec.non_negative) option->check(CLI::NonNegativeNumber);
   if (!spec.choices.empty()) option->check(CLI::IsMember(spec.choices));
   if (spec.given) given.emplace_back(option, spec.given);
   return option;
@@ -80,34 +111,54 @@ void AddVerb(CLI::App& app, VerbSpec& verb, const VerbSpec*& chosen,
   sub->callback([&verb, &chosen] { chosen = &verb; });
 }
 
-// Edits (insertions, deletions, substitutions, swaps of neighbours) between two names.
-size_t EditDistance(const std::string& a, const std::string& b) {
-  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
-  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
-  for (size_t i = 1; i <= a.size(); ++i)
-    for (size_t j = 1; j <= b.size(); ++j) {
-      d[i][j] = std::min(
-          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+// A verb's long option names, as written on the command line.
+std::vector<std::string> LongOptionNames(const VerbSpec& verb) {
+  std::vector<std::string> names{"--help"};
+  for (const OptionSpec& spec : verb.options)
+    for (size_t start = 0; start < spec.names.size();) {
+      size_t end = std::min(spec.names.find(',', start), spec.names.size());
+      std::string name = spec.names.substr(start, end - start);
+      if (name.starts_with("--")) names.push_back(name);
+      start = end + 1;
     }
-  return d[a.size()][b.size()];
+  return names;
 }
 
-// The verb a misspelt one most likely meant, or "" when none is close.
-std::string ClosestVerb(const std::string& word, const std::vector<VerbSpec>& verbs) {
-  std::string best;
-  size_t best_distance = word.size() <= 4 ? 1 : 2;
-  for (const VerbSpec& verb : verbs) {
-    if (verb.name.starts_with(word) && word.size() >= 2) return verb.name;  // a prefix
-    size_t distance = EditDistance(word, verb.name);
-    if (distance <= best_distance) {
-      best = verb.name;
-      best_distance = distance;
-    }
+// The first `--option` of `args` (a verb's arguments) that `verb` does not take, with
+// the option it most likely meant; nullopt when every one is known.
+std::optional<std::pair<std::string, std::string>> UnknownOption(
+    const VerbSpec& verb, const std::vector<std::string>& args) {
+  std::vector<std::string> known = LongOptionNames(verb);
+  for (const std::string& arg : args) {
+    if (arg == "--") break;  // what follows is values only
+    if (!arg.starts_with("--")) continue;
+    std::string name = arg.substr(0, arg.find('='));
+    if (std::find(known.begin(), known.end(), name) != known.end()) continue;
+    std::vector<std::string> bare;
+    for (const std::string& k : known) bare.push_back(k.substr(2));
+    std::string guess = impexp::cli::ClosestName(name.substr(2), bare);
+    return std::pair{name, guess.empty() ? guess : "--" + guess};
   }
-  return best;
+  return std::nullopt;
+}
+
+std::vector<std::string> VerbNames(const std::vector<VerbSpec>& verbs) {
+  std::vector<std::string> names;
+  for (const VerbSpec& verb : verbs) names.push_back(verb.name);
+  return names;
+}
+
+const VerbSpec* FindVerb(const std::vector<VerbSpec>& verbs, const std::string& name) {
+  for (const VerbSpec& verb : verbs)
+    if (verb.name == name) return &verb;
+  return nullptr;
+}
+
+int RefuseUnknownVerb(const std::string& word, const std::vector<VerbSpec>& verbs) {
+  std::string guess = impexp::cli::ClosestName(word, VerbNames(verbs));
+  std::cerr << "impexp: unknown verb '" << impexp::ado::RedactMessage(word) << "'"
+            << (guess.empty() ? "" : "; did you mean '" + guess + "'?") << " (see impexp --help)\n";
+  return impexp::cli::kExitUsage;
 }
 
 }  // namespace
@@ -121,24 +172,28 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", "impexp " + impexp::transfer::ImpexpVersion());
   app.footer(
       "\nExample:\n  impexp transfer --from source.db --to target.db --class 1\n\n"
-      "Every verb takes --help.");
+      "Every verb takes --help; impexp help VERB says the same.");
   const VerbSpec* chosen = nullptr;
   std::vector<std::pair<CLI::Option*, bool*>> given;
   for (VerbSpec& verb : verbs) AddVerb(app, verb, chosen, given);
 
-  if (argc > 1 && argv[1][0] != '-') {
-    try {
-      app.get_subcommand(argv[1]);
-    } catch (const CLI::OptionNotFound&) {
-      std::string guess = ClosestVerb(argv[1], verbs);
-      std::cerr << "impexp: unknown verb '" << impexp::ado::RedactMessage(argv[1]) << "'"
-                << (guess.empty() ? "" : "; did you mean '" + guess + "'?")
-                << " (see impexp --help)\n";
-      return kExitUsage;
-    }
+  // `impexp help VERB` is `impexp VERB --help`; `impexp help` alone is `impexp --help`.
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "help") {
+    args.erase(args.begin());
+    if (!args.empty() && args[0] == "help") args.clear();
+    if (args.size() > 1) args.resize(1);
+    args.push_back("--help");
+  }
+  const VerbSpec* named = nullptr;
+  if (!args.empty() && args[0][0] != '-') {
+    named = FindVerb(verbs, args[0]);
+    if (!named) return RefuseUnknownVerb(args[0], verbs);
   }
   try {
-    app.parse(argc, argv);
+    // The parser takes its arguments last first.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    app.parse(reversed);
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {
@@ -146,8 +201,23 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
+    // A misspelt option is the cause of whatever else the parser found wrong (a
+    // required option missing, an argument left over), so it is named first.
+    const std::string see =
+        named ? " (see impexp " + named->name + " --help)\n" : " (see impexp --help)\n";
+    if (auto unknown =
+            named ? UnknownOption(*named, {args.begin() + 1, args.end()}) : std::nullopt) {
+      std::cerr << "impexp: " << named->name << " has no option "
+                << impexp::ado::RedactMessage(unknown->first)
+                << (unknown->second.empty() ? "" : "; did you mean " + unknown->second + "?")
+                << see;
+      return kExitUsage;
+    }
     // The parser quotes what it could not place, which may be a connection string.
-    std::cerr << "impexp: " << impexp::ado::RedactMessage(e.what()) << " (see impexp --help)\n";
+    std::cerr << "impexp: " << impexp::ado::RedactMessage(e.what()) << see;
+    return kExitUsage;
+  } catch (const BadNumber& e) {
+    std::cerr << "impexp: " << impexp::ado::RedactMessage(e.what()) << '\n';
     return kExitUsage;
   }
   for (auto& [option, flag] : given) *flag = option->count() > 0;

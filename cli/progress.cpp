@@ -47,25 +47,31 @@ Progress::Progress(bool enabled)
       started_(std::chrono::steady_clock::now()),
       last_(started_) {}
 
-void Progress::Update(const std::string& what, int64_t done, int64_t total) {
+void Progress::Update(const std::string& what, int64_t done, int64_t total, int64_t overall_done,
+                      int64_t overall_total) {
   if (!enabled_ || total <= 0) return;
+  if (overall_total <= 0) {
+    overall_done = done;
+    overall_total = total;
+  }
   auto now = std::chrono::steady_clock::now();
   double elapsed = std::chrono::duration<double>(now - started_).count();
-  double rate = elapsed > 0 ? static_cast<double>(done) / elapsed : 0;
-  double left = rate > 0 ? static_cast<double>(total - done) / rate : 0;
-  bool settled = EstimateSettled(elapsed, done, total);
+  double rate = elapsed > 0 ? static_cast<double>(overall_done) / elapsed : 0;
+  double left = rate > 0 ? static_cast<double>(overall_total - overall_done) / rate : 0;
+  bool settled = EstimateSettled(elapsed, overall_done, overall_total);
   if (terminal_) {
-    if (done < total && now - last_ < std::chrono::milliseconds(100)) return;
+    if (overall_done < overall_total && now - last_ < std::chrono::milliseconds(100)) return;
     constexpr int kWidth = 30;
-    int filled = static_cast<int>(kWidth * done / total);
+    int filled = static_cast<int>(kWidth * overall_done / overall_total);
     fmt::print(stderr, "\r[{}{}] {:<20} {}/{}{}\x1b[K",
                std::string(static_cast<size_t>(filled), '#'),
                std::string(static_cast<size_t>(kWidth - filled), '-'), what, done, total,
                settled ? fmt::format(" {:.0f} rows/s {} left", rate, Duration(left)) : "");
     drawn_ = true;
   } else {
-    int decile = static_cast<int>(10 * done / total);
-    if (decile == last_decile_ && now - last_ < std::chrono::seconds(10)) return;
+    // A line at each tenth of the whole work, when a kind is done, and every ten seconds.
+    int decile = static_cast<int>(10 * overall_done / overall_total);
+    if (done < total && decile == last_decile_ && now - last_ < std::chrono::seconds(10)) return;
     last_decile_ = decile;
     fmt::print(stderr, "progress: {} {}/{}{}\n", what, done, total,
                settled ? fmt::format(" ({:.0f} rows/s, {} left)", rate, Duration(left)) : "");

@@ -18,8 +18,11 @@ namespace impexp::cli {
 class Progress {
  public:
   explicit Progress(bool enabled = true);
-  // `what` names the current kind of work; `done` of `total` units are finished.
-  void Update(const std::string& what, int64_t done, int64_t total);
+  // `what` names the current kind of work; `done` of its `total` units are finished.
+  // When the kind is one part of the work, `overall_done` of `overall_total` fill the
+  // bar and give the rate and the time left.
+  void Update(const std::string& what, int64_t done, int64_t total, int64_t overall_done = -1,
+              int64_t overall_total = -1);
   // Ends the bar's line (on a terminal).
   void Finish();
 

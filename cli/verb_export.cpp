@@ -70,7 +70,10 @@ VerbSpec ExportVerb() {
   verb.Add("--from", &o->from, "Source database file, or a property/connection string")
       .Value("DB")
       .Required();
-  verb.Add("--class", &o->payroll_class, "Payroll class to export (FClsID)").Required().Value("N");
+  verb.Add("--class", &o->payroll_class, "Payroll class to export (FClsID)")
+      .Required()
+      .Value("N")
+      .ClassNumber();
   AddSectionOptions(verb, o->sections);
   verb.Add("--dep-filter", &o->dep_filter,
            "Extra SQL condition on departments (aliases a = t_pa_item, v = t_pa_ItemClsv)")

@@ -62,10 +62,11 @@ VerbSpec SampleVerb() {
   verb.Add("PATH", &o->path, "Database file to create").Required();
   verb.Add("--employees", &o->options.employees, "Number of employees")
       .ShowDefault()
-      .NonNegative()
+      .Number("a number of employees from 0 up", 0)
       .Value("N");
   verb.Add("--seed", &o->options.seed, "Seed: the same seed gives the same database")
       .ShowDefault()
+      .Number("a seed number from 0 up", 0)
       .Value("N");
   verb.Add("--force", &o->options.overwrite, "Overwrite an existing file");
   verb.Add("--messy", &o->messy,

@@ -73,10 +73,14 @@ VerbSpec ServeVerb() {
       .Value("FILE")
       .ExistingFile();
   verb.Add("--bind", &o->options.bind, "Address to listen on").Value("ADDR").ShowDefault();
-  verb.Add("--port", &o->port, "Port to listen on (0: any free port)").Value("N").ShowDefault();
+  verb.Add("--port", &o->port, "Port to listen on (0: any free port)")
+      .Value("N")
+      .ShowDefault()
+      .Number("a port number from 0 to 65535", 0, 65535);
   verb.Add("--max-body", &o->max_body_mb, "Largest request or upload, in MB")
       .Value("MB")
-      .ShowDefault();
+      .ShowDefault()
+      .Number("a size in MB from 1 to 1048576", 1, int64_t{1} << 20);
   verb.run = [o] { return RunServe(*o); };
   return verb;
 }

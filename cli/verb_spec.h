@@ -5,6 +5,7 @@
 // header is compiled once.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -20,9 +21,12 @@ struct OptionSpec {
   std::string help;
   std::string value_name;  // what the value is in --help ("DB", "FILE", "N"); the type's otherwise
   bool required = false;
-  bool show_default = false;         // print the value it starts with in --help
-  bool existing_file = false;        // the value must name a file that exists
-  bool non_negative = false;         // a number 0 or more
+  bool show_default = false;   // print the value it starts with in --help
+  bool existing_file = false;  // the value must name a file that exists
+  // A number option: what it wants, in words for the line that refuses another value
+  // ("a payroll class number from 1 up"), and its bounds.
+  std::string wants;
+  std::optional<int64_t> least, most;
   std::vector<std::string> choices;  // the value must be one of these
   std::vector<std::string> needs;    // options (by name) it cannot go without
   std::vector<std::string> excludes;
@@ -44,10 +48,15 @@ struct OptionSpec {
     existing_file = true;
     return *this;
   }
-  OptionSpec& NonNegative() {
-    non_negative = true;
+  OptionSpec& Number(std::string what, std::optional<int64_t> from,
+                     std::optional<int64_t> to = std::nullopt) {
+    wants = std::move(what);
+    least = from;
+    most = to;
     return *this;
   }
+  // A payroll class: a number from 1 up.
+  OptionSpec& ClassNumber() { return Number("a payroll class number from 1 up", 1); }
   OptionSpec& Choices(std::vector<std::string> values) {
     choices = std::move(values);
     return *this;

@@ -10,6 +10,7 @@
 #include "cli/interruption.h"
 #include "cli/progress.h"
 #include "cli/section_options.h"
+#include "cli/transfer_progress.h"
 #include "cli/verbs.h"
 #include "impexp/error.h"
 #include "impexp/transfer_engine.h"
@@ -45,7 +46,8 @@ void AddImportOptions(VerbSpec& verb, ImportOptions& o) {
       .Required();
   verb.Add("--to-class", &o.target_class, "Payroll class in the target (default: the source's)")
       .Given(&o.target_class_given)
-      .Value("N");
+      .Value("N")
+      .ClassNumber();
   verb.Add("--dry-run", &o.dry_run, "Do all the work, then roll it back: the target is unchanged");
   verb.Add("--per-call", &o.per_call,
            "Give every call its own transaction (default: one transaction, a savepoint per "
@@ -72,9 +74,7 @@ int RunPlan(transfer::PlannedRun planned, const Database& to, const ImportOption
   transfer::TransferOptions options;
   options.dry_run = o.dry_run;
   options.per_call = o.per_call;
-  options.progress = [&](const transfer::TransferProgress& p) {
-    progress.Update(transfer::RowKindName(p.kind), p.done, p.total);
-  };
+  options.progress = ShowTransferProgress(progress, planned.plan, options);
   options.stop_requested = [] { return InterruptionGuard::Requested(); };
   std::unique_ptr<StderrTrace> trace;
   if (o.trace) trace = std::make_unique<StderrTrace>();
@@ -171,7 +171,10 @@ VerbSpec TransferVerb() {
   verb.Add("--from", &o->from, "Source database file, or a property/connection string")
       .Value("DB")
       .Required();
-  verb.Add("--class", &o->source_class, "Payroll class to carry (FClsID)").Required().Value("N");
+  verb.Add("--class", &o->source_class, "Payroll class to carry (FClsID)")
+      .Required()
+      .Value("N")
+      .ClassNumber();
   AddImportOptions(verb, o->import);
   AddSectionOptions(verb, o->sections);
   verb.Add("--dep-filter", &o->dep_filter,

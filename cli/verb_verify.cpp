@@ -65,10 +65,14 @@ VerbSpec VerifyVerb() {
   verb.Add("--to", &o->to, "Target database file, or a property/connection string")
       .Value("DB")
       .Required();
-  verb.Add("--class", &o->source_class, "Payroll class in the source").Required().Value("N");
+  verb.Add("--class", &o->source_class, "Payroll class in the source")
+      .Required()
+      .Value("N")
+      .ClassNumber();
   verb.Add("--to-class", &o->target_class, "Payroll class in the target (default: the same)")
       .Given(&o->target_class_given)
-      .Value("N");
+      .Value("N")
+      .ClassNumber();
   AddSectionOptions(verb, o->sections);
   verb.run = [o] { return RunVerify(*o); };
   return verb;

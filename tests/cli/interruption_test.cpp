@@ -2,6 +2,7 @@
 // forked child, and the built command stopped mid-transfer, then run again to finish.
 #include "cli/interruption.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -28,6 +29,13 @@ namespace fs = std::filesystem;
 using impexp::testing::RunImpexp;
 using ::testing::HasSubstr;
 
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 // In a child: the first signal only asks to stop, the second ends the process by that
 // signal; the exit status names the signal as a shell does.
 TEST(InterruptionGuardTest, FirstSignalAsksToStopSecondEndsTheProcess) {
@@ -51,6 +59,41 @@ TEST(InterruptionGuardTest, FirstSignalAsksToStopSecondEndsTheProcess) {
   }
 }
 
+// The second signal says, on its way out, what the target keeps.
+TEST(InterruptionGuardTest, TheSecondSignalSaysWhatIsKept) {
+  struct Case {
+    int number;
+    int64_t kept;
+    const char* says;
+  } cases[] = {
+      {SIGINT, 4000,
+       "stopped at once: the rows committed before the first Ctrl-C are kept (4000 rows); run "
+       "the same command again to finish\n"},
+      {SIGTERM, 0, "stopped at once: nothing was written; run the same command again\n"},
+  };
+  impexp::testing::TempFolder folder;
+  const std::string err = (folder.path() / "stderr.txt").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(10);
+      InterruptionGuard guard;
+      InterruptionGuard::SetRowsKept(c.kept);
+      ::raise(c.number);
+      ::raise(c.number);
+      ::_exit(11);  // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), c.number);
+    EXPECT_EQ(Slurp(err), c.says);
+  }
+}
+
 TEST(InterruptionGuardTest, TheFormerHandlingComesBackAfterTheGuard) {
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -63,13 +106,6 @@ TEST(InterruptionGuardTest, TheFormerHandlingComesBackAfterTheGuard) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGINT);
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 class InterruptedTransferTest : public ::testing::Test {
@@ -94,14 +130,15 @@ class InterruptedTransferTest : public ::testing::Test {
     return args;
   }
 
-  // Starts `args`, waits until its progress lines show the import a fifth done (past its
-  // first commit, after 2,000 calls), sends `number`, and returns the wait status.
+  // Starts `args`, waits until its progress lines show a fifth of the employees sent
+  // (past the import's first commit, after 2,000 calls), sends `number`, and returns the
+  // wait status.
   int SignalMidImport(const std::vector<std::string>& args, int number) {
     const std::string err = Path("stderr.txt");
     int pid = impexp::testing::StartImpexp(args, err);
     EXPECT_GT(pid, 0);
     if (pid <= 0) return -1;
-    const std::regex line(R"(progress: [a-z -]+ ([0-9]+)/([0-9]+))");
+    const std::regex line(R"(progress: employee ([0-9]+)/([0-9]+))");
     auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     bool seen = false;
     while (!seen && std::chrono::steady_clock::now() < deadline) {

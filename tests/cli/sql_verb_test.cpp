@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/run_cli.h"
+#include "tests/support/run_cli_input.h"
 #include "tests/support/temp_folder.h"
 
 namespace impexp::cli {
@@ -77,6 +78,68 @@ TEST_F(SqlVerbTest, ABatchPrintsEachResultSet) {
   r = RunImpexp({"sql", db_, "select 1 a; select 2 b", "--json"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(nlohmann::json::parse(r.out), nlohmann::json::parse(R"([[{"a": 1}], [{"b": 2}]])"));
+}
+
+// A script from a file or standard input: an editor's byte-order mark is no statement,
+// lines of GO split batches as SQL Server's tools split them.
+TEST_F(SqlVerbTest, StatementsComeFromAFileOrStandardInput) {
+  const std::string script = (dir_ / "script.sql").string();
+  std::ofstream(script, std::ios::binary)
+      << "\xEF\xBB\xBFinsert into t_pa_TaxPama (FClsID,FName) values (1,'A')\r\n"
+         "go\r\n"
+         "insert into t_pa_TaxPama (FClsID,FName) values (2,'B')\n"
+         "  GO  \n"
+         "select FClsID, FName from t_pa_TaxPama order by FClsID\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string stdin_path;
+  } cases[] = {
+      {{"sql", db_, "-f", script, "--csv"}, ""},
+      {{"sql", db_, "--file=-", "--csv"}, script},
+      {{"sql", db_, "-", "--csv"}, script},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[2]);
+    auto r = impexp::testing::RunImpexpWithInput(c.args, c.stdin_path);
+    EXPECT_EQ(r.status, 0) << r.err;
+    ++run;
+    std::string expected = "FClsID,FName\r\n";
+    for (int i = 0; i < run; ++i) expected += "1,A\r\n";
+    for (int i = 0; i < run; ++i) expected += "2,B\r\n";
+    EXPECT_EQ(r.out, expected);
+  }
+  struct Refusal {
+    std::vector<std::string> args;
+    const char* says;
+  } refusals[] = {
+      {{"sql", db_, "select 1", "-f", script}, "excludes"},
+      {{"sql", db_}, "sql wants one statement text: STATEMENT, - (standard input) or -f FILE"},
+      {{"sql", db_, "-f", (dir_ / "absent.sql").string()}, "cannot read the statement file"},
+  };
+  for (const Refusal& c : refusals) {
+    auto r = RunImpexp(c.args);
+    EXPECT_EQ(r.status, 2) << c.says;
+    EXPECT_THAT(r.err, HasSubstr(c.says));
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_THAT(Sql("select count(*) n from t_pa_TaxPama"), HasSubstr("\"n\": 6"));
+}
+
+// CSV as RFC 4180 has it: a header row, CR LF after every record, a field quoted (its
+// quotes doubled) when it holds a comma, a quote or a line break; NULL an empty field.
+TEST_F(SqlVerbTest, CsvQuotesWhatItMust) {
+  auto r = RunImpexp({"sql", db_,
+                      "select 'a,b' x, 'say \"hi\"' y, N'\u603B\u90E8' z, NULL n, 'two\nlines' w, "
+                      "-2 v; select 1 a",
+                      "--csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "x,y,z,n,w,v\r\n"
+            "\"a,b\",\"say \"\"hi\"\"\",\u603B\u90E8,,\"two\nlines\",-2\r\n"
+            "\r\n"
+            "a\r\n"
+            "1\r\n");
 }
 
 // A result's columns may be unnamed (an expression without an alias) or share a name;

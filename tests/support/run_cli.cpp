@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/run_cli_input.h"
+
 extern char** environ;
 
 namespace impexp::testing {
@@ -24,7 +26,9 @@ std::string ReadAll(int fd) {
 }
 }  // namespace
 
-CliResult RunImpexp(const std::vector<std::string>& args) {
+CliResult RunImpexp(const std::vector<std::string>& args) { return RunImpexpWithInput(args, ""); }
+
+CliResult RunImpexpWithInput(const std::vector<std::string>& args, const std::string& stdin_path) {
   CliResult result;
   // stderr goes to a file so that a large stdout can never block on a full stderr pipe.
   char err_path[] = "/tmp/impexp_cli_err_XXXXXX";
@@ -43,6 +47,8 @@ CliResult RunImpexp(const std::vector<std::string>& args) {
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err_fd, STDERR_FILENO);
   posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
+  if (!stdin_path.empty())
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, stdin_path.c_str(), O_RDONLY, 0);
   pid_t pid;
   int rc = posix_spawn(&pid, IMPEXP_CLI, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

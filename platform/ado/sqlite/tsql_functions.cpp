@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "impexp/decimal.h"
+#include "platform/ado/sqlite/catalog_functions.h"
 #include "platform/ado/sqlite/sqlite_api.h"
 #include "platform/ado/sqlite/tsql_semantics.h"
 #include "platform/ado/sqlite/tsql_value_functions.h"
@@ -557,6 +558,7 @@ int RegisterTsqlFunctions(sqlite3* db) {
     delete rules;
   }
   if (rc == SQLITE_OK) rc = RegisterTsqlValueFunctions(db);
+  if (rc == SQLITE_OK) rc = RegisterCatalogFunctions(db);
   return rc;
 }
 

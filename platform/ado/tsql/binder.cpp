@@ -5,6 +5,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/ado/tsql/system_views.h"
 #include "platform/ado/tsql/typer.h"
 #include "platform/text/strings.h"
 
@@ -144,6 +145,9 @@ class Binder {
     const CatalogTable* table = nullptr;
     bool schema_ok = parts.size() < 2 || Same(parts[parts.size() - 2].text, "dbo");
     if (schema_ok && parts.size() <= 3) table = FindTable(parts.back().text);
+    if (!table && parts.size() >= 2 && parts.size() <= 3)
+      if (const SystemView* view = FindSystemView(parts[parts.size() - 2].text, parts.back().text))
+        table = &view->table;
     if (!table) Refuse(208, "Invalid object name '" + WrittenName(name) + "'.", name);
     analysis_.tables[&name] = table;
     return *table;

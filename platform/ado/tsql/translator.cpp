@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ado/tsql/system_views.h"
 #include "platform/ado/tsql/typer.h"
 #include "platform/text/strings.h"
 
@@ -290,8 +291,25 @@ class Translator {
     return TypeCode(analysis_.TypeOf(node));
   }
 
-  // [schema.]table: SQLite knows the table alone (the schema is dbo, or the binder refused).
-  void TableName(const Node& name) { Name(name.children.back().text); }
+  // [schema.]table changed or named in FROM: SQLite knows the table alone (the schema is
+  // dbo, or the binder refused); a catalog view takes no change.
+  void TableName(const Node& name) {
+    if (ViewOf(name)) NotCarried(name, "a change to a catalog view");
+    Name(name.children.back().text);
+  }
+
+  // The catalog view (system_views.h) that table name `name` was bound to, or nullptr.
+  const SystemView* ViewOf(const Node& name) const {
+    auto it = analysis_.tables.find(&name);
+    return it == analysis_.tables.end() ? nullptr : SystemViewOf(it->second);
+  }
+
+  // A catalog view in FROM: its query under the name the statement knows it by.
+  void SystemViewSource(const Node& table, const SystemView& view) {
+    if (!value_functions_) NotCarried(table, view.schema + "." + view.table.name);
+    out_ += "(" + view.sqlite_query + ") AS ";
+    Name(table.text.empty() ? view.table.name : table.text);
+  }
 
   // --- queries --------------------------------------------------------------------
 
@@ -402,6 +420,8 @@ class Translator {
   void Source(const Node& source) {
     switch (source.kind) {
       case NodeKind::kTable:
+        if (const SystemView* view = ViewOf(source.children[0]))
+          return SystemViewSource(source, *view);
         TableName(source.children[0]);
         if (!source.text.empty()) {
           out_ += " AS ";
