@@ -37,7 +37,9 @@ class WithParentsTest : public ::testing::Test {
   // Class 1 of the source into `target`, made empty first unless `again`.
   testing::CliResult Transfer(const char* target, std::vector<std::string> more,
                               bool again = false) {
-    if (!again) EXPECT_EQ(RunImpexp({"init", Path(target), "--force"}).status, 0);
+    if (!again) {
+      EXPECT_EQ(RunImpexp({"init", Path(target), "--force"}).status, 0);
+    }
     std::vector<std::string> args{
         "transfer", "--from", Path("source.db"), "--to", Path(target), "--class", "1", "-q"};
     args.insert(args.end(), more.begin(), more.end());
