@@ -28,7 +28,7 @@ struct ExportCommand {
   SectionOptions sections;
   std::string dep_filter, emp_filter;
   std::string language = "CHS";
-  bool force = false, quiet = false, trace = false;
+  bool force = false, quiet = false, trace = false, with_parents = false;
 };
 
 int RunExport(const ExportCommand& o) {
@@ -50,8 +50,8 @@ int RunExport(const ExportCommand& o) {
   host::Runtime runtime;
   const auto counts = transfer::ExportClassToFile(
       runtime, db.dsn, o.payroll_class, sections, o.dep_filter, o.emp_filter,
-      transfer::MakeOrigin(o.payroll_class, sections.Names(), o.dep_filter, o.emp_filter),
-      o.output);
+      transfer::MakeOrigin(o.payroll_class, sections.Names(), o.dep_filter, o.emp_filter), o.output,
+      o.with_parents);
   for (const auto& [key, rows] : counts)
     fmt::print("{:<13}{:>8} row{}\n", key, rows, rows == 1 ? "" : "s");
   fmt::print("exported class {} from {} to {}\n", o.payroll_class, db.display, o.output);
@@ -82,6 +82,10 @@ VerbSpec ExportVerb() {
            "Extra SQL condition on employees (aliases a = t_pa_item, v = t_pa_ItemClsv)")
       .Value("SQL");
   verb.Add("-o,--output", &o->output, "The transfer file to write").Value("FILE").Required();
+  verb.Add("--with-parents", &o->with_parents,
+           "Also write the departments above the class's departments and employees that the "
+           "class does not hold (DepParentItem, DepParent); an import brings them as tree "
+           "nodes only");
   verb.Add("--force", &o->force, "Replace the output file when it exists");
   verb.Add("--lang", &o->language, "Interface language for a database path").ShowDefault();
   verb.Add("-q,--quiet", &o->quiet, "No progress on stderr");

@@ -8,6 +8,7 @@
 
 #include "cli/cli_support.h"
 #include "cli/interruption.h"
+#include "cli/outcome_lines.h"
 #include "cli/progress.h"
 #include "cli/section_options.h"
 #include "cli/transfer_progress.h"
@@ -27,6 +28,7 @@ struct ImportOptions {
   int32_t target_class = 0;
   bool target_class_given = false;  // otherwise the class the rows came from
   bool dry_run = false, per_call = false, quiet = false, trace = false;
+  bool strict = false, bom = false;
 };
 
 constexpr const char* kImportNotes =
@@ -34,7 +36,13 @@ constexpr const char* kImportNotes =
     "values (the target keeps its own), skipped and failed. --report writes one line per "
     "row: kind, source_id, key, target_id, result, reason, differences (each column with "
     "the source's and the target's value), warnings, code (a failed row's database code, "
-    "\"SQLite 2067\"); an id that is not known is empty.\n"
+    "\"SQLite 2067\"), name (beside a key that is a number), parent_brought_along (\"yes\" "
+    "for a department brought by --with-parents); an id that is not known is empty.\n"
+    "After the table, one line per cause of the rows skipped or failed and of the "
+    "warnings, with its count and what to do next; stderr shows the first few failed rows "
+    "of each cause (their statements only with --trace), the report every one. Exit "
+    "status 1 when a row failed, or with --strict when any row was skipped or failed or "
+    "had a warning.\n"
     "Ctrl-C (or SIGTERM) stops between two calls: what the finished calls wrote is kept "
     "(nothing under --dry-run), the summary and report cover the rows done, and running "
     "the same command again finishes the job; exit status 130 (143 for SIGTERM). A second "
@@ -54,8 +62,12 @@ void AddImportOptions(VerbSpec& verb, ImportOptions& o) {
            "call, committed every 2,000 calls)");
   verb.Add("--report", &o.report,
            "Write every row's outcome to FILE (JSON for a .json name, with the run's "
-           "details; CSV otherwise)")
+           "details; CSV for a .csv name or one without an extension)")
       .Value("FILE");
+  verb.Add("--bom", &o.bom,
+           "Start the CSV report with a UTF-8 byte-order mark, so that a spreadsheet reads "
+           "Chinese names right");
+  verb.Add("--strict", &o.strict, "Exit 1 when any row is skipped or failed or has a warning");
   verb.Add("-q,--quiet", &o.quiet, "No progress on stderr");
   verb.Add("--trace", &o.trace, "Print every statement sent to stderr");
 }
@@ -83,18 +95,17 @@ int RunPlan(transfer::PlannedRun planned, const Database& to, const ImportOption
   progress.Finish();
   report.run = std::move(planned.run);
   transfer::WriteSummary(report, std::cout);
-  for (const auto& row : report.rows)
-    if (row.result == transfer::RowResult::kFailed)
-      std::cerr << "failed: " << transfer::RowKindName(row.kind) << " " << row.key << ": "
-                << row.reason << CodeSuffix(row.database_code) << '\n';
-  if (!o.report.empty()) transfer::WriteReportFile(report, o.report);
+  std::cout.flush();
+  PrintOutcomeGroups(report, o.trace, o.report, std::cout, std::cerr);
+  if (!o.report.empty()) transfer::WriteReportFile(report, o.report, o.bom);
   if (report.interrupted) {
     std::cout.flush();
     std::cerr << "interrupted: " << report.rows.size()
               << " rows done, run the same command again to finish\n";
     return InterruptionGuard::ExitStatus();
   }
-  return report.Failed() > 0 ? kExitFailed : kExitOk;
+  if (report.Failed() > 0 || (o.strict && AnythingAmiss(report))) return kExitFailed;
+  return kExitOk;
 }
 
 struct TransferCommand {
@@ -103,6 +114,7 @@ struct TransferCommand {
   ImportOptions import;
   SectionOptions sections;
   std::string dep_filter, emp_filter;
+  bool with_parents = false;
 };
 
 int RunTransfer(const TransferCommand& o) {
@@ -122,7 +134,7 @@ int RunTransfer(const TransferCommand& o) {
     ReadingProgress reading(!o.import.quiet, "reading class " + std::to_string(o.source_class));
     return transfer::PlanFromDatabase(
         from, to, o.source_class, o.import.target_class_given ? o.import.target_class : 0, sections,
-        o.dep_filter, o.emp_filter, [&](const char* step) { reading.Step(step); });
+        o.dep_filter, o.emp_filter, [&](const char* step) { reading.Step(step); }, o.with_parents);
   }();
   return RunPlan(std::move(planned), to, o.import);
 }
@@ -183,6 +195,9 @@ VerbSpec TransferVerb() {
   verb.Add("--emp-filter", &o->emp_filter,
            "Extra SQL condition on employees (aliases a = t_pa_item, v = t_pa_ItemClsv)")
       .Value("SQL");
+  verb.Add("--with-parents", &o->with_parents,
+           "Bring the departments above the class's departments and employees that the class "
+           "does not hold, as tree nodes only: they join no payroll class in the target");
   verb.run = [o] { return RunTransfer(*o); };
   return verb;
 }

@@ -255,7 +255,8 @@ std::tuple<std::string, py::object> ImportFile(const std::string& path, const st
 std::tuple<std::string, py::object> Transfer(
     const std::string& source, const std::string& target, int32_t payroll_class, int32_t to_class,
     const std::optional<std::vector<std::string>>& section_names, const std::string& dep_filter,
-    const std::string& emp_filter, bool dry_run, bool per_call, py::object progress) {
+    const std::string& emp_filter, bool dry_run, bool per_call, py::object progress,
+    bool with_parents) {
   transfer::RequireClassNumber(payroll_class, "payroll_class");
   if (to_class != 0) transfer::RequireClassNumber(to_class, "to_class");
   const transfer::Sections sections = SectionsOf(section_names);
@@ -266,7 +267,7 @@ std::tuple<std::string, py::object> Transfer(
     transfer::RequireSourceClass(from, payroll_class);
     transfer::RequirePayrollTarget(to);
     return transfer::PlanFromDatabase(from, to, payroll_class, to_class, sections, dep_filter,
-                                      emp_filter);
+                                      emp_filter, {}, with_parents);
   }();
   return RunPlanned(std::move(planned), to, dry_run, per_call, std::move(progress));
 }
@@ -325,7 +326,7 @@ PYBIND11_MODULE(_impexp, m) {
         py::arg("dry_run"), py::arg("per_call"), py::arg("progress"));
   m.def("transfer", &Transfer, py::arg("source"), py::arg("target"), py::arg("payroll_class"),
         py::arg("to_class"), py::arg("sections"), py::arg("dep_filter"), py::arg("emp_filter"),
-        py::arg("dry_run"), py::arg("per_call"), py::arg("progress"));
+        py::arg("dry_run"), py::arg("per_call"), py::arg("progress"), py::arg("with_parents"));
   m.def("verify", &Verify, py::arg("source"), py::arg("target"), py::arg("payroll_class"),
         py::arg("to_class"), py::arg("sections"));
   m.attr("version") = transfer::ImpexpVersion();

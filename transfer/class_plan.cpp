@@ -5,6 +5,7 @@
 #include "impexp/error.h"
 #include "impexp/runtime.h"
 #include "platform/ado/connection.h"
+#include "transfer/parent_departments.h"
 #include "transfer/references.h"
 
 namespace impexp::transfer {
@@ -21,14 +22,15 @@ void RequireFilterSections(const Sections& sections, const std::string& dep_filt
 PlannedRun PlanFromDatabase(const Database& from, const Database& to, int32_t source_class,
                             int32_t target_class, const Sections& sections,
                             const std::string& dep_filter, const std::string& emp_filter,
-                            const PlanStep& step) {
+                            const PlanStep& step, bool with_parents) {
   if (target_class == 0) target_class = source_class;
   PlannedRun planned;
   {
     // The exported recordsets live in the plan; the list and the host go here.
     ClassExport exported = [&] {
       host::Runtime runtime;
-      return ExportClass(runtime, from.dsn, source_class, sections, dep_filter, emp_filter);
+      return ExportClass(runtime, from.dsn, source_class, sections, dep_filter, emp_filter,
+                         with_parents);
     }();
     if (step) step("building rows");
     planned.plan = BuildImportPlan(*exported.list, exported.references, target_class);
@@ -39,6 +41,7 @@ PlannedRun PlanFromDatabase(const Database& from, const Database& to, int32_t so
   planned.run.source_class = source_class;
   planned.run.target_class = target_class;
   planned.run.sections = sections.Names();
+  planned.run.with_parents = with_parents;
   return planned;
 }
 
@@ -76,6 +79,7 @@ PlannedRun PlanFromTransferFile(const std::string& path, const Database& to, int
   planned.run.source_class = file.origin.payroll_class;
   planned.run.target_class = target_class;
   planned.run.sections = file.origin.sections;
+  planned.run.with_parents = file.list->Exists(kParentDepartmentItems);
   return planned;
 }
 

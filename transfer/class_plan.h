@@ -31,11 +31,12 @@ void RequireFilterSections(const Sections& sections, const std::string& dep_filt
 
 // Reads `sections` of `source_class` out of `from` and builds the rows for
 // `target_class` of `to` (0: the source's class). Refuses nothing itself: the caller
-// checks the class and the databases first (refusals.h).
+// checks the class and the databases first (refusals.h). `with_parents`: the departments
+// above the class's rows come along as tree nodes (ExportClass).
 PlannedRun PlanFromDatabase(const Database& from, const Database& to, int32_t source_class,
                             int32_t target_class, const Sections& sections,
                             const std::string& dep_filter, const std::string& emp_filter,
-                            const PlanStep& step = {});
+                            const PlanStep& step = {}, bool with_parents = false);
 
 // Refuses, before the parser sees it, a file that cannot be a transfer file at all
 // (a SQLite database, an empty file, anything but JSON), saying what it is.

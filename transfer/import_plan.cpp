@@ -44,44 +44,19 @@ class PlanBuilder {
   }
 
   // Tree rows: each node merged with its detail row, sorted so that a parent number
-  // (a prefix) always comes before its children.
+  // (a prefix) always comes before its children; the nodes above the class that the
+  // export brought along are sorted in among them.
   void Tree(const RowKindInfo& kind, const Variant& target_class, RowFinisher more,
             const References& refs) {
-    auto items = Section(kind.list);
-    if (!items) return;
-    auto detail = Section(kind.detail_list);
-    std::unordered_map<int64_t, int64_t> detail_rows;
-    if (detail)
-      if (auto col = detail->FindField("FItemID")) {
-        detail_rows.reserve(static_cast<size_t>(detail->RecordCount()));
-        for (int64_t r = 0; r < detail->RecordCount(); ++r) {
-          Variant id = detail->Value(r, *col);
-          detail_rows.emplace(id.IsNull() ? 0 : id.ToInt32(), r);
-        }
-      }
-    uint32_t section =
-        AddSection(kind.kind, items, detail, [&kind, target_class, more, &refs](ImportRow& row) {
-          kinds::FinishTree(row, kind, target_class);
-          if (more) more(row, refs, target_class);
-        });
-    // Sorted by number; only the numbers are held while sorting.
-    struct Node {
-      std::string number;
-      int64_t row, detail_row;
-    };
     std::vector<Node> nodes;
-    nodes.reserve(static_cast<size_t>(items->RecordCount()));
-    ImportRow bare(kind.kind);
-    bare.source = items.get();
-    for (int64_t r = 0; r < items->RecordCount(); ++r) {
-      bare.source_row = r;
-      auto it = detail_rows.find(RowId(bare, "FItemID"));
-      nodes.push_back({RowText(bare, "FNumber"), r, it == detail_rows.end() ? -1 : it->second});
-    }
+    TreeSection(kind, kind.list, kind.detail_list, false, target_class, more, refs, nodes);
+    if (kind.ancestors_list)
+      TreeSection(kind, kind.ancestors_list, kind.ancestors_detail_list, true, target_class, more,
+                  refs, nodes);
     std::stable_sort(nodes.begin(), nodes.end(),
                      [](const Node& a, const Node& b) { return a.number < b.number; });
     plan_.entries_.reserve(plan_.entries_.size() + nodes.size());
-    for (const Node& n : nodes) plan_.entries_.push_back({section, n.row, n.detail_row});
+    for (const Node& n : nodes) plan_.entries_.push_back({n.section, n.row, n.detail_row});
   }
 
   // The rows are finished when they are sent, after the caller's references may be
@@ -92,6 +67,46 @@ class PlanBuilder {
   }
 
  private:
+  // Only the numbers are held while sorting.
+  struct Node {
+    std::string number;
+    uint32_t section;
+    int64_t row, detail_row;
+  };
+
+  // The nodes of list `key`, each with its row of `detail_key`, added to `nodes`.
+  void TreeSection(const RowKindInfo& kind, const char* key, const char* detail_key, bool ancestors,
+                   const Variant& target_class, RowFinisher more, const References& refs,
+                   std::vector<Node>& nodes) {
+    auto items = Section(key);
+    if (!items) return;
+    auto detail = Section(detail_key);
+    std::unordered_map<int64_t, int64_t> detail_rows;
+    if (detail)
+      if (auto col = detail->FindField("FItemID")) {
+        detail_rows.reserve(static_cast<size_t>(detail->RecordCount()));
+        for (int64_t r = 0; r < detail->RecordCount(); ++r) {
+          Variant id = detail->Value(r, *col);
+          detail_rows.emplace(id.IsNull() ? 0 : id.ToInt32(), r);
+        }
+      }
+    uint32_t section = AddSection(kind.kind, items, detail,
+                                  [&kind, target_class, more, &refs, ancestors](ImportRow& row) {
+                                    kinds::FinishTree(row, kind, target_class);
+                                    if (more) more(row, refs, target_class);
+                                    row.parent_brought_along = ancestors;
+                                  });
+    nodes.reserve(nodes.size() + static_cast<size_t>(items->RecordCount()));
+    ImportRow bare(kind.kind);
+    bare.source = items.get();
+    for (int64_t r = 0; r < items->RecordCount(); ++r) {
+      bare.source_row = r;
+      auto it = detail_rows.find(RowId(bare, "FItemID"));
+      nodes.push_back(
+          {RowText(bare, "FNumber"), section, r, it == detail_rows.end() ? -1 : it->second});
+    }
+  }
+
   std::shared_ptr<const ado::Recordset> Section(std::string_view key) const {
     return list_.GetValue(key).AsObjectOf<ado::Recordset>();
   }
@@ -145,6 +160,13 @@ void ImportRow::Add(const char* name, com::Variant value) {
       return;
     }
   added.emplace_back(name, std::move(value));
+}
+
+std::string ImportRow::Name() const {
+  com::Variant value = Value("FName");
+  if (value.IsNull() || value.IsEmpty() || value.type() == com::VarType::kObject) return {};
+  std::string name = value.ToText();
+  return key.find(name) == std::string::npos ? name : std::string();
 }
 
 ImportRow ImportPlan::Row(size_t i) const {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "component/frame/payroll_names.h"
+#include "transfer/parent_departments.h"
 #include "transfer/row_kind_functions.h"
 
 namespace impexp::transfer {
@@ -83,6 +84,8 @@ std::vector<RowKindInfo> Table() {
        .detail_list = "Dep",
        .detail_table = "t_pa_Department",
        .item_class = frame::kItemClassDepartment,
+       .ancestors_list = kParentDepartmentItems,
+       .ancestors_detail_list = kParentDepartments,
        .import = {.with_columns = &PaImpExpUpdate::SaveImpDepData},
        .key_columns = {"FNumber"},
        .copied_columns = TreeColumns({"FNote"}),

@@ -85,6 +85,10 @@ struct RowKindInfo {
   const char* detail_list = nullptr;
   const char* detail_table = nullptr;
   int32_t item_class = 0;  // tree rows: the item class of their nodes; 0 for other kinds
+  // Tree rows: the list keys of the nodes above the class's rows that are not part of the
+  // class, when the export brought them (and their detail rows); sent as nodes only.
+  const char* ancestors_list = nullptr;
+  const char* ancestors_detail_list = nullptr;
   ImportMethod import = {};
   std::vector<const char*> key_columns = {};
   KeyMatch key_match = KeyMatch::kCollation;

@@ -10,10 +10,12 @@
 #include "component/import/null_values.h"
 #include "component/import/sql_text.h"
 #include "impexp/error.h"
+#include "impexp/object_context.h"
 #include "impexp/pa_imp_exp_update.h"
 #include "impexp/runtime.h"
 #include "impexp/service_object.h"
 #include "platform/ado/connection.h"
+#include "transfer/outcome_groups.h"
 #include "transfer/row_columns.h"
 #include "transfer/row_kinds.h"
 #include "transfer/target_probe.h"
@@ -103,6 +105,8 @@ class Engine {
     out.kind = row.kind;
     out.source_id = row.source_id;
     out.key = row.key;
+    out.name = row.Name();
+    out.parent_brought_along = row.parent_brought_along;
     out.warnings = row.warnings;
     if (!row.skip_reason.empty()) {
       out.result = RowResult::kSkipped;
@@ -114,19 +118,29 @@ class Engine {
       auto it = unwritten_.find({row.kind, row.parent_key});
       if (it != unwritten_.end()) {
         out.result = RowResult::kSkipped;
-        out.reason = "parent " + row.parent_key + " was " + it->second;
-        unwritten_.emplace(std::pair{row.kind, row.key}, "skipped");
+        out.reason = ParentNotWrittenReason(row.parent_key, it->second);
+        unwritten_.emplace(std::pair{row.kind, row.key}, RowResult::kSkipped);
         return out;
       }
     }
     std::shared_ptr<tovan::Dictionary> values = row.Values();
     const tovan::Dictionary& d = *values;
+    if (row.parent_brought_along)
+      if (auto present = probe_.FirstRow(kind.lookup.id_by_name + Quoted(row.key) + "'")) {
+        // A node that is there already is left as it is: the import would make it a
+        // member of the class.
+        out.target_id = present->GetValue("FItemID").ToInt32();
+        out.differences = Differences(kind, row, d, out.target_id);
+        out.result = out.differences.empty() ? RowResult::kPresent : RowResult::kDifferent;
+        return out;
+      }
     Call(kind, row, d);
     const importing::ImportOutcome& outcome = updater_.last_outcome();
     out.target_id = outcome.target_id;
     switch (outcome.kind) {
       case OutcomeKind::kWritten:
         out.result = RowResult::kCreated;
+        if (row.parent_brought_along) LeaveClass(kind, d, outcome.target_id);
         if (kind.import.adds_column) probe_.Forget();
         try {
           AddTargetWarnings(kind, d, out);
@@ -144,7 +158,7 @@ class Engine {
         break;
       case OutcomeKind::kMissingParent:
         out.result = RowResult::kSkipped;
-        out.reason = "parent " + row.parent_key + " is not in the target";
+        out.reason = ParentMissingReason(row.parent_key);
         break;
       case OutcomeKind::kFailed:
       case OutcomeKind::kNone:
@@ -158,8 +172,7 @@ class Engine {
       lost_properties_[row.item_class].push_back({Text(d, "FSQLColumnName"), Text(d, "FName")});
     if (out.result == RowResult::kCreated && kind.tree()) AddLostValueWarnings(row, d, out);
     if (kind.tree() && (out.result == RowResult::kSkipped || out.result == RowResult::kFailed))
-      unwritten_.emplace(std::pair{row.kind, row.key},
-                         out.result == RowResult::kFailed ? "failed" : "skipped");
+      unwritten_.emplace(std::pair{row.kind, row.key}, out.result);
     return out;
   }
 
@@ -191,6 +204,21 @@ class Engine {
 
   bool TargetHas(const std::string& sql) { return probe_.Exists(sql); }
 
+  // The department import makes every node it writes a member of the class; a node
+  // brought only to hold the tree gives that membership up again, in the same
+  // transaction, so that the target's class holds what the source's holds.
+  void LeaveClass(const RowKindInfo& kind, const tovan::Dictionary& d, int64_t target_id) {
+    const std::string sql =
+        "delete from t_PA_ItemClsV where FClsID=" + std::to_string(d.GetValue("FClsID").ToInt32()) +
+        " and FItemClassID=" + std::to_string(kind.item_class) +
+        " and FItemID=" + std::to_string(target_id);
+    runtime_.Call(kRequired, [&] {
+      ado::Connection::Open(ConnectStringOf(dsn_))->Execute(sql);
+      com::GetObjectContext().SetComplete();
+    });
+    probe_.Forget();
+  }
+
   // A created row keeps no value of a property whose description could not be imported:
   // each such value that was not NULL is named.
   void AddLostValueWarnings(const ImportRow& row, const tovan::Dictionary& d, RowOutcome& out) {
@@ -211,8 +239,7 @@ class Engine {
       std::string name = Text(d, link.name_column);
       if (importing::IsBlank(name)) continue;
       if (!TargetHas(KindOf(link.points_at).lookup.id_by_name + Quoted(name) + "'"))
-        out.warnings.push_back(std::string(RowKindName(link.points_at)) + " " + name +
-                               " is not in the target; linked as none");
+        out.warnings.push_back(LinkedAsNoneWarning(link.points_at, name));
     }
   }
 
@@ -288,7 +315,7 @@ class Engine {
   TargetProbe probe_;
   std::map<int32_t, std::string> extend_;
   std::map<int32_t, std::vector<std::pair<std::string, std::string>>> property_columns_;
-  std::map<std::pair<RowKind, std::string>, std::string> unwritten_;  // tree key -> why
+  std::map<std::pair<RowKind, std::string>, RowResult> unwritten_;  // tree key -> why
   // Item class -> (source column, name) of the property descriptions that were not imported.
   std::map<int32_t, std::vector<std::pair<std::string, std::string>>> lost_properties_;
 };

@@ -12,6 +12,8 @@
 #include "platform/host/folder_file.h"
 #include "platform/text/strings.h"
 #include "platform/text/utf8.h"
+#include "transfer/database_name.h"
+#include "transfer/outcome_groups.h"
 #include "transfer/report_output.h"
 
 namespace impexp::transfer {
@@ -101,6 +103,22 @@ std::string ClassText(const RunDescription& run) {
 
 }  // namespace
 
+nlohmann::ordered_json GroupsJson(const TransferReport& report) {
+  nlohmann::ordered_json groups = nlohmann::ordered_json::array();
+  for (const OutcomeGroup& g : GroupOutcomes(report)) {
+    nlohmann::ordered_json facts = nlohmann::ordered_json::array();
+    for (const auto& fact : g.facts) facts.push_back(JsonSafe(fact));
+    groups.push_back({{"outcome", GroupOutcomeName(g.outcome)},
+                      {"kind", RowKindName(g.kind)},
+                      {"count", g.count},
+                      {"facts", std::move(facts)},
+                      {"what", JsonSafe(g.what)},
+                      {"next_step", JsonSafe(g.next_step)},
+                      {"line", JsonSafe(g.Line())}});
+  }
+  return groups;
+}
+
 const char* RowResultName(RowResult result) {
   switch (result) {
     case RowResult::kCreated:
@@ -178,7 +196,18 @@ void WriteSummary(const TransferReport& report, std::ostream& out) {
                      report.interrupted ? " (interrupted)" : "");
 }
 
+bool IsJsonReportPath(const std::string& path) {
+  // A name without an extension stays a CSV report, as it always was.
+  std::string extension = text::AsciiLower(std::filesystem::path(path).extension().string());
+  if (extension == ".json") return true;
+  if (extension.empty() || extension == ".csv") return false;
+  throw UsageError("the report " + path +
+                   " cannot be written: a report is a CSV file (.csv) or a JSON file (.json); "
+                   "name it so");
+}
+
 void CheckReportPath(const std::string& path) {
+  IsJsonReportPath(path);
   // Opened for appending, so that an existing report stays as it is until the run
   // writes its own; a file this check created is removed again.
   bool existed = std::filesystem::exists(path);
@@ -205,6 +234,8 @@ std::string ReportJson(const TransferReport& report) {
                                   {"key", JsonSafe(r.key)},
                                   {"target_id", IdJson(r.target_id)},
                                   {"result", RowResultName(r.result)}};
+    if (!r.name.empty()) row["name"] = JsonSafe(r.name);
+    if (r.parent_brought_along) row["parent_brought_along"] = true;
     if (!r.reason.empty()) row["reason"] = JsonSafe(r.reason);
     if (std::string code = r.database_code.Text(); !code.empty()) row["code"] = code;
     if (!r.differences.empty()) {
@@ -229,6 +260,7 @@ std::string ReportJson(const TransferReport& report) {
                                      {"source_class", run.source_class},
                                      {"target_class", run.target_class},
                                      {"sections", run.sections},
+                                     {"with_parents", run.with_parents},
                                      {"mode", report.Mode()},
                                      {"dry_run", report.dry_run},
                                      {"interrupted", report.interrupted},
@@ -236,15 +268,20 @@ std::string ReportJson(const TransferReport& report) {
                                      {"finished_at", UtcText(report.finished)},
                                      {"seconds", report.seconds},
                                      {"counts", std::move(counts)},
+                                     {"groups", GroupsJson(report)},
                                      {"rows", std::move(rows)}};
   return document.dump(1);
 }
 
-void WriteReport(const TransferReport& report, bool json, std::ostream& file) {
+void WriteReport(const TransferReport& report, bool json, std::ostream& file, bool bom) {
   if (json) {
     file << ReportJson(report) << '\n';
   } else {
-    file << "kind,source_id,key,target_id,result,reason,differences,warnings,code\n";
+    // The columns added since the first version come last, so that readers by position
+    // keep working.
+    if (bom) file << "\xEF\xBB\xBF";
+    file << "kind,source_id,key,target_id,result,reason,differences,warnings,code,name,"
+            "parent_brought_along\n";
     for (const auto& r : report.rows) {
       std::vector<std::string> differences;
       for (const auto& d : r.differences) differences.push_back(DifferenceText(d));
@@ -252,17 +289,18 @@ void WriteReport(const TransferReport& report, bool json, std::ostream& file) {
            << ',' << IdText(r.target_id) << ',' << RowResultName(r.result) << ','
            << CsvField(r.reason) << ',' << CsvField(fmt::format("{}", fmt::join(differences, "; ")))
            << ',' << CsvField(fmt::format("{}", fmt::join(r.warnings, "; "))) << ','
-           << CsvField(r.database_code.Text()) << '\n';
+           << CsvField(r.database_code.Text()) << ',' << CsvField(r.name) << ','
+           << (r.parent_brought_along ? "yes" : "") << '\n';
     }
   }
 }
 
-void WriteReportFile(const TransferReport& report, const std::string& path) {
+void WriteReportFile(const TransferReport& report, const std::string& path, bool bom) {
+  const bool json = IsJsonReportPath(path);
   // Written whole to a temporary file beside it and renamed, so that a failure never
   // leaves an empty or partial report where an earlier one was.
   try {
-    host::WriteFileAt(
-        path, true, [&](std::ostream& out) { WriteReport(report, path.ends_with(".json"), out); });
+    host::WriteFileAt(path, true, [&](std::ostream& out) { WriteReport(report, json, out, bom); });
   } catch (const host::FolderFileError& e) {
     throw com::Error(com::kErrInvalidArgument, "impexp.report",
                      "cannot write the report file " + path + ": " + e.reason());

@@ -144,7 +144,9 @@ ExportedSide ReadSide(const std::string& dsn, int32_t payroll_class, int32_t tar
                       const Sections& sections, bool is_target) {
   host::Runtime runtime;
   ExportedSide side;
-  side.exported = ExportClass(runtime, dsn, payroll_class, sections);
+  // The target's rows come with the departments above them that are not part of the
+  // class: the import finds a parent or a linked department anywhere in the tree.
+  side.exported = ExportClass(runtime, dsn, payroll_class, sections, {}, {}, is_target);
   side.rows = BuildImportPlan(*side.exported.list, side.exported.references, target_class);
   side.properties = PropertyNamesOf(*side.exported.list);
   if (!is_target) return side;
@@ -172,7 +174,10 @@ class TargetIndex {
     for (size_t i = 0; i < rows.size(); ++i) {
       const ImportRow row = rows.Row(i);
       std::string key = MatchKeyOf(row);
-      if (!key.empty()) rows_.emplace(std::pair{row.kind, std::move(key)}, i);
+      if (row.parent_brought_along)
+        nodes_.insert({row.kind, std::move(key)});
+      else if (!key.empty())
+        rows_.emplace(std::pair{row.kind, std::move(key)}, i);
       // The names that links match, of the kinds that links point at.
       if (const char* column = KindOf(row.kind).lookup.name_column) {
         Variant name = row.Value(column);
@@ -186,12 +191,17 @@ class TargetIndex {
     if (found == rows_.end()) return std::nullopt;
     return found->second;
   }
+  // A row of the class, or a node above them outside it.
+  bool HasNode(RowKind kind, const std::string& key) const {
+    return rows_.count({kind, key}) > 0 || nodes_.count({kind, key}) > 0;
+  }
   bool Holds(const RowLink& link, std::string_view name) const {
     return names_.count({link.points_at, MatchKey(name)}) > 0;
   }
 
  private:
   std::map<std::pair<RowKind, std::string>, size_t> rows_;
+  std::set<std::pair<RowKind, std::string>> nodes_;  // outside the class
   std::set<std::pair<RowKind, std::string>> names_;
 };
 
@@ -237,7 +247,7 @@ VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
     if (kind.tree() && !row.parent_key.empty()) {
       std::pair parent{row.kind, MatchKey(row.parent_key) + '\x1f'};
       if (unreachable.count(parent) ||
-          (!first_of_key.count(parent) && !index.Find(row.kind, parent.second))) {
+          (!first_of_key.count(parent) && !index.HasNode(row.kind, parent.second))) {
         unmatched("parent " + row.parent_key + " is not in the target");
         continue;
       }

@@ -188,7 +188,7 @@ transfer::TransferFile ReadTransferIn(const Places& places, const std::string& n
 // or read a transfer file from the data folder.
 std::function<transfer::ImportPlan(transfer::RunDescription&)> PlanMaker(
     const ApiContext& context, const PlaceName& source, int32_t source_class, int32_t target_class,
-    const transfer::Sections& sections, std::string& source_label) {
+    const transfer::Sections& sections, bool with_parents, std::string& source_label) {
   if (source.kind == "transfer") {
     context.places.folder().Open(source.name);  // refused now rather than on the worker
     source_label = source.name;
@@ -203,10 +203,11 @@ std::function<transfer::ImportPlan(transfer::RunDescription&)> PlanMaker(
   Database db = context.places.Resolve(source);
   RequireClass(db, source_class);
   source_label = db.label;
-  return [dsn = db.dsn, source_class, target_class, sections](transfer::RunDescription&) {
+  return [dsn = db.dsn, source_class, target_class, sections,
+          with_parents](transfer::RunDescription&) {
     transfer::ClassExport exported = [&] {
       host::Runtime runtime;
-      return transfer::ExportClass(runtime, dsn, source_class, sections);
+      return transfer::ExportClass(runtime, dsn, source_class, sections, {}, {}, with_parents);
     }();
     return transfer::BuildImportPlan(*exported.list, exported.references, target_class);
   };
@@ -224,6 +225,14 @@ size_t CountAt(const json& request, const char* key, size_t fallback) {
   return std::stoul(text);
 }
 
+// A true/false of the request, false when it is not given.
+bool FlagAt(const json& request, const char* key) {
+  auto found = request.find(key);
+  if (found == request.end() || found->is_null()) return false;
+  if (!found->is_boolean()) throw WebError(400, std::string("\"") + key + "\" is true or false");
+  return found->get<bool>();
+}
+
 // A text of the request, "" when it is not given.
 std::string TextAt(const json& request, const char* key) {
   auto found = request.find(key);
@@ -235,10 +244,12 @@ bool Contains(const std::string& text, const std::string& needle) {
   return text::AsciiLower(text).find(text::AsciiLower(needle)) != std::string::npos;
 }
 
-// The report as the command's --report writes it, for a download.
+// The report as the command's --report writes it, for a download; a CSV always with a
+// byte-order mark, as a spreadsheet on Chinese Windows reads one without it in the
+// system's code page.
 std::string ReportText(const transfer::TransferReport& report, const std::string& extension) {
   std::ostringstream text;
-  transfer::WriteReport(report, extension == ".json", text);
+  transfer::WriteReport(report, extension == ".json", text, /*bom=*/true);
   return text.str();
 }
 
@@ -338,8 +349,10 @@ ApiReply StartJob(ApiContext& context, const json& body) {
     request.target_class = ClassAt(body, "target_class", request.source_class);
     CensusOf(target);  // refuses a target without the payroll tables
     transfer::Sections sections = SectionsAt(body);
+    // Departments above the class's rows come along as tree nodes only (from a database).
+    const bool with_parents = source.kind != "transfer" && FlagAt(body, "with_parents");
     request.make_plan = PlanMaker(context, source, request.source_class, request.target_class,
-                                  sections, request.source_label);
+                                  sections, with_parents, request.source_label);
     request.target_label = target.label;
     request.target_key = target.key;
     request.target_dsn = target.dsn;
@@ -351,6 +364,7 @@ ApiReply StartJob(ApiContext& context, const json& body) {
     request.run.source_class = request.source_class;
     request.run.target_class = request.target_class;
     if (source.kind != "transfer") request.run.sections = sections.Names();
+    request.run.with_parents = with_parents;
     return context.jobs.Start(std::move(request))->Status();
   });
 }

@@ -8,6 +8,7 @@
 #include "impexp/error.h"
 #include "impexp/transfer_engine.h"
 #include "platform/ado/connection_string.h"
+#include "transfer/report_output.h"
 #include "web/places.h"
 #include "web/web_error.h"
 
@@ -25,16 +26,6 @@ nlohmann::json TotalsJson(const transfer::KindTotals& t) {
   return {{"created", t.created}, {"present", t.present}, {"different", t.different},
           {"skipped", t.skipped}, {"failed", t.failed},   {"warnings", t.warnings},
           {"rows", t.rows()}};
-}
-
-// The name people know a row by, when its key is a number: departments, employees,
-// banks and codes carry one in "FName".
-std::string NameIn(const transfer::ImportRow& row) {
-  com::Variant value = row.Value("FName");
-  if (value.IsNull() || value.IsEmpty() || value.type() == com::VarType::kObject) return {};
-  std::string name = value.ToText();
-  // A name the key already shows (properties, codes) is not repeated.
-  return row.key.find(name) == std::string::npos ? name : std::string();
 }
 
 }  // namespace
@@ -60,7 +51,8 @@ nlohmann::json SummaryJson(const transfer::TransferReport& report) {
           {"total", TotalsJson(all)},
           {"seconds", report.seconds},
           {"dry_run", report.dry_run},
-          {"interrupted", report.interrupted}};
+          {"interrupted", report.interrupted},
+          {"groups", nlohmann::json(transfer::GroupsJson(report))}};
 }
 
 nlohmann::json RowJson(const transfer::RowOutcome& row, const std::string& name) {
@@ -76,7 +68,8 @@ nlohmann::json RowJson(const transfer::RowOutcome& row, const std::string& name)
           {"reason", row.reason},
           {"code", row.database_code.Text()},
           {"differences", differences},
-          {"warnings", row.warnings}};
+          {"warnings", row.warnings},
+          {"parent_brought_along", row.parent_brought_along}};
 }
 
 Job::Job(std::string id, JobRequest request, std::filesystem::path report_file)
@@ -101,7 +94,7 @@ void Job::Work() {
     std::map<std::pair<int, std::string>, std::string> names;
     for (size_t i = 0; i < plan.size(); ++i) {
       const transfer::ImportRow row = plan.Row(i);
-      if (std::string name = NameIn(row); !name.empty())
+      if (std::string name = row.Name(); !name.empty())
         names[{static_cast<int>(row.kind), row.key}] = std::move(name);
     }
     {

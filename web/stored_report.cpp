@@ -113,6 +113,24 @@ void ReadCodes(Reader& r, std::vector<transfer::RowOutcome>& rows) {
   }
 }
 
+// What later versions added, after the codes: whether parents came along, then each
+// row's name and whether it is a parent brought along.
+void WriteAdditions(Writer& w, const transfer::TransferReport& report) {
+  w.Int(report.run.with_parents);
+  for (const auto& row : report.rows) {
+    w.Text(row.name);
+    w.Int(row.parent_brought_along);
+  }
+}
+
+void ReadAdditions(Reader& r, transfer::TransferReport& report) {
+  report.run.with_parents = r.Int() != 0;
+  for (auto& row : report.rows) {
+    row.name = r.Text();
+    row.parent_brought_along = r.Int() != 0;
+  }
+}
+
 }  // namespace
 
 void StoreReport(const std::filesystem::path& path, const transfer::TransferReport& report,
@@ -158,6 +176,7 @@ void StoreReport(const std::filesystem::path& path, const transfer::TransferRepo
     w.Text(name);
   }
   WriteCodes(w, report.rows);
+  WriteAdditions(w, report);
   w.Finish(path);
 }
 
@@ -204,6 +223,7 @@ StoredReport LoadReport(const std::filesystem::path& path) {
     stored.names.emplace(std::pair{kind, std::move(key)}, r.Text());
   }
   if (!r.AtEnd()) ReadCodes(r, report.rows);
+  if (!r.AtEnd()) ReadAdditions(r, report);
   return stored;
 }
 

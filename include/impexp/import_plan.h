@@ -51,6 +51,9 @@ struct ImportRow {
   int32_t item_class = 0;   // tree rows and properties: 2, 3 or 81
   std::string skip_reason;  // set: the row is not sent (e.g. an unresolved reference)
   std::vector<std::string> warnings;
+  // An ancestor department that is not part of the class, sent as a tree node only: it
+  // joins no payroll class in the target.
+  bool parent_brought_along = false;
 
   // The row dictionary the import method is given: the source row's fields in their
   // order, then the detail row's fields the source row lacks, then the added values
@@ -61,6 +64,9 @@ struct ImportRow {
   // Adds (or replaces) a value that the source rows do not carry, such as the name of
   // what an id points at.
   void Add(const char* name, com::Variant value);
+  // The row's name (FName) for people beside its key; empty when it has none or the key
+  // already shows it (properties, reference codes).
+  std::string Name() const;
 
   const ado::Recordset* source = nullptr;  // owned by the plan
   int64_t source_row = 0;

@@ -39,6 +39,8 @@ struct RowOutcome {
   std::vector<ColumnDifference> differences;  // columns whose values differ (kDifferent)
   std::vector<std::string> warnings;          // references that resolve to nothing in the target
   com::DatabaseCode database_code;            // the database's code of a failure, if any
+  std::string name;                   // the row's name beside a key that is a number; may be empty
+  bool parent_brought_along = false;  // an ancestor department sent only as a tree node
 };
 
 struct KindTotals {
@@ -55,6 +57,7 @@ struct RunDescription {
   std::string target;
   int32_t source_class = 0, target_class = 0;
   std::vector<std::string> sections;  // request keys: "Dep", "Emp", ...
+  bool with_parents = false;          // ancestor departments outside the class came along
 };
 
 struct TransferReport {
@@ -81,13 +84,20 @@ void WriteSummary(const TransferReport& report, std::ostream& out);
 // times, version), the counts per kind and outcome and in total, and every row (a failed
 // row's database code as "code": "SQLite 2067", DatabaseCode::Text()).
 std::string ReportJson(const TransferReport& report);
-// Every row's outcome; the format follows the file name (".json", otherwise CSV, whose
-// last column "code" is a failed row's database code, DatabaseCode::Text()). The
-// JSON form also carries the run: source, target, classes, sections, mode, times, version
-// and the counts per kind and outcome. Unknown ids are written empty (null in JSON).
-void WriteReportFile(const TransferReport& report, const std::string& path);
-// Throws com::Error with the system's reason when `path` cannot be written; leaves an
-// existing file as it is. Meant for before a run, so that it does not fail at the end.
+// Every row's outcome; the format follows the file name (".json" or ".csv"; CSV columns
+// kind, source_id, key, target_id, result, reason, differences, warnings, code (a failed
+// row's database code, DatabaseCode::Text()), name, parent_brought_along ("yes" or
+// empty)). The JSON form also carries the run: source, target, classes, sections, mode,
+// times, version and the counts per kind and outcome. Unknown ids are written empty (null
+// in JSON). `bom` starts a CSV file with a UTF-8 byte-order mark, for spreadsheets that
+// otherwise read it in the system's code page. Throws UsageError for another extension.
+void WriteReportFile(const TransferReport& report, const std::string& path, bool bom = false);
+// True for a JSON report name, false for a CSV one; throws UsageError naming both
+// extensions for any other name.
+bool IsJsonReportPath(const std::string& path);
+// Throws UsageError for a name IsJsonReportPath refuses, com::Error with the system's
+// reason when `path` cannot be written; leaves an existing file as it is. Meant for
+// before a run, so that it does not fail at the end.
 void CheckReportPath(const std::string& path);
 
 }  // namespace impexp::transfer

@@ -88,6 +88,8 @@ class Row:
     code: str = ""  # a failed row's database code, "SQLite 2067"
     differences: list = field(default_factory=list)  # [{"column", "source", "target"}]
     warnings: list = field(default_factory=list)
+    name: str = ""  # the row's name beside a key that is a number
+    parent_brought_along: bool = False  # a department brought by with_parents, as a node only
 
 
 @dataclass
@@ -108,6 +110,10 @@ class TransferResult:
     finished_at: str
     counts: dict
     rows: list
+    # One entry per cause of the rows skipped or failed and of the warnings: {"outcome",
+    # "kind", "count", "facts", "what", "next_step", "line"}, as the command prints them.
+    groups: list = field(default_factory=list)
+    with_parents: bool = False
 
     def to_records(self):
         """Every row as a dict (differences and warnings joined into text, as the CSV
@@ -172,7 +178,9 @@ def _transfer_result(report_json, stopper):
     rows = [Row(kind=r["kind"], source_id=r["source_id"], key=r["key"],
                 target_id=r["target_id"], result=r["result"], reason=r.get("reason", ""),
                 code=r.get("code", ""),
-                differences=r.get("differences", []), warnings=r.get("warnings", []))
+                differences=r.get("differences", []), warnings=r.get("warnings", []),
+                name=r.get("name", ""),
+                parent_brought_along=r.get("parent_brought_along", False))
             for r in document["rows"]]
     result = TransferResult(
         verb=document["verb"], source=document["source"], target=document["target"],
@@ -180,7 +188,8 @@ def _transfer_result(report_json, stopper):
         sections=document["sections"], mode=document["mode"], dry_run=document["dry_run"],
         interrupted=document["interrupted"], seconds=document["seconds"],
         started_at=document["started_at"], finished_at=document["finished_at"],
-        counts=document["counts"], rows=rows)
+        counts=document["counts"], rows=rows, groups=document.get("groups", []),
+        with_parents=document.get("with_parents", False))
     if isinstance(stopper, KeyboardInterrupt):
         raise Interrupted(result) from stopper
     if stopper is not None:
@@ -222,12 +231,14 @@ def import_file(path, target, to_class=None, dry_run=False, per_call=False, prog
 
 
 def transfer(source, target, payroll_class, to_class=None, sections=None, dep_filter=None,
-             emp_filter=None, dry_run=False, per_call=False, progress=None):
+             emp_filter=None, dry_run=False, per_call=False, progress=None, with_parents=False):
     """Carries `payroll_class` of `source` into `target` (into `to_class`, by default the
-    same). `progress(kind, done, total)` is called a few times a second."""
+    same). `progress(kind, done, total)` is called a few times a second. `with_parents`
+    brings the departments above the class's departments and employees that the class
+    does not hold, as tree nodes that join no payroll class."""
     return _transfer_result(*_impexp.transfer(
         str(source), str(target), payroll_class, to_class or 0, sections, dep_filter or "",
-        emp_filter or "", dry_run, per_call, progress))
+        emp_filter or "", dry_run, per_call, progress, with_parents))
 
 
 def verify(source, target, payroll_class, to_class=None, sections=None):

@@ -28,7 +28,9 @@ def test_transfer_counts_and_rows_equal_the_commands_report(source, new_target, 
     records = result.to_records()
     assert row_tuples(records) == row_tuples(expected["rows"])
     assert set(records[0]) == {"kind", "source_id", "key", "target_id", "result", "reason",
-                               "code", "differences", "warnings"}
+                               "code", "differences", "warnings", "name",
+                               "parent_brought_along"}
+    assert result.groups == expected["groups"]
     assert all(isinstance(value, (str, int, type(None)))
                for record in records for value in record.values())
 
@@ -36,6 +38,32 @@ def test_transfer_counts_and_rows_equal_the_commands_report(source, new_target, 
     again = impexp.transfer(source, by_module, 1)
     assert again.counts["total"]["present"] == len(result.rows)
     assert again.counts["total"]["created"] == 0
+
+
+def test_with_parents_brings_the_departments_above_the_class_as_nodes_only(new_target, tmp_path):
+    messy = tmp_path / "messy.db"
+    impexp.sample(messy, employees=60, seed=3, messy=True)
+
+    plain = impexp.transfer(messy, new_target("plain.db"), 1)
+    skipped = [g for g in plain.groups if g["outcome"] == "skipped" and g["kind"] == "department"]
+    assert len(skipped) == 1 and skipped[0]["count"] == plain.counts["department"]["skipped"] > 0
+    assert skipped[0]["next_step"] == "add --with-parents to bring them"
+    assert "01" in skipped[0]["facts"]
+
+    target = new_target("parents.db")
+    result = impexp.transfer(messy, target, 1, with_parents=True)
+    assert result.with_parents and result.counts["department"]["skipped"] == 0
+    brought = [r for r in result.rows if r.parent_brought_along]
+    assert brought and all(r.kind == "department" and r.result == "created" for r in brought)
+    with open_payroll(target) as db:
+        numbers = ",".join("'" + r.key.replace("'", "''") + "'" for r in brought)
+        members = db.execute(
+            "select count(*) from t_PA_ItemClsV v join t_PA_Item a on a.FItemID = v.FItemID "
+            f"where a.FItemClassID = 2 and a.FNumber in ({numbers})").fetchone()[0]
+    assert members == 0
+    checked = impexp.verify(messy, target, 1)
+    assert not checked.differences and not checked.missing
+    assert not [d for d in checked.unmatched if d.kind == "department"]
 
 
 def test_export_then_import_file_gives_the_transfers_counts(source, new_target, tmp_path):

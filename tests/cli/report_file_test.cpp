@@ -1,6 +1,7 @@
 // The reports of the transfer verbs with keys a report cannot show as they are: bytes
 // that are not UTF-8 (carried byte for byte by the transfer) and texts a spreadsheet
 // would run as formulas. The run keeps its rows and the report is written whole.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -123,6 +124,62 @@ TEST_F(ReportFileTest, CsvCellsThatASpreadsheetWouldRunAsFormulasStartWithAnApos
             std::string::npos);
   for (const char* bare : {",=1+2,", ",+41,", ",-7,", ",@SUM(A1),"})
     EXPECT_EQ(csv.find(bare), std::string::npos) << bare;
+}
+
+TEST_F(ReportFileTest, ACsvReportNamesItsRowsAndStartsWithAByteOrderMarkOnRequest) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string header =
+      "kind,source_id,key,target_id,result,reason,differences,warnings,code,name,"
+      "parent_brought_along\n";
+  for (bool with_bom : {false, true}) {
+    ASSERT_EQ(RunImpexp({"init", Path("target.db"), "--force"}).status, 0);
+    std::vector<std::string> args{
+        "transfer", "--from", Path("source.db"), "--to",       Path("target.db"), "--class",
+        "1",        "-q",     "--report",        Path("r.csv")};
+    if (with_bom) args.push_back("--bom");
+    auto run = RunImpexp(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string csv = Slurp(Path("r.csv"));
+    EXPECT_EQ(csv.substr(0, header.size() + (with_bom ? 3 : 0)),
+              (with_bom ? bom : std::string()) + header);
+    // A department's name stands beside its number, as the source holds it.
+    sqlite3* source = Open(Path("source.db"));
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(source,
+                                 "select a.FNumber, a.FName from t_PA_Item a join t_PA_ItemClsV v "
+                                 "on v.FItemID = a.FItemID and v.FItemClassID = 2 where "
+                                 "a.FItemClassID = 2 and v.FClsID = 1 order by a.FItemID limit 1",
+                                 -1, &statement, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    std::string number = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    std::string name = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+    sqlite3_finalize(statement);
+    sqlite3_close(source);
+    EXPECT_THAT(csv, ::testing::ContainsRegex("\ndepartment,[0-9]+," + number +
+                                              ",[0-9]+,created,,,,," + name + ",\n"))
+        << csv.substr(0, 2000);
+  }
+}
+
+TEST_F(ReportFileTest, AReportNameWithAnotherExtensionIsRefusedBeforeAnythingIsWritten) {
+  for (const char* name : {"r.xlsx", "r.txt", "report.JSON.bak"}) {
+    auto run = RunImpexp({"transfer", "--from", Path("source.db"), "--to", Path("target.db"),
+                          "--class", "1", "-q", "--report", Path(name)});
+    EXPECT_EQ(run.status, 2) << name << ": " << run.err;
+    EXPECT_THAT(run.err,
+                ::testing::HasSubstr("a report is a CSV file (.csv) or a JSON file (.json)"))
+        << name;
+    EXPECT_FALSE(fs::exists(Path(name))) << name;
+    EXPECT_EQ(CountOf(Path("target.db"), "select count(*) from t_PA_Item"), 0) << name;
+  }
+  // Letter case does not matter, and a name without an extension stays a CSV report.
+  for (const char* name : {"R.JSON", "report"}) {
+    auto run = RunImpexp({"transfer", "--from", Path("source.db"), "--to", Path("target.db"),
+                          "--class", "1", "--dep", "-q", "--report", Path(name)});
+    EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+    EXPECT_EQ(Slurp(Path(name)).front(), std::string(name) == "R.JSON" ? '{' : 'k') << name;
+  }
 }
 
 }  // namespace

@@ -84,11 +84,11 @@ TEST_F(TransferVerbsTest, SummaryAndReportsDescribeTheRunAndEveryDifference) {
   EXPECT_THAT(last, ::testing::MatchesRegex("[0-9]+ rows in [0-9.]+ s, [0-9]+ rows/s"));
 
   std::string csv = Slurp(Path("report.csv"));
-  EXPECT_THAT(csv,
-              HasSubstr("kind,source_id,key,target_id,result,reason,differences,warnings,code\n"));
+  EXPECT_THAT(csv, HasSubstr("kind,source_id,key,target_id,result,reason,differences,warnings,code,"
+                             "name,parent_brought_along\n"));
   EXPECT_THAT(csv, ::testing::ContainsRegex(
                        "department,[0-9]+,01.01,[0-9]+,different,,\"FName: source '财务部', "
-                       "target 'Finance'\",,\n"));
+                       "target 'Finance'\",,,财务部,\n"));
   // A property already present has no target id to give: the field is empty, not 0.
   EXPECT_THAT(csv, ::testing::ContainsRegex("\nproperty,[0-9]+,[^,]+,,present,"));
   EXPECT_THAT(csv, ::testing::Not(HasSubstr(",0,present")));
@@ -134,8 +134,9 @@ TEST_F(TransferVerbsTest, SummaryAndReportsDescribeTheRunAndEveryDifference) {
 }
 
 // A row the target's database refuses carries the database's code into the command's
-// failure line and both report forms. (The target's extra unique index lets one
-// department in each level of the tree in.)
+// failure lines and both report forms; stderr shows the first few failed rows of a cause
+// without their statements, the report every one. (The target's extra unique index lets
+// one department in each level of the tree in.)
 TEST_F(TransferVerbsTest, AFailedRowCarriesTheDatabasesCodeIntoEveryReport) {
   ASSERT_EQ(RunImpexp({"sample", Path("source.db"), "--employees", "20", "-q"}).status, 0);
   // Runs the departments' transfer into a fresh target with the extra index.
@@ -153,12 +154,20 @@ TEST_F(TransferVerbsTest, AFailedRowCarriesTheDatabasesCodeIntoEveryReport) {
   auto json_run = transfer("target.db", "report.json");
   std::istringstream lines(json_run.err);
   int failed_lines = 0;
+  std::string more;
   for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("failed: ") &&
+        line.find(" more like these; the rest are in ") != std::string::npos)
+      more = line;
     if (!line.starts_with("failed: department ")) continue;
     ++failed_lines;
     EXPECT_TRUE(line.ends_with(" [SQLite 2067]")) << line;
+    EXPECT_EQ(line.find("(statement: "), std::string::npos) << line;
   }
-  EXPECT_GT(failed_lines, 0) << json_run.err;
+  EXPECT_EQ(failed_lines, 3) << json_run.err;
+  EXPECT_THAT(json_run.out, ::testing::ContainsRegex(
+                                "\n[0-9]+ departments failed: UNIQUE constraint failed: [^\n]*"
+                                "\\[SQLite 2067\\] — the report lists every row\n"));
   auto json = nlohmann::json::parse(Slurp(Path("report.json")));
   int failed_rows = 0;
   for (const auto& row : json["rows"]) {
@@ -169,7 +178,9 @@ TEST_F(TransferVerbsTest, AFailedRowCarriesTheDatabasesCodeIntoEveryReport) {
     ++failed_rows;
     EXPECT_EQ(row["code"], "SQLite 2067") << row.dump();
   }
-  EXPECT_EQ(failed_rows, failed_lines);
+  EXPECT_GT(failed_rows, failed_lines);
+  EXPECT_THAT(more, HasSubstr("failed: " + std::to_string(failed_rows - failed_lines) +
+                              " more like these"));
 
   transfer("target2.db", "report.csv");
   std::istringstream csv(Slurp(Path("report.csv")));
@@ -177,7 +188,7 @@ TEST_F(TransferVerbsTest, AFailedRowCarriesTheDatabasesCodeIntoEveryReport) {
   for (std::string line; std::getline(csv, line);) {
     if (line.find(",failed,") == std::string::npos) continue;
     ++failed_csv;
-    EXPECT_TRUE(line.ends_with(",SQLite 2067")) << line;
+    EXPECT_THAT(line, HasSubstr(",SQLite 2067,")) << line;
   }
   EXPECT_EQ(failed_csv, failed_rows);
 }

@@ -176,7 +176,8 @@ TEST_F(ApiRoutesTest, ARunItsRowsAndReportsAndVerifyAgree) {
 
   ApiDownload csv = JobReport(*context_, {{"job", id}, {"format", "csv"}});
   ASSERT_EQ(csv.reply.status, 200) << csv.reply.body.dump();
-  EXPECT_TRUE(csv.text.starts_with("kind,source_id,key,")) << csv.text.substr(0, 80);
+  // Always with a byte-order mark, so that a spreadsheet reads the names as UTF-8.
+  EXPECT_TRUE(csv.text.starts_with("\xEF\xBB\xBFkind,source_id,key,")) << csv.text.substr(0, 80);
   EXPECT_EQ(csv.file_name, "impexp-report-" + id + ".csv");
   ApiDownload report = JobReport(*context_, {{"job", id}, {"format", "json"}});
   ASSERT_EQ(report.reply.status, 200);

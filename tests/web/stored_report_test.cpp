@@ -31,7 +31,9 @@ transfer::TransferReport Sample() {
                          "the parent \"01\" is missing",
                          {},
                          {},
-                         {}});
+                         {},
+                         "财务部",
+                         true});
   report.rows.push_back({RowKind::kEmployee,
                          -9'007'199'254'740'993,
                          "Zoë 𠀋\t\"'",
@@ -40,8 +42,11 @@ transfer::TransferReport Sample() {
                          "",
                          {{"FName", "'新'", "NULL"}, {"Fbasic", "", std::string("a\0b", 3)}},
                          {"bank \"ICBC\" is missing", ""},
-                         {}});
-  report.rows.push_back({RowKind::kTaxItemMember, 0, "", 0, RowResult::kFailed, "", {}, {}, {}});
+                         {},
+                         "",
+                         false});
+  report.rows.push_back(
+      {RowKind::kTaxItemMember, 0, "", 0, RowResult::kFailed, "", {}, {}, {}, "", false});
   report.rows.push_back({RowKind::kBank,
                          3,
                          "ICBC",
@@ -50,7 +55,9 @@ transfer::TransferReport Sample() {
                          "UNIQUE constraint failed",
                          {},
                          {},
-                         {com::DatabaseOrigin::kSqlite, 2067, 0, "", 0}});
+                         {com::DatabaseOrigin::kSqlite, 2067, 0, "", 0},
+                         "工商银行",
+                         false});
   report.rows.push_back({RowKind::kEmployee,
                          4,
                          "007",
@@ -59,7 +66,10 @@ transfer::TransferReport Sample() {
                          "Divide by zero error encountered.",
                          {},
                          {},
-                         {com::DatabaseOrigin::kOdbc, 0, 8134, "HY000", 1}});
+                         {com::DatabaseOrigin::kOdbc, 0, 8134, "HY000", 1},
+                         "",
+                         false});
+  report.run.with_parents = true;
   return report;
 }
 
@@ -86,6 +96,7 @@ TEST(StoredReportTest, EverythingComesBackAsItWas) {
   EXPECT_EQ(r.run.source_class, report.run.source_class);
   EXPECT_EQ(r.run.target_class, report.run.target_class);
   EXPECT_EQ(r.run.sections, report.run.sections);
+  EXPECT_EQ(r.run.with_parents, report.run.with_parents);
   ASSERT_EQ(r.rows.size(), report.rows.size());
   for (size_t i = 0; i < r.rows.size(); ++i) {
     SCOPED_TRACE(i);
@@ -104,22 +115,30 @@ TEST(StoredReportTest, EverythingComesBackAsItWas) {
     }
     EXPECT_EQ(a.warnings, b.warnings);
     EXPECT_EQ(a.database_code, b.database_code);
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_EQ(a.parent_brought_along, b.parent_brought_along);
   }
   // The JSON report made from what came back is the one made from the original.
   EXPECT_EQ(transfer::ReportJson(r), transfer::ReportJson(report));
 }
 
 // A file written before the rows' database codes were kept (it ends after the names)
-// reads with every row and no codes.
+// reads with every row, no codes, no row names and no parents brought along.
 TEST(StoredReportTest, AFileWithoutCodesReadsWithNone) {
   host::PrivateFolder folder;
   const auto path = folder.path() / "job.report";
   transfer::TransferReport report = Sample();
-  for (auto& row : report.rows) row.database_code = {};
+  for (auto& row : report.rows) {
+    row.database_code = {};
+    row.name.clear();
+    row.parent_brought_along = false;
+  }
+  report.run.with_parents = false;
   StoreReport(path, report, {});
-  // Without coded rows the codes are one count of 0 at the end: the older form is the
-  // file without it.
-  std::filesystem::resize_file(path, std::filesystem::file_size(path) - 8);
+  // Without coded rows the codes are one count of 0, and the additions after them a flag
+  // and, per row, an empty name and a flag: the older form is the file without them.
+  std::filesystem::resize_file(path,
+                               std::filesystem::file_size(path) - 8 - 8 - 16 * report.rows.size());
   StoredReport back = LoadReport(path);
   ASSERT_EQ(back.report.rows.size(), report.rows.size());
   EXPECT_EQ(transfer::ReportJson(back.report), transfer::ReportJson(report));

@@ -190,7 +190,8 @@ function jobRequest(mode) {
   if (!cls) throw new ApiError(t('请选择工资类别'));
   const targetClass = $('target-class').value ? Number($('target-class').value) : null;
   const sections = [...document.querySelectorAll('input[name="section"]:checked')].map((i) => i.value);
-  return { mode, source, target, class: cls, target_class: targetClass, sections };
+  const withParents = $('with-parents').checked;
+  return { mode, source, target, class: cls, target_class: targetClass, sections, with_parents: withParents };
 }
 
 // ---- jobs -----------------------------------------------------------------------------
