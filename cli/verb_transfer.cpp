@@ -17,6 +17,7 @@
 #include "impexp/transfer_engine.h"
 #include "transfer/class_plan.h"
 #include "transfer/refusals.h"
+#include "transfer/target_access.h"
 
 namespace impexp::cli {
 
@@ -27,6 +28,7 @@ struct ImportOptions {
   std::string to, report;
   int32_t target_class = 0;
   bool target_class_given = false;  // otherwise the class the rows came from
+  int wait_seconds = 0;             // for another writer's lock on the target
   bool dry_run = false, per_call = false, quiet = false, trace = false;
   bool strict = false, bom = false;
 };
@@ -68,14 +70,25 @@ void AddImportOptions(VerbSpec& verb, ImportOptions& o) {
            "Start the CSV report with a UTF-8 byte-order mark, so that a spreadsheet reads "
            "Chinese names right");
   verb.Add("--strict", &o.strict, "Exit 1 when any row is skipped or failed or has a warning");
+  verb.Add("--wait", &o.wait_seconds,
+           "When another program is writing to the target, wait up to SECONDS for it once "
+           "(default: stop at once)")
+      .Value("SECONDS")
+      .Number("a number of seconds from 0 to " + std::to_string(transfer::kLongestLockWait), 0,
+              transfer::kLongestLockWait);
   verb.Add("-q,--quiet", &o.quiet, "No progress on stderr");
   verb.Add("--trace", &o.trace, "Print every statement sent to stderr");
 }
 
-// What can be checked before anything is written: the class numbers, the target, the
-// report's path.
+// What can be checked before anything is written: the target (a payroll database this
+// process can write, not held by another writer), the report's path.
 void CheckImportOptions(const ImportOptions& o, const Database& to) {
   transfer::RequirePayrollTarget(to);
+  transfer::RequireWritableTarget(to, o.wait_seconds, [&] {
+    if (!o.quiet)
+      std::cerr << to.display << " is in use by another process; waiting up to "
+                << o.wait_seconds << " s\n";
+  });
   if (!o.report.empty()) transfer::CheckReportPath(o.report);
 }
 
@@ -86,6 +99,8 @@ int RunPlan(transfer::PlannedRun planned, const Database& to, const ImportOption
   transfer::TransferOptions options;
   options.dry_run = o.dry_run;
   options.per_call = o.per_call;
+  options.lock_wait_seconds = o.wait_seconds;
+  options.target_name = to.display;
   options.progress = ShowTransferProgress(progress, planned.plan, options);
   options.stop_requested = [] { return InterruptionGuard::Requested(); };
   std::unique_ptr<StderrTrace> trace;
@@ -124,6 +139,7 @@ int RunTransfer(const TransferCommand& o) {
   const transfer::Sections sections = o.sections.Chosen();
   transfer::RequireFilterSections(sections, o.dep_filter, o.emp_filter, "--dep", "--emp");
   Database from = ResolveDatabase(o.from), to = ResolveDatabase(o.import.to);
+  transfer::RequireDistinctDatabases(from, to);
   transfer::RequireSourceClass(from, o.source_class);
   CheckImportOptions(o.import, to);
 

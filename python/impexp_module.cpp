@@ -28,6 +28,7 @@
 #include "transfer/class_plan.h"
 #include "transfer/default_services.h"
 #include "transfer/refusals.h"
+#include "transfer/target_access.h"
 
 namespace py = pybind11;
 
@@ -92,6 +93,15 @@ void TranslateError(std::exception_ptr pending) {
   }
 }
 
+// Refuses a path or database argument with a NUL byte in it: the operating system would
+// read it only up to that byte, a different file from the one named.
+const std::string& Plain(const std::string& value, const char* argument) {
+  if (value.find('\0') != std::string::npos)
+    throw transfer::UsageError(std::string(argument) + " contains a NUL byte (\\0): " +
+                               "a file name or database cannot hold one");
+  return value;
+}
+
 // The sections a caller names ("Dep", "emp", ...: the request keys in any letter case);
 // all of them when none is named.
 transfer::Sections SectionsOf(const std::optional<std::vector<std::string>>& names) {
@@ -118,10 +128,13 @@ class PythonRun {
  public:
   explicit PythonRun(py::object progress) : progress_(std::move(progress)) {}
 
-  transfer::TransferOptions Options(bool dry_run, bool per_call) {
+  transfer::TransferOptions Options(bool dry_run, bool per_call, int wait,
+                                    const std::string& target) {
     transfer::TransferOptions options;
     options.dry_run = dry_run;
     options.per_call = per_call;
+    options.lock_wait_seconds = wait;
+    options.target_name = target;
     if (!progress_.is_none())
       options.progress = [this](const transfer::TransferProgress& p) { Progress(p); };
     options.stop_requested = [this] { return StopRequested(); };
@@ -165,9 +178,10 @@ class PythonRun {
 
 // Sends a plan with the GIL released; returns the report's JSON and what stopped it.
 std::tuple<std::string, py::object> RunPlanned(transfer::PlannedRun planned, const Database& to,
-                                               bool dry_run, bool per_call, py::object progress) {
+                                               bool dry_run, bool per_call, int wait,
+                                               py::object progress) {
   PythonRun run(std::move(progress));
-  transfer::TransferOptions options = run.Options(dry_run, per_call);
+  transfer::TransferOptions options = run.Options(dry_run, per_call, wait, to.display);
   std::string json;
   {
     py::gil_scoped_release released;
@@ -179,17 +193,19 @@ std::tuple<std::string, py::object> RunPlanned(transfer::PlannedRun planned, con
 }
 
 std::string CensusOf(const std::string& db) {
-  Database d = transfer::ResolveDatabase(db);
+  Database d = transfer::ResolveDatabase(Plain(db, "db"));
   py::gil_scoped_release released;
   return transfer::CensusJson(d.display, transfer::TakeCensusOf(d));
 }
 
 void Init(const std::string& path, bool force) {
+  Plain(path, "path");
   py::gil_scoped_release released;
   schema::CreatePayrollDatabase(path, force);
 }
 
 py::dict Sample(const std::string& path, int employees, uint64_t seed, bool messy, bool force) {
+  Plain(path, "path");
   if (employees < 0) throw transfer::UsageError("employees must not be negative");
   sample::SampleSummary s;
   {
@@ -225,7 +241,8 @@ std::vector<std::pair<std::string, int64_t>> Export(
   transfer::RequireClassNumber(payroll_class, "payroll_class");
   const transfer::Sections sections = SectionsOf(section_names);
   transfer::RequireFilterSections(sections, dep_filter, emp_filter, "dep", "emp");
-  Database db = transfer::ResolveDatabase(source);
+  Database db = transfer::ResolveDatabase(Plain(source, "source"));
+  Plain(path, "path");
   std::error_code ec;
   if (!force && std::filesystem::exists(path, ec))
     throw com::Error(com::kErrInvalidArgument, "impexp",
@@ -238,38 +255,52 @@ std::vector<std::pair<std::string, int64_t>> Export(
       transfer::MakeOrigin(payroll_class, sections.Names(), dep_filter, emp_filter), path);
 }
 
+// Refuses a wait for the target's lock that is not a number of seconds from 0 to a day.
+void RequireWait(int wait) {
+  if (wait < 0 || wait > transfer::kLongestLockWait)
+    throw transfer::UsageError("wait " + std::to_string(wait) + ": seconds from 0 to " +
+                               std::to_string(transfer::kLongestLockWait));
+}
+
 std::tuple<std::string, py::object> ImportFile(const std::string& path, const std::string& target,
                                                int32_t to_class, bool dry_run, bool per_call,
-                                               py::object progress) {
+                                               int wait, py::object progress) {
   if (to_class != 0) transfer::RequireClassNumber(to_class, "to_class");
-  Database to = transfer::ResolveDatabase(target);
+  RequireWait(wait);
+  Plain(path, "path");
+  Database to = transfer::ResolveDatabase(Plain(target, "target"));
   transfer::PlannedRun planned = [&] {
     py::gil_scoped_release released;
     transfer::RequireTransferFile(path);
     transfer::RequirePayrollTarget(to);
+    transfer::RequireWritableTarget(to, wait);
     return transfer::PlanFromTransferFile(path, to, to_class);
   }();
-  return RunPlanned(std::move(planned), to, dry_run, per_call, std::move(progress));
+  return RunPlanned(std::move(planned), to, dry_run, per_call, wait, std::move(progress));
 }
 
 std::tuple<std::string, py::object> Transfer(
     const std::string& source, const std::string& target, int32_t payroll_class, int32_t to_class,
     const std::optional<std::vector<std::string>>& section_names, const std::string& dep_filter,
-    const std::string& emp_filter, bool dry_run, bool per_call, py::object progress,
+    const std::string& emp_filter, bool dry_run, bool per_call, int wait, py::object progress,
     bool with_parents) {
   transfer::RequireClassNumber(payroll_class, "payroll_class");
   if (to_class != 0) transfer::RequireClassNumber(to_class, "to_class");
+  RequireWait(wait);
   const transfer::Sections sections = SectionsOf(section_names);
   transfer::RequireFilterSections(sections, dep_filter, emp_filter, "dep", "emp");
-  Database from = transfer::ResolveDatabase(source), to = transfer::ResolveDatabase(target);
+  Database from = transfer::ResolveDatabase(Plain(source, "source")),
+           to = transfer::ResolveDatabase(Plain(target, "target"));
   transfer::PlannedRun planned = [&] {
     py::gil_scoped_release released;
+    transfer::RequireDistinctDatabases(from, to);
     transfer::RequireSourceClass(from, payroll_class);
     transfer::RequirePayrollTarget(to);
+    transfer::RequireWritableTarget(to, wait);
     return transfer::PlanFromDatabase(from, to, payroll_class, to_class, sections, dep_filter,
                                       emp_filter, {}, with_parents);
   }();
-  return RunPlanned(std::move(planned), to, dry_run, per_call, std::move(progress));
+  return RunPlanned(std::move(planned), to, dry_run, per_call, wait, std::move(progress));
 }
 
 // (kind, key, what) of each row verify lists.
@@ -289,7 +320,8 @@ std::tuple<int64_t, VerifyRows, VerifyRows, VerifyRows> Verify(
   transfer::RequireClassNumber(payroll_class, "payroll_class");
   if (to_class != 0) transfer::RequireClassNumber(to_class, "to_class");
   const transfer::Sections sections = SectionsOf(section_names);
-  Database from = transfer::ResolveDatabase(source), to = transfer::ResolveDatabase(target);
+  Database from = transfer::ResolveDatabase(Plain(source, "source")),
+           to = transfer::ResolveDatabase(Plain(target, "target"));
   py::gil_scoped_release released;
   transfer::RequireSourceClass(from, payroll_class);
   transfer::RequirePayrollTarget(to);
@@ -323,10 +355,11 @@ PYBIND11_MODULE(_impexp, m) {
   m.def("export", &Export, py::arg("source"), py::arg("payroll_class"), py::arg("path"),
         py::arg("sections"), py::arg("dep_filter"), py::arg("emp_filter"), py::arg("force"));
   m.def("import_file", &ImportFile, py::arg("path"), py::arg("target"), py::arg("to_class"),
-        py::arg("dry_run"), py::arg("per_call"), py::arg("progress"));
+        py::arg("dry_run"), py::arg("per_call"), py::arg("wait"), py::arg("progress"));
   m.def("transfer", &Transfer, py::arg("source"), py::arg("target"), py::arg("payroll_class"),
         py::arg("to_class"), py::arg("sections"), py::arg("dep_filter"), py::arg("emp_filter"),
-        py::arg("dry_run"), py::arg("per_call"), py::arg("progress"), py::arg("with_parents"));
+        py::arg("dry_run"), py::arg("per_call"), py::arg("wait"), py::arg("progress"),
+        py::arg("with_parents"));
   m.def("verify", &Verify, py::arg("source"), py::arg("target"), py::arg("payroll_class"),
         py::arg("to_class"), py::arg("sections"));
   m.attr("version") = transfer::ImpexpVersion();

@@ -11,6 +11,7 @@
 #include "platform/ado/connection.h"
 #include "transfer/parent_departments.h"
 #include "transfer/references.h"
+#include "transfer/target_access.h"
 #include "transfer/transfer_writer.h"
 
 namespace impexp::transfer {
@@ -86,7 +87,9 @@ ClassExport ExportClass(host::Runtime& runtime, const std::string& dsn, int32_t 
   ClassExport result;
   exporting::PaImpExpInfo info;
   runtime.Call(host::TransactionAttribute::kSupported, [&] {
-    result.list = info.GetList(dsn, request);
+    // A source is only read: its file is opened so that nothing is written to it or left
+    // beside it.
+    result.list = info.GetList(ReadOnlyDsn(dsn), request);
     // The keys are read on the export's own kind of connection: dirty reads, so that
     // they see what the lists saw.
     auto connection = frame::ServiceObjectParts::DataSource(info)->Connection();
@@ -110,7 +113,7 @@ std::vector<std::pair<std::string, int64_t>> ExportClassToStream(
   writer.BeginArray("recordsets");
   runtime.Call(host::TransactionAttribute::kSupported, [&] {
     info.ReadList(
-        dsn, request,
+        ReadOnlyDsn(dsn), request,
         [&](const std::string& key, ado::Connection& connection, const std::string& statement) {
           SectionStream stream(writer, key, collector, department_numbers);
           connection.Stream(statement, stream);

@@ -7,6 +7,7 @@
 
 #include "impexp/error.h"
 #include "transfer/class_census.h"
+#include "transfer/target_access.h"
 
 namespace impexp::transfer {
 
@@ -32,7 +33,7 @@ void RequireClassNumber(int32_t payroll_class, const std::string& option) {
 
 void RequireSourceClass(const Database& source, int32_t payroll_class) {
   std::vector<int32_t> classes;
-  Naming("source", source, [&] { classes = PayrollClasses(source.dsn); });
+  Naming("source", source, [&] { classes = PayrollClasses(ReadOnlyDsn(source.dsn)); });
   if (std::find(classes.begin(), classes.end(), payroll_class) != classes.end()) return;
   std::string held = classes.empty() ? "it holds no payroll class at all"
                      : classes.size() == 1

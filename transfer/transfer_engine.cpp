@@ -15,9 +15,11 @@
 #include "impexp/runtime.h"
 #include "impexp/service_object.h"
 #include "platform/ado/connection.h"
+#include "platform/ado/connection_string.h"
 #include "transfer/outcome_groups.h"
 #include "transfer/row_columns.h"
 #include "transfer/row_kinds.h"
+#include "transfer/target_access.h"
 #include "transfer/target_probe.h"
 
 namespace impexp::transfer {
@@ -46,16 +48,21 @@ std::string Shown(const Variant& v) {
 class Engine {
  public:
   Engine(const std::string& dsn, const TransferOptions& options)
-      : dsn_(dsn), options_(options), probe_(runtime_, ConnectStringOf(dsn)) {}
+      : dsn_(dsn),
+        connect_string_(ConnectStringOf(dsn)),
+        options_(options),
+        probe_(runtime_, connect_string_) {}
 
   TransferReport Run(const ImportPlan& plan) {
     auto started = std::chrono::steady_clock::now();
     TransferReport report;
     report.started = std::chrono::system_clock::now();
     Preflight();
+    const bool one_transaction = !options_.per_call || options_.dry_run;
+    TakeTarget(one_transaction);
     report.dry_run = options_.dry_run;
     report.per_call = options_.per_call;
-    if (!options_.per_call || options_.dry_run) runtime_.BeginTransaction();
+    if (one_transaction) runtime_.BeginTransaction();
     report.rows.reserve(plan.size());
     int64_t done = 0, since_commit = 0;
     for (size_t i = 0; i < plan.size(); ++i) {
@@ -98,6 +105,23 @@ class Engine {
     } catch (const com::Error& e) {
       throw e.Rephrased("target database: " + e.description());
     }
+  }
+
+  // The first write: another writer's lock is waited for once, as long as the caller
+  // allows, and a target that cannot be written is refused before any row is sent. With
+  // `keep` the transaction stays open as the run's own, so that no writer comes between.
+  void TakeTarget(bool keep) {
+    runtime_.Call(host::TransactionAttribute::kNone, [&] {
+      ado::Session& session = ado::Connection::Open(connect_string_)->session();
+      BeginWriting(session, TargetName(), options_.lock_wait_seconds);
+      if (!keep) session.Rollback();
+    });
+  }
+
+  std::string TargetName() const {
+    if (!options_.target_name.empty()) return options_.target_name;
+    auto pairs = ado::ParseConnectionString(connect_string_);
+    return ado::FindConnectionValue(pairs, "Database").value_or("the target database");
   }
 
   RowOutcome Send(const ImportRow& row) {
@@ -309,6 +333,7 @@ class Engine {
   }
 
   std::string dsn_;
+  std::string connect_string_;
   TransferOptions options_;
   host::Runtime runtime_;
   importing::PaImpExpUpdate updater_;

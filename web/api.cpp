@@ -24,6 +24,7 @@
 #include "transfer/class_census.h"
 #include "transfer/report_output.h"
 #include "transfer/row_kinds.h"
+#include "transfer/target_access.h"
 #include "web/http_server.h"
 #include "web/web_error.h"
 
@@ -348,6 +349,13 @@ ApiReply StartJob(ApiContext& context, const json& body) {
     if (request.source_class == 0) throw WebError(400, "choose a payroll class");
     request.target_class = ClassAt(body, "target_class", request.source_class);
     CensusOf(target);  // refuses a target without the payroll tables
+    // Refused now, with the page's names, rather than on the worker.
+    const transfer::Database written = transfer::DatabaseOfDsn(target.dsn, target.label);
+    if (source.kind != "transfer") {
+      Database from = context.places.Resolve(source);
+      transfer::RequireDistinctDatabases(transfer::DatabaseOfDsn(from.dsn, from.label), written);
+    }
+    transfer::RequireWritableTarget(written, 0);
     transfer::Sections sections = SectionsAt(body);
     // Departments above the class's rows come along as tree nodes only (from a database).
     const bool with_parents = source.kind != "transfer" && FlagAt(body, "with_parents");

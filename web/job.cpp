@@ -106,6 +106,7 @@ void Job::Work() {
     }
     transfer::TransferOptions options;
     options.dry_run = request_.dry_run;
+    options.target_name = request_.target_label;
     options.stop_requested = [this] { return cancel_.load(); };
     options.progress = [this](const transfer::TransferProgress& p) {
       std::lock_guard lock(mutex_);

@@ -28,11 +28,18 @@ struct TransferOptions {
   // what the finished calls wrote (or, under dry_run, rolls back) and returns the report
   // of the rows done, marked interrupted.
   std::function<bool()> stop_requested;
+  // How long the first write waits for another writer's lock on the target, in seconds;
+  // 0 refuses a target in use at once.
+  int lock_wait_seconds = 0;
+  // The target as the caller named it, for the refusals (the property string's
+  // database when empty).
+  std::string target_name;
 };
 
 // Imports `plan` into the database of `target_dsn` (a property string). Throws
-// com::Error when the target cannot be reached or holds no payroll tables; row
-// failures are recorded in the report, not thrown.
+// com::Error, before anything is written, when the target cannot be reached, holds no
+// payroll tables, cannot be written, or another writer holds it longer than
+// `lock_wait_seconds`; row failures are recorded in the report, not thrown.
 TransferReport RunImport(const ImportPlan& plan, const std::string& target_dsn,
                          const TransferOptions& options);
 

@@ -11,6 +11,10 @@
 
 namespace impexp::ado {
 
+// How long a statement waits, unless told otherwise, for a lock another connection holds
+// on the database before it fails as locked.
+inline constexpr int kDefaultLockWaitMs = 10000;
+
 class Session {
  public:
   virtual ~Session() = default;
@@ -52,6 +56,15 @@ class Session {
   // The time limit of each later statement in seconds, 0 for none. Drivers that cannot
   // limit a statement ignore it.
   virtual void SetCommandTimeout(int /*seconds*/) {}
+
+  // How long each later statement waits for a lock another connection holds before it
+  // fails as locked (0: it fails at once). Drivers that cannot bound it ignore it.
+  virtual void SetLockWait(int /*milliseconds*/) {}
+
+  // True when the driver knows that nothing can be written through this connection (a
+  // file opened read-only, or one the process may not write). False when it cannot tell:
+  // only a write shows it then.
+  virtual bool ReadOnly() const { return false; }
 };
 
 // A driver's error text: the database's message and, when given, the statement that

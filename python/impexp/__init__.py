@@ -224,21 +224,29 @@ def export(source, payroll_class, path, sections=None, dep_filter=None, emp_filt
     return ExportResult(str(path), dict(counts), time.monotonic() - started)
 
 
-def import_file(path, target, to_class=None, dry_run=False, per_call=False, progress=None):
-    """Imports a transfer file into `target` (into `to_class`, by default the file's)."""
+def import_file(path, target, to_class=None, dry_run=False, per_call=False, progress=None,
+                wait=0):
+    """Imports a transfer file into `target` (into `to_class`, by default the file's).
+    `wait` is as for transfer()."""
     return _transfer_result(*_impexp.import_file(str(path), str(target), to_class or 0,
-                                                 dry_run, per_call, progress))
+                                                 dry_run, per_call, wait, progress))
 
 
 def transfer(source, target, payroll_class, to_class=None, sections=None, dep_filter=None,
-             emp_filter=None, dry_run=False, per_call=False, progress=None, with_parents=False):
+             emp_filter=None, dry_run=False, per_call=False, progress=None, with_parents=False,
+             wait=0):
     """Carries `payroll_class` of `source` into `target` (into `to_class`, by default the
     same). `progress(kind, done, total)` is called a few times a second. `with_parents`
     brings the departments above the class's departments and employees that the class
-    does not hold, as tree nodes that join no payroll class."""
+    does not hold, as tree nodes that join no payroll class.
+
+    Before anything is written the target is checked: a target that cannot be written,
+    the source itself, or a target another program is writing to raises RefusedError
+    naming it. `wait` is how many seconds to wait, once, for that other program to
+    finish (0: refuse at once)."""
     return _transfer_result(*_impexp.transfer(
         str(source), str(target), payroll_class, to_class or 0, sections, dep_filter or "",
-        emp_filter or "", dry_run, per_call, progress, with_parents))
+        emp_filter or "", dry_run, per_call, wait, progress, with_parents))
 
 
 def verify(source, target, payroll_class, to_class=None, sections=None):

@@ -1,6 +1,7 @@
 #include "tests/support/run_cli.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,11 +25,11 @@ std::string ReadAll(int fd) {
   while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
   return text;
 }
-}  // namespace
 
-CliResult RunImpexp(const std::vector<std::string>& args) { return RunImpexpWithInput(args, ""); }
-
-CliResult RunImpexpWithInput(const std::vector<std::string>& args, const std::string& stdin_path) {
+// Starts the command with `start(argv, out_write, out_read, err)` (its process id, or -1)
+// and collects its exit status and what it printed.
+template <class Start>
+CliResult Capture(const std::vector<std::string>& args, Start start) {
   CliResult result;
   // stderr goes to a file so that a large stdout can never block on a full stderr pipe.
   char err_path[] = "/tmp/impexp_cli_err_XXXXXX";
@@ -42,18 +43,9 @@ CliResult RunImpexpWithInput(const std::vector<std::string>& args, const std::st
   for (auto& a : argv_storage) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err_fd, STDERR_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
-  if (!stdin_path.empty())
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, stdin_path.c_str(), O_RDONLY, 0);
-  pid_t pid;
-  int rc = posix_spawn(&pid, IMPEXP_CLI, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  pid_t pid = start(argv.data(), out_pipe[1], out_pipe[0], err_fd);
   ::close(out_pipe[1]);
-  if (rc == 0) {
+  if (pid > 0) {
     result.out = ReadAll(out_pipe[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -65,6 +57,44 @@ CliResult RunImpexpWithInput(const std::vector<std::string>& args, const std::st
   ::close(err_fd);
   ::unlink(err_path);
   return result;
+}
+}  // namespace
+
+CliResult RunImpexp(const std::vector<std::string>& args) { return RunImpexpWithInput(args, ""); }
+
+CliResult RunImpexpWithInput(const std::vector<std::string>& args, const std::string& stdin_path) {
+  return Capture(args, [&stdin_path](char** argv, int out_write, int out_read, int err_fd) -> pid_t {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out_write, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err_fd, STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out_read);
+    if (!stdin_path.empty())
+      posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, stdin_path.c_str(), O_RDONLY, 0);
+    pid_t pid;
+    int rc = posix_spawn(&pid, IMPEXP_CLI, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+  });
+}
+
+CliResult RunImpexpAs(uid_t uid, gid_t gid, const std::vector<std::string>& args) {
+  return Capture(args, [uid, gid](char** argv, int out_write, int out_read, int err_fd) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(out_write, STDOUT_FILENO);
+      ::dup2(err_fd, STDERR_FILENO);
+      ::close(out_read);
+      if (!DropRightsTo(uid, gid)) _exit(kCannotSwitchUser);
+      ::execv(IMPEXP_CLI, argv);
+      _exit(127);
+    }
+    return pid;
+  });
+}
+
+bool DropRightsTo(uid_t uid, gid_t gid) {
+  return ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0;
 }
 
 int StartImpexp(const std::vector<std::string>& args, const std::string& stderr_path) {

@@ -1,5 +1,7 @@
 #pragma once
 // Runs the built impexp command, without a shell, and captures what it printed.
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -12,6 +14,17 @@ struct CliResult {
 };
 
 CliResult RunImpexp(const std::vector<std::string>& args);
+
+// The exit status of RunImpexpAs when the command could not be started as that user.
+inline constexpr int kCannotSwitchUser = 125;
+
+// RunImpexp as the user `uid` and group `gid` (no other groups): the caller must be
+// allowed to switch to them (as root).
+CliResult RunImpexpAs(uid_t uid, gid_t gid, const std::vector<std::string>& args);
+
+// Switches this process to `uid` and `gid` for good, without other groups; false when
+// it may not.
+bool DropRightsTo(uid_t uid, gid_t gid);
 
 // Starts the command in the background, its stdout discarded and its stderr written to
 // `stderr_path` (discarded when empty); returns its process id (-1 when it could not be

@@ -2,6 +2,7 @@
 // each answers on a small sample, and how each refuses what it must refuse.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -144,6 +145,35 @@ TEST_F(ApiRoutesTest, EachRouteRefusesWhatItMustWithItsStatusAndMessage) {
   }
   // Refused exports leave nothing behind.
   EXPECT_FALSE(fs::exists(Data() / "x.json"));
+}
+
+// A run or preview is refused before its job starts when the target is the source, or
+// when another program holds the target's write lock.
+TEST_F(ApiRoutesTest, AJobIsRefusedForTheSourceAsTargetAndForATargetInUse) {
+  json job = {{"mode", "run"}, {"source", File("source.db")}, {"target", File("source.db")},
+              {"class", 1}};
+  ApiReply same = StartJob(*context_, job);
+  EXPECT_EQ(same.status, 422) << same.body.dump();
+  EXPECT_NE(same.body.value("error", "").find("are the same database; nothing was written"),
+            std::string::npos)
+      << same.body.dump();
+
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open((Data() / "target.db").c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  job["target"] = File("target.db");
+  for (const char* mode : {"run", "preview"}) {
+    job["mode"] = mode;
+    ApiReply locked = StartJob(*context_, job);
+    EXPECT_EQ(locked.status, 422) << locked.body.dump();
+    EXPECT_EQ(locked.body.value("error", ""),
+              "target.db is in use by another process; nothing was written");
+    EXPECT_EQ(locked.body.value("error_code", ""), "SQLite 5");
+  }
+  sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+  EXPECT_TRUE(ListJobs(*context_, json::object()).body["jobs"].empty());
+  EXPECT_EQ(EmployeesOf(File("target.db"), 1), -1);
 }
 
 // A run from the source into the empty target, its rows and reports, then verify of

@@ -2,11 +2,18 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "impexp/error.h"
+#include "platform/ado/session.h"
 #include "platform/ado/sqlite/column_rules.h"
 #include "platform/ado/sqlite/identity_columns.h"
 #include "platform/ado/sqlite/sqlite_check.h"
@@ -17,8 +24,6 @@ namespace impexp::ado::sqlite {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kBusyTimeoutMs = 10000;
 
 // The reason SQLite gives, with the operating system's when there is one.
 std::string Reason(sqlite3* db) {
@@ -59,8 +64,11 @@ void ConfigureLibraryOnce() {
   (void)configured;
 }
 
-// Everything a connection to a payroll database needs, on a freshly opened handle.
-void Configure(sqlite3* db, const std::string& verb, const std::string& path) {
+// Everything a connection to a payroll database needs, on a freshly opened handle. A
+// connection that must not write keeps the journal mode the file has and answers every
+// write with SQLITE_READONLY.
+void Configure(sqlite3* db, const std::string& verb, const std::string& path,
+               bool read_only = false) {
   sqlite3_extended_result_codes(db, 1);
   if (RegisterTsqlFunctions(db) != SQLITE_OK) Fail(verb, path, db);
   // No statement may load a shared library (load_extension() in a filter would run it).
@@ -69,12 +77,55 @@ void Configure(sqlite3* db, const std::string& verb, const std::string& path) {
   for (int option :
        {SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, SQLITE_DBCONFIG_DQS_DML, SQLITE_DBCONFIG_DQS_DDL})
     if (sqlite3_db_config(db, option, 0, nullptr) != SQLITE_OK) Fail(verb, path, db);
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_busy_timeout(db, kDefaultLockWaitMs);
   // The first statement reads the file: a file that is no database fails here.
-  for (const char* pragma :
-       {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=OFF"})
+  const char* first = read_only ? "PRAGMA query_only=ON; PRAGMA schema_version"
+                                : "PRAGMA journal_mode=WAL";
+  for (const char* pragma : {first, "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=OFF"})
     if (sqlite3_exec(db, pragma, nullptr, nullptr, nullptr) != SQLITE_OK)
       Fail(verb, path, sqlite3_errmsg(db), sqlite3_extended_errcode(db));
+}
+
+// True when this process may use `path` as `mode` asks (W_OK, X_OK), by its effective ids.
+bool May(const fs::path& path, int mode) {
+  return faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0;
+}
+
+// True when the file's header says it is in WAL mode (read and write versions 2).
+bool InWalMode(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  char header[20] = {};
+  in.read(header, sizeof header);
+  return in.gcount() == sizeof header && header[18] == 2 && header[19] == 2;
+}
+
+// True when no process without the rights of the system's administrator can write
+// `file` without first changing permissions: it or its folder has no write permission
+// for anyone, or it lies on a read-only file system.
+bool NobodyWrites(const fs::path& file, const fs::path& folder) {
+  struct statvfs volume {};
+  if (statvfs(folder.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0) return true;
+  struct stat file_status {}, folder_status {};
+  if (stat(file.c_str(), &file_status) != 0 || stat(folder.c_str(), &folder_status) != 0)
+    return false;
+  constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+  return (file_status.st_mode & kAnyWrite) == 0 || (folder_status.st_mode & kAnyWrite) == 0;
+}
+
+// A URI naming `path` for sqlite3_open_v2, with `query` ("immutable=1").
+std::string FileUri(const fs::path& path, const char* query) {
+  std::string uri = "file:";
+  for (char c : fs::absolute(path).string()) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    if (c == '%' || c == '?' || c == '#') {
+      uri += '%';
+      uri += kHex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+      uri += kHex[static_cast<unsigned char>(c) & 0xF];
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?" + query;
 }
 
 void RemoveDatabaseFiles(const std::string& path) {
@@ -103,7 +154,17 @@ void RefuseLinks(const std::string& verb, const std::string& path) {
   }
 }
 
-DatabasePtr OpenDatabase(const std::string& path, bool refuse_links) {
+FileAccess OpenAccess(const std::string& path) {
+  if (path == ":memory:") return FileAccess::kReadWrite;
+  const fs::path file = fs::absolute(path);
+  const fs::path folder = file.parent_path();
+  if (May(file, W_OK) && May(folder, W_OK | X_OK)) return FileAccess::kReadWrite;
+  std::error_code ec;
+  if (!InWalMode(file) || fs::exists(path + "-wal", ec)) return FileAccess::kReadOnly;
+  return NobodyWrites(file, folder) ? FileAccess::kImmutable : FileAccess::kReadOnly;
+}
+
+DatabasePtr OpenDatabase(const std::string& path, bool refuse_links, bool read_only) {
   const std::string verb = "Cannot open";
   if (path.empty()) Fail(verb, path, "no database file is named (Database=...)", 0);
   if (path != ":memory:") {
@@ -116,13 +177,22 @@ DatabasePtr OpenDatabase(const std::string& path, bool refuse_links) {
       Fail(verb, path, "it is a folder, not a database file", SQLITE_CANTOPEN_ISDIR);
   }
   ConfigureLibraryOnce();
-  sqlite3* raw = nullptr;
+  const FileAccess access = OpenAccess(path);
+  std::string name = path;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+  if (access != FileAccess::kReadWrite) flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
+  if (access == FileAccess::kImmutable) {
+    name = FileUri(path, "immutable=1");
+    flags |= SQLITE_OPEN_URI;
+  }
   if (refuse_links) flags |= SQLITE_OPEN_NOFOLLOW;
-  int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
   DatabasePtr db(raw);
   if (rc != SQLITE_OK) Fail(verb, path, raw);
-  Configure(raw, verb, path);
+  read_only = read_only || access != FileAccess::kReadWrite;
+  Configure(raw, verb, path, read_only);
+  if (read_only) return db;
   try {
     UpgradeIdentityTables(raw);
   } catch (const com::Error& e) {

@@ -22,13 +22,37 @@ struct StatementFinalizer {
 using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
 // Opens the existing database file `path` read-write, registers the T-SQL collations
-// and functions, and sets journal_mode=WAL, synchronous=NORMAL, a 10 s busy timeout and
-// foreign_keys off. Throws com::Error naming the file when the folder or the file is
-// missing, or the file cannot be opened or is no database.
+// and functions, and sets journal_mode=WAL, synchronous=NORMAL, a busy timeout of
+// kDefaultLockWaitMs and foreign_keys off. Throws com::Error naming the file when the
+// folder or the file is missing, or the file cannot be opened or is no database.
 // With `refuse_links` the file, its journal and its WAL files must not be symbolic
 // links: a place that hands out names inside a folder (the page) opens no file outside
 // it through a link planted there.
-DatabasePtr OpenDatabase(const std::string& path, bool refuse_links = false);
+// With `read_only` nothing is written through the connection (no statement, no change
+// of journal mode, no upgrade of old tables). A file the process may not write, or one
+// in a folder it may not write, is opened read-only whatever is asked, and so that no
+// file is left beside it (OpenAccess).
+DatabasePtr OpenDatabase(const std::string& path, bool refuse_links = false,
+                         bool read_only = false);
+
+// How a database file is opened.
+enum class FileAccess {
+  kReadWrite,  // the file and its folder may be written
+  kReadOnly,   // SQLITE_OPEN_READONLY
+  // SQLITE_OPEN_READONLY with immutable=1: no locks, no -wal or -shm files.
+  kImmutable,
+};
+
+// How `path` is opened: read-write when the process may write the file and create
+// files in its folder; otherwise read-only. A read-only connection to a database in WAL
+// mode creates -wal and -shm files beside it that it can never remove (that needs a
+// write lock on the file), and in a folder it may not write it cannot read at all. So a
+// WAL database is opened immutable (no locks, no files beside it) when that is safe:
+// no connection has it open (every connection to a WAL database keeps a -wal file
+// beside it while it is open, and there is none) and none can start writing it (the
+// file or its folder has no write permission for anyone, or the file system is
+// read-only). A file another user may still write is opened read-only as any reader.
+FileAccess OpenAccess(const std::string& path);
 
 // Creates the database file `path`, which must not exist, runs `ddl` (SQLite
 // statements) in one transaction and installs the column rules on every table. On

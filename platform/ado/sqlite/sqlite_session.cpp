@@ -7,7 +7,8 @@
 // Connection string: "Driver=SQLite;Database=<path>" (or "Data Source=<path>"); the
 // file must exist (schema::CreatePayrollDatabase makes one). "Parameterization=Off"
 // prepares every command text as written instead of lifting its literals out;
-// "Links=Refuse" opens no file that is a symbolic link.
+// "Links=Refuse" opens no file that is a symbolic link; "Mode=Read" writes nothing to
+// the file (a source that is only read) and leaves no file beside it.
 // A session is used by one thread at a time.
 #include <sqlite3.h>
 
@@ -372,6 +373,16 @@ class SqliteSession final : public Session, private SqliteStatements {
   void RollbackToSavepoint(std::string_view name) override { savepoints_->RollbackTo(name); }
   bool InTransaction() const override { return sqlite3_get_autocommit(db_.get()) == 0; }
   std::string ServerName() const override { return "SQLite"; }
+  void SetLockWait(int milliseconds) override { sqlite3_busy_timeout(db_.get(), milliseconds); }
+  bool ReadOnly() const override {
+    if (sqlite3_db_readonly(db_.get(), "main") == 1) return true;
+    // A connection told to write nothing (Mode=Read) refuses writes through query_only.
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_.get(), "PRAGMA query_only", -1, &raw, nullptr) != SQLITE_OK)
+      return false;
+    StatementPtr query(raw);
+    return sqlite3_step(raw) == SQLITE_ROW && sqlite3_column_int(raw, 0) != 0;
+  }
   int64_t RecordsAffected() const override { return records_affected_; }
 
  private:
@@ -686,8 +697,11 @@ std::unique_ptr<Session> OpenSqliteSession(std::string_view connection_string) {
   // Links=Refuse opens no file through a symbolic link (the page's data folder).
   auto links = FindConnectionValue(pairs, "Links");
   bool refuse_links = links && text::EqualsIgnoringAsciiCase(*links, "refuse");
-  return std::make_unique<SqliteSession>(OpenDatabase(path.value_or(""), refuse_links),
-                                         parameterize);
+  // Mode=Read opens a database that is only read (a transfer's source).
+  auto mode = FindConnectionValue(pairs, "Mode");
+  bool read_only = mode && text::EqualsIgnoringAsciiCase(*mode, "read");
+  return std::make_unique<SqliteSession>(
+      OpenDatabase(path.value_or(""), refuse_links, read_only), parameterize);
 }
 
 }  // namespace impexp::ado
