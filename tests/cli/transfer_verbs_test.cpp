@@ -17,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using impexp::testing::RunImpexp;
+using impexp::testing::RunImpexpOnATerminal;
 using ::testing::HasSubstr;
 
 class TransferVerbsTest : public ::testing::Test {
@@ -267,6 +268,41 @@ TEST_F(TransferVerbsTest, VerifyFollowsAFilteredTransferAndReportsEveryFinding) 
   auto refused = RunImpexp(with({"verify", "--dep"}, filter));
   EXPECT_EQ(refused.status, 2);
   EXPECT_THAT(refused.err, HasSubstr("--emp-filter needs --emp"));
+}
+
+// On a terminal at most 20 lines of each kind of row and finding are shown; the rest are
+// counted, saying where they are. Elsewhere (a pipe, a file) every line is written.
+TEST_F(TransferVerbsTest, VerifyOnATerminalShowsTwentyLinesOfEachKind) {
+  ASSERT_EQ(RunImpexp({"sample", Path("source.db"), "--employees", "80", "-q"}).status, 0);
+  ASSERT_EQ(RunImpexp({"init", Path("target.db")}).status, 0);
+  auto employees_missing = [](const std::string& out) {
+    size_t lines = 0;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+      lines += line.starts_with("employee ") && line.ends_with(": missing in the target");
+    return lines;
+  };
+  auto piped = RunImpexp(Between({"verify", "-q"}, "1", {}));
+  EXPECT_EQ(piped.status, 1);
+  const size_t all = employees_missing(piped.out);
+  ASSERT_GT(all, 20u);
+  EXPECT_THAT(piped.out, ::testing::Not(HasSubstr(" more")));
+
+  struct Case {
+    std::vector<std::string> options;
+    std::string more;
+  } cases[] = {
+      {{}, "employee, missing: " + std::to_string(all - 20) + " more: use --report FILE\n"},
+      {{"--report", Path("verify.csv")},
+       "employee, missing: " + std::to_string(all - 20) + " more in the report\n"},
+  };
+  for (const Case& c : cases) {
+    auto shown = RunImpexpOnATerminal(Between({"verify", "-q"}, "1", c.options));
+    EXPECT_EQ(shown.status, 1);
+    EXPECT_EQ(employees_missing(shown.out), 20u) << shown.out;
+    EXPECT_THAT(shown.out, HasSubstr(c.more));
+    EXPECT_THAT(shown.out, HasSubstr("\nverify: "));
+  }
 }
 
 }  // namespace

@@ -13,6 +13,10 @@ struct CliResult {
 
 CliResult RunImpexp(const std::vector<std::string>& args);
 
+// The same with stdout on a pseudo-terminal, as a person at a terminal runs it; `out`
+// holds what the terminal showed, with its carriage returns taken out.
+CliResult RunImpexpOnATerminal(const std::vector<std::string>& args);
+
 // Starts the command in the background, its stdout discarded and its stderr written to
 // `stderr_path` (discarded when empty); returns its process id (-1 when it could not be
 // started). The caller waits for it or kills it.
