@@ -316,17 +316,22 @@ VerifyRows RowsOf(const std::vector<transfer::VerifyDifference>& found) {
 // Rows compared, then the differences, the missing rows and the rows without a counterpart.
 std::tuple<int64_t, VerifyRows, VerifyRows, VerifyRows> Verify(
     const std::string& source, const std::string& target, int32_t payroll_class, int32_t to_class,
-    const std::optional<std::vector<std::string>>& section_names) {
+    const std::optional<std::vector<std::string>>& section_names, const std::string& dep_filter,
+    const std::string& emp_filter) {
   transfer::RequireClassNumber(payroll_class, "payroll_class");
   if (to_class != 0) transfer::RequireClassNumber(to_class, "to_class");
-  const transfer::Sections sections = SectionsOf(section_names);
+  transfer::VerifyOptions options;
+  options.sections = SectionsOf(section_names);
+  transfer::RequireFilterSections(options.sections, dep_filter, emp_filter, "dep", "emp");
+  options.dep_filter = dep_filter;
+  options.emp_filter = emp_filter;
   Database from = transfer::ResolveDatabase(Plain(source, "source")),
            to = transfer::ResolveDatabase(Plain(target, "target"));
   py::gil_scoped_release released;
   transfer::RequireSourceClass(from, payroll_class);
   transfer::RequirePayrollTarget(to);
   transfer::VerifyResult result = transfer::Verify(
-      from.dsn, payroll_class, to.dsn, to_class != 0 ? to_class : payroll_class, sections);
+      from.dsn, payroll_class, to.dsn, to_class != 0 ? to_class : payroll_class, options);
   return {result.rows_compared, RowsOf(result.differences), RowsOf(result.missing),
           RowsOf(result.unmatched)};
 }
@@ -361,6 +366,6 @@ PYBIND11_MODULE(_impexp, m) {
         py::arg("dry_run"), py::arg("per_call"), py::arg("wait"), py::arg("progress"),
         py::arg("with_parents"));
   m.def("verify", &Verify, py::arg("source"), py::arg("target"), py::arg("payroll_class"),
-        py::arg("to_class"), py::arg("sections"));
+        py::arg("to_class"), py::arg("sections"), py::arg("dep_filter"), py::arg("emp_filter"));
   m.attr("version") = transfer::ImpexpVersion();
 }

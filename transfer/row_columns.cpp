@@ -68,13 +68,21 @@ bool SameValue(const Variant& a, const Variant& b) {
 
 bool SameColumnValue(RowKind kind, std::string_view column, const Variant& source,
                      const Variant& target) {
-  const auto& dates = KindOf(kind).unset_dates;
-  bool date_column = std::find(dates.begin(), dates.end(), column) != dates.end();
-  if (date_column) {
+  auto listed = [&](const std::vector<const char*>& columns) {
+    return std::find(columns.begin(), columns.end(), column) != columns.end();
+  };
+  const RowKindInfo& info = KindOf(kind);
+  if (listed(info.unset_dates)) {
     auto unset = [](const Variant& v) {
       return IsNone(v) || (v.type() == VarType::kDate && v.AsDate() == com::DateTime{});
     };
     if (unset(source) && unset(target)) return true;
+  }
+  if (listed(info.blank_for_null)) {
+    auto blank = [](const Variant& v) {
+      return IsNone(v) || (v.type() == VarType::kText && text::TrimSpaces(v.AsText()).empty());
+    };
+    if ((IsNone(source) || IsNone(target)) && blank(source) && blank(target)) return true;
   }
   return SameValue(source, target);
 }
@@ -94,15 +102,21 @@ std::string PropertyName(const Variant& name) {
 }
 
 std::string MatchKeyOf(const ImportRow& row) {
-  const RowKindInfo& kind = KindOf(row.kind);
+  return MatchKeyOf(row.kind, row.item_class,
+                    [&](const char* column) { return row.Value(column); });
+}
+
+std::string MatchKeyOf(RowKind row_kind, int32_t item_class,
+                       const std::function<com::Variant(const char* column)>& value_of) {
+  const RowKindInfo& kind = KindOf(row_kind);
   if (kind.key_match == KeyMatch::kTrimmedPerClass) {
-    std::string name = PropertyName(row.Value("FName"));
-    return name.empty() ? std::string() : std::to_string(row.item_class) + '\x1f' + name;
+    std::string name = PropertyName(value_of("FName"));
+    return name.empty() ? std::string() : std::to_string(item_class) + '\x1f' + name;
   }
   std::string key;
   bool blank = true;
   for (const char* column : kind.key_columns) {
-    Variant value = row.Value(column);
+    Variant value = value_of(column);
     std::string part = value.IsNull() || value.IsEmpty() ? std::string() : value.TextForm();
     blank = blank && text::TrimSpaces(part).empty();
     key += MatchKey(part);

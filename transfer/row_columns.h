@@ -2,6 +2,7 @@
 // One meaning of "the same" for a source value and a target value, and for the keys of
 // two rows: used by the transfer's present/different and by verify alike. Which columns
 // each kind of row carries is in the table of row kinds (row_kinds.h).
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,8 @@ inline constexpr const char* kMembershipDeleted = "FIsDelete (membership of the 
 bool SameValue(const com::Variant& a, const com::Variant& b);
 
 // SameValue, and for the kind's unset dates (employee dates), an unset date equal to
-// 1900-01-01 (the import stores both as NULL).
+// 1900-01-01 (the import stores both as NULL); for the kind's texts stored as one blank
+// when NULL (a reference code's name), NULL equal to a text of blanks.
 bool SameColumnValue(RowKind kind, std::string_view column, const com::Variant& source,
                      const com::Variant& target);
 
@@ -41,6 +43,9 @@ std::string PropertyName(const com::Variant& name);
 // property import compares names. Empty when every key column is blank: such a row is
 // never written. Two rows of one kind with the same key are one row to the import.
 std::string MatchKeyOf(const ImportRow& row);
+// The same for a row of `kind` whose values `value_of` gives (a target's row read apart).
+std::string MatchKeyOf(RowKind kind, int32_t item_class,
+                       const std::function<com::Variant(const char* column)>& value_of);
 
 // Whether two links point at the same row: both NULL, both none (empty), or names the
 // database takes for the same (MatchKey).

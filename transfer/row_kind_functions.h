@@ -40,6 +40,8 @@ Row FormulaTargetRow(TargetProbe& probe, const RowKindInfo&, const tovan::Dictio
                      int64_t);
 Row ReferenceTypeTargetRow(TargetProbe& probe, const RowKindInfo&, const tovan::Dictionary& values,
                            int64_t);
+Row ReferenceCodeTargetRow(TargetProbe& probe, const RowKindInfo&, const tovan::Dictionary& values,
+                           int64_t);
 Row ZeroSetTargetRow(TargetProbe& probe, const RowKindInfo&, const tovan::Dictionary& values,
                      int64_t);
 Row TaxBracketTargetRow(TargetProbe& probe, const RowKindInfo&, const tovan::Dictionary& values,

@@ -48,6 +48,18 @@ Row ReferenceTypeTargetRow(TargetProbe& probe, const RowKindInfo&, const tovan::
   return probe.FirstRow("select * from t_Pa_ItemRefType where FTypeID=" + type.TextForm());
 }
 
+// The first code of the row's number and name, of any type, as the import's test finds
+// it (a NULL number only as NULL), with the name of its type.
+Row ReferenceCodeTargetRow(TargetProbe& probe, const RowKindInfo&, const tovan::Dictionary& values,
+                           int64_t) {
+  const com::Variant& number = values.GetValue("FNumber");
+  return probe.FirstRow(
+      "select r.*, t.FName as FTypeName from t_Pa_ItemRef r left join t_Pa_ItemRefType t on "
+      "t.FTypeID=r.FType where r.FNumber " +
+      (number.IsNull() ? std::string("is null") : "=N'" + Quoted(number) + "'") +
+      " and r.FName=N'" + Quoted(values.GetValue("FName")) + "'");
+}
+
 Row ZeroSetTargetRow(TargetProbe& probe, const RowKindInfo&, const tovan::Dictionary& values,
                      int64_t) {
   return probe.FirstRow("select * from t_PAZeroset where FClsID=" + ClassOf(values));

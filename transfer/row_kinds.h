@@ -101,8 +101,12 @@ struct RowKindInfo {
   const char* guard_column = nullptr;
   // Employee dates: a date left unset and 1900-01-01 are both stored as NULL.
   std::vector<const char*> unset_dates = {};
-  // The import finds an existing row among the rows of every class, by its first key
-  // column: the statement reading them all; nullptr when it looks within the class.
+  // Texts that the import stores as one blank when they are NULL, and matches as the
+  // database compares texts (trailing blanks aside): NULL and blanks are the same there.
+  std::vector<const char*> blank_for_null = {};
+  // The import finds an existing row among all the rows of the target (of every class,
+  // of every type), by its key columns: the statement reading them all; nullptr when it
+  // looks within the class's rows.
   const char* every_row_sql = nullptr;
   // Whether the class membership of a row is checked: a membership the target holds
   // as deleted is never revived, so the row stays outside the class.

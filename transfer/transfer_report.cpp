@@ -18,8 +18,6 @@
 
 namespace impexp::transfer {
 
-namespace {
-
 // A cell a spreadsheet shows as text: one that would start a formula there (= + - @, or
 // a tab or carriage return before one) gets an apostrophe in front, which the
 // spreadsheet hides.
@@ -49,6 +47,8 @@ std::string JsonSafe(std::string_view text) {
   }
   return out;
 }
+
+namespace {
 
 // "YYYY-MM-DDTHH:MM:SS.fffZ"; empty for a time that was never set.
 std::string UtcText(std::chrono::system_clock::time_point when) {
@@ -253,24 +253,25 @@ std::string ReportJson(const TransferReport& report) {
     }
     rows.push_back(std::move(row));
   }
-  nlohmann::ordered_json document = {{"impexp_version", ImpexpVersion()},
-                                     {"verb", run.verb},
-                                     {"source", JsonSafe(run.source)},
-                                     {"target", JsonSafe(run.target)},
-                                     {"source_class", run.source_class},
-                                     {"target_class", run.target_class},
-                                     {"sections", run.sections},
-                                     {"with_parents", run.with_parents},
-                                     {"mode", report.Mode()},
-                                     {"dry_run", report.dry_run},
-                                     {"interrupted", report.interrupted},
-                                     {"started_at", UtcText(report.started)},
-                                     {"finished_at", UtcText(report.finished)},
-                                     {"seconds", report.seconds},
-                                     {"counts", std::move(counts)},
-                                     {"groups", GroupsJson(report)},
-                                     {"rows", std::move(rows)}};
+  nlohmann::ordered_json document = RunJson(run);
+  document["with_parents"] = run.with_parents;
+  document["mode"] = report.Mode();
+  document["dry_run"] = report.dry_run;
+  document["interrupted"] = report.interrupted;
+  document["started_at"] = UtcText(report.started);
+  document["finished_at"] = UtcText(report.finished);
+  document["seconds"] = report.seconds;
+  document["counts"] = std::move(counts);
+  document["groups"] = GroupsJson(report);
+  document["rows"] = std::move(rows);
   return document.dump(1);
+}
+
+nlohmann::ordered_json RunJson(const RunDescription& run) {
+  return {{"impexp_version", ImpexpVersion()}, {"verb", run.verb},
+          {"source", JsonSafe(run.source)},    {"target", JsonSafe(run.target)},
+          {"source_class", run.source_class},  {"target_class", run.target_class},
+          {"sections", run.sections}};
 }
 
 void WriteReport(const TransferReport& report, bool json, std::ostream& file, bool bom) {
@@ -295,16 +296,22 @@ void WriteReport(const TransferReport& report, bool json, std::ostream& file, bo
   }
 }
 
-void WriteReportFile(const TransferReport& report, const std::string& path, bool bom) {
+void WriteReportFileWith(const std::string& path,
+                         const std::function<void(std::ostream& out, bool json)>& write) {
   const bool json = IsJsonReportPath(path);
   // Written whole to a temporary file beside it and renamed, so that a failure never
   // leaves an empty or partial report where an earlier one was.
   try {
-    host::WriteFileAt(path, true, [&](std::ostream& out) { WriteReport(report, json, out, bom); });
+    host::WriteFileAt(path, true, [&](std::ostream& out) { write(out, json); });
   } catch (const host::FolderFileError& e) {
     throw com::Error(com::kErrInvalidArgument, "impexp.report",
                      "cannot write the report file " + path + ": " + e.reason());
   }
+}
+
+void WriteReportFile(const TransferReport& report, const std::string& path, bool bom) {
+  WriteReportFileWith(path,
+                      [&](std::ostream& out, bool json) { WriteReport(report, json, out, bom); });
 }
 
 }  // namespace impexp::transfer

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <exception>
+#include <functional>
 #include <future>
 #include <map>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <unordered_map>
 
 #include "component/frame/c_parse.h"
+#include "component/import/sql_text.h"
 #include "impexp/class_export.h"
 #include "impexp/dictionary.h"
 #include "impexp/recordset.h"
@@ -115,13 +117,13 @@ struct ExportedSide {
 RowsByKey EveryRow(TargetProbe& probe, const RowKindInfo& kind) {
   auto rs = probe.Query(kind.every_row_sql);
   RowsByKey rows;
-  auto name = rs->FindField(kind.key_columns.front());
-  if (!name) return rows;
   for (int64_t r = 0; r < rs->RecordCount(); ++r) {
     auto row = std::make_shared<tovan::Dictionary>();
     for (size_t c = 0; c < rs->Fields().size(); ++c)
       row->SetValue(rs->Fields()[c].name, rs->Value(r, c));
-    rows.emplace(MatchKey(TextOf(rs->Value(r, *name))) + '\x1f', std::move(row));
+    std::string key = MatchKeyOf(kind.kind, kind.item_class,
+                                 [&](const char* column) { return row->GetValue(column); });
+    if (!key.empty()) rows.emplace(std::move(key), std::move(row));
   }
   return rows;
 }
@@ -141,12 +143,17 @@ std::unordered_map<std::string, Variant> DeletedMembers(TargetProbe& probe, cons
 }
 
 ExportedSide ReadSide(const std::string& dsn, int32_t payroll_class, int32_t target_class,
-                      const Sections& sections, bool is_target) {
+                      const VerifyOptions& options, bool is_target) {
+  const Sections& sections = options.sections;
   host::Runtime runtime;
   ExportedSide side;
-  // The target's rows come with the departments above them that are not part of the
-  // class: the import finds a parent or a linked department anywhere in the tree.
-  side.exported = ExportClass(runtime, dsn, payroll_class, sections, {}, {}, is_target);
+  // The source's rows are those the transfer carries; the target's, all of its class,
+  // with the departments above them that are not part of the class: the import finds a
+  // parent or a linked department anywhere in the tree.
+  side.exported = is_target
+                      ? ExportClass(runtime, dsn, payroll_class, sections, {}, {}, true)
+                      : ExportClass(runtime, dsn, payroll_class, sections, options.dep_filter,
+                                    options.emp_filter);
   side.rows = BuildImportPlan(*side.exported.list, side.exported.references, target_class);
   side.properties = PropertyNamesOf(*side.exported.list);
   if (!is_target) return side;
@@ -164,6 +171,16 @@ ExportedSide ReadSide(const std::string& dsn, int32_t payroll_class, int32_t tar
     }
   }
   return side;
+}
+
+// What verify says of the source row at place `place`, without column values.
+VerifyDifference Finding(const ImportRow& row, std::string what, size_t place) {
+  VerifyDifference found;
+  found.kind = row.kind;
+  found.key = row.key;
+  found.what = std::move(what);
+  found.row = place;
+  return found;
 }
 
 // Match keys of the target's rows, per kind: of the row itself (the first of a key
@@ -209,27 +226,49 @@ class TargetIndex {
 
 VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
                     const std::string& target_dsn, int32_t target_class, const Sections& sections) {
+  VerifyOptions options;
+  options.sections = sections;
+  return Verify(source_dsn, source_class, target_dsn, target_class, options);
+}
+
+VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
+                    const std::string& target_dsn, int32_t target_class,
+                    const VerifyOptions& options) {
+  if (options.step) options.step("reading");
   // The two sides read different databases, so the source is read on a thread of its
   // own while the target is read here (object contexts are per thread, hence a runtime
   // each). When both fail, the source's error is the one reported, as when they were
   // read one after the other.
   std::future<ExportedSide> reading_source = std::async(std::launch::async, [&] {
-    return ReadSide(source_dsn, source_class, target_class, sections, false);
+    return ReadSide(source_dsn, source_class, target_class, options, false);
   });
   std::optional<ExportedSide> target;
   std::exception_ptr target_error;
   try {
-    target = ReadSide(target_dsn, target_class, target_class, sections, true);
+    target = ReadSide(target_dsn, target_class, target_class, options, true);
   } catch (...) {
     target_error = std::current_exception();
   }
   ExportedSide source = reading_source.get();
   if (target_error) std::rethrow_exception(target_error);
+  if (options.step) options.step("comparing");
   const ImportPlan& source_rows = source.rows;
   const ImportPlan& target_rows = target->rows;
   PropertyFields source_props(source.properties), target_props(target->properties);
   RowLayouts layouts;  // of both sides' sections
   const TargetIndex index(target_rows);
+  // Whether the target lacks the row a copied link names: as the import looks it up,
+  // among all the target's rows (the sections compared may leave the kind out); a link
+  // to a kind the import finds otherwise, among the rows read.
+  host::Runtime runtime;
+  frame::CParse parse;
+  parse.ParseString(target_dsn);
+  TargetProbe probe(runtime, parse.ConStr());
+  auto target_lacks = [&](const RowLink& link, const std::string& name) {
+    if (text::TrimSpaces(name).empty() || index.Holds(link, name)) return false;
+    const char* id_by_name = KindOf(link.points_at).lookup.id_by_name;
+    return !id_by_name || !probe.Exists(id_by_name + importing::Quoted(name) + "'");
+  };
 
   const Variant absent;  // what a dictionary gives for a name it does not hold
   VerifyResult result;
@@ -237,11 +276,13 @@ VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
   // Tree rows that cannot be in the target: their children cannot either.
   std::set<std::pair<RowKind, std::string>> unreachable;
   for (size_t i = 0; i < source_rows.size(); ++i) {
+    if (options.comparing && i % 1000 == 0)
+      options.comparing(static_cast<int64_t>(i), static_cast<int64_t>(source_rows.size()));
     const ImportRow row = source_rows.Row(i);
     ++result.rows_compared;
     const RowKindInfo& kind = KindOf(row.kind);
     auto unmatched = [&](const std::string& why) {
-      result.unmatched.push_back({row.kind, row.key, why, i});
+      result.unmatched.push_back(Finding(row, why, i));
       if (kind.tree()) unreachable.insert({row.kind, MatchKey(row.key) + '\x1f'});
     };
     if (kind.tree() && !row.parent_key.empty()) {
@@ -266,35 +307,45 @@ VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
       unmatched("the same row as " + first->second + " under the database's collation");
       continue;
     }
-    auto differ = [&](std::string_view column, const Variant& a, const Variant& b) {
-      result.differences.push_back(
-          {row.kind, row.key,
-           fmt::format("{}: {} in the source, {} in the target", column, Show(a), Show(b)), i});
+    // A difference: the column, both values as shown, and the whole in words.
+    auto note = [&](std::string_view column, std::string source_value, std::string target_value,
+                    std::string what) {
+      VerifyDifference d = Finding(row, std::move(what), i);
+      d.column = column;
+      d.source = std::move(source_value);
+      d.target = std::move(target_value);
+      result.differences.push_back(std::move(d));
     };
-    // The copied columns of the source row against the target's, read by `target_value`.
-    auto compare_copied = [&](const RowView& s, auto target_value) {
-      for (const char* column : kind.copied_columns) {
-        const Variant* a = s.Find(column);
-        if (!a) continue;
-        const Variant* b = target_value(column);
-        if (!SameColumnValue(row.kind, column, *a, b ? *b : absent))
-          differ(column, *a, b ? *b : absent);
-      }
+    auto differ = [&](std::string_view column, const Variant& a, const Variant& b,
+                      const std::string& why = {}) {
+      note(column, Show(a), Show(b),
+           fmt::format("{}: {} in the source, {} in the target{}", column, Show(a), Show(b),
+                       why.empty() ? why : " (" + why + ")"));
     };
-    auto found = index.Find(row.kind, key);
-    // A row of such a kind is the first of its key among them all, as the import finds it.
-    auto every = target->every_row.find(row.kind);
-    if (every != target->every_row.end()) {
-      auto outside = every->second.find(key);
-      if (outside != every->second.end()) {
+    // The target's counterpart: among all the target's rows for a kind the import looks
+    // for there (the first of a key, as the import's lookup finds it), otherwise among
+    // the rows of the target's class.
+    const RowView s(row, layouts.Of(row));
+    std::function<const Variant*(const char*)> target_value;
+    std::optional<ImportRow> target_row;
+    if (auto every = target->every_row.find(row.kind); every != target->every_row.end()) {
+      if (auto outside = every->second.find(key); outside != every->second.end()) {
         const tovan::Dictionary& item = *outside->second;
-        compare_copied(RowView(row, layouts.Of(row)), [&](const char* column) {
+        target_value = [&item](const char* column) {
           return item.Exists(column) ? &item.GetValue(column) : nullptr;
-        });
-        continue;
+        };
       }
     }
-    if (!found) {
+    std::optional<RowView> t;
+    if (!target_value) {
+      auto found = index.Find(row.kind, key);
+      if (found) {
+        target_row.emplace(target_rows.Row(*found));
+        t.emplace(*target_row, layouts.Of(*target_row));
+        target_value = [&t](const char* column) { return t->Find(column); };
+      }
+    }
+    if (!target_value) {
       const RowLink* lacking = nullptr;
       for (const RowLink& link : kind.links) {
         if (!link.in_key) continue;
@@ -314,41 +365,50 @@ VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
           members != target->deleted_members.end())
         if (auto member = members->second.find(key); member != members->second.end())
           deleted = &member->second;
-      if (deleted)
-        result.differences.push_back({row.kind, row.key,
-                                      fmt::format("{}: 0 in the source, {} in the target",
-                                                  kMembershipDeleted, Show(*deleted)),
-                                      i});
-      else
-        result.missing.push_back({row.kind, row.key, "missing in the target", i});
+      if (deleted) {
+        note(kMembershipDeleted, "0", Show(*deleted),
+             fmt::format("{}: 0 in the source, {} in the target", kMembershipDeleted,
+                         Show(*deleted)));
+      } else {
+        result.missing.push_back(Finding(row, "missing in the target", i));
+      }
       continue;
     }
-    const ImportRow target_row = target_rows.Row(*found);
-    const RowView s(row, layouts.Of(row)), t(target_row, layouts.Of(target_row));
-    compare_copied(s, [&](const char* column) { return t.Find(column); });
-    // Links compare by the row they point at; a link to a row the target lacks cannot
-    // be made (the transfer links it as none and says so).
+    for (const char* column : kind.copied_columns) {
+      const Variant* a = s.Find(column);
+      if (!a) continue;
+      const Variant* b = target_value(column);
+      if (!SameColumnValue(row.kind, column, *a, b ? *b : absent))
+        differ(column, *a, b ? *b : absent);
+    }
+    // Links compare by the row they point at. A link to a row the target lacks cannot be
+    // made: the transfer links a row it writes as none and says so, which is no
+    // counterpart of the link; a target row that links elsewhere differs in the link.
     for (const RowLink& link : kind.links) {
       if (!link.compared) continue;
       const Variant* a = s.Find(link.name_column);
       if (!a) continue;
-      const Variant* b = t.Find(link.name_column);
+      const Variant* b = target_value(link.name_column);
       if (SameLink(*a, b ? *b : absent)) continue;
       std::string name = TextOf(a);
-      if (!text::TrimSpaces(name).empty() && !index.Holds(link, name))
-        unmatched(fmt::format("{}: {} {} is not in the target", link.name_column,
-                              RowKindName(link.points_at), name));
+      bool lacking = target_lacks(link, name);
+      std::string why =
+          lacking ? fmt::format("{} {} is not in the target", RowKindName(link.points_at), name)
+                  : std::string();
+      bool linked_as_none = b && !b->IsNull() && TextOf(b).empty();
+      if (lacking && linked_as_none)
+        unmatched(fmt::format("{}: {}", link.name_column, why));
       else
-        differ(link.name_column, *a, b ? *b : absent);
+        differ(link.name_column, *a, b ? *b : absent, why);
     }
-    if (kind.tree()) {
-      auto target_values = target_props.ValuesOf(t);
+    if (kind.tree() && t) {
+      auto target_values = target_props.ValuesOf(*t);
       for (const auto& [name, value] : source_props.ValuesOf(s)) {
         auto tv = target_values.find(name);
         if (tv == target_values.end()) {
           if (!value.IsNull() && !value.IsEmpty())
-            result.differences.push_back(
-                {row.kind, row.key, "property " + name + " has no column in the target", i});
+            note("property " + name, Show(value), "no column",
+                 "property " + name + " has no column in the target");
         } else if (!SameValue(value, tv->second)) {
           differ("property " + name, value, tv->second);
         }

@@ -1,7 +1,11 @@
 // SaveImpTableStruct: one user-defined property description. A description of the
 // same item class with the same name in the caller's language is reused; otherwise a
-// new one is numbered after the highest user-defined number and its column is added to
-// the item class's detail table. Returns the mapping triple for extension lists.
+// new one is numbered after the highest user-defined number (skipping numbers whose
+// column name is taken, among the descriptions or the detail table's columns) and its
+// column is added to the item class's detail table. Returns the mapping triple for
+// extension lists.
+#include <set>
+
 #include "component/frame/payroll_names.h"
 #include "component/import/import_frame.h"
 #include "component/import/named_value.h"
@@ -80,6 +84,22 @@ std::string Trimmed(const com::Variant& value) {
   return std::string(text::TrimSpaces(value.TextForm()));
 }
 
+// The values of `field` in every row of `rs`, trimmed and in lower case.
+std::set<std::string> ColumnsOf(ado::Recordset& rs, const char* field) {
+  std::set<std::string> values;
+  if (!rs.IsOpen() || rs.RecordCount() == 0) return values;
+  for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+    if (!rs.Field(field).IsNull()) values.insert(text::AsciiLower(Trimmed(rs.Field(field))));
+  return values;
+}
+
+// The names of the columns of `rs`, in lower case.
+std::set<std::string> ColumnNamesOf(const ado::Recordset& rs) {
+  std::set<std::string> names;
+  for (const auto& field : rs.Fields()) names.insert(text::AsciiLower(field.name));
+  return names;
+}
+
 }  // namespace
 
 std::string PaImpExpUpdate::SaveImpTableStruct(std::string_view sDsn,
@@ -110,6 +130,13 @@ std::string PaImpExpUpdate::SaveImpTableStruct(std::string_view sDsn,
       prop_id = last_prop_id + 1;
     }
 
+    // The number's column may be taken already: named by a description out of step with
+    // its number, or left in the detail table by hand or by another tool with no
+    // description at all. Adding it again would fail, and every later property with it.
+    std::set<std::string> taken = ColumnsOf(*described, "FSQLColumnName");
+    if (std::string_view table = DetailTable(item_class); !table.empty())
+      taken.merge(ColumnNamesOf(*w.Execute("select * from " + std::string(table) + " where 1=0")));
+    while (taken.count(text::AsciiLower("F_" + Whole(prop_id)))) ++prop_id;
     std::string column = "F_" + Whole(prop_id);
     auto bare = [&](std::string_view key, const com::Variant& fallback) {
       return BareOrNull(Dict.GetValue(key, fallback), key);

@@ -5,6 +5,7 @@
 // the transfer compares a row it found already there.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct VerifyDifference {
   // The source row's place among the rows of a transfer of the same class and sections
   // (a transfer reports its rows in that order): rows of one key are told apart by it.
   size_t row = 0;
+  // A difference of a matched row: the column (link, property) and both values as shown
+  // (NULL for none, texts quoted); empty for a row without a counterpart.
+  std::string column, source, target;
 };
 
 struct VerifyResult {
@@ -38,7 +42,24 @@ struct VerifyResult {
   bool Agrees() const { return differences.empty() && missing.empty(); }
 };
 
-// Compares the rows of `sections` (all of them by default) of the source's class.
+// What is compared, as the transfer being checked chose it, and who is told how far
+// the work is.
+struct VerifyOptions {
+  Sections sections = Sections::All();
+  // The transfer's extra conditions on departments and employees (aliases a and v, as
+  // the transfer takes them): only the source rows they keep are compared.
+  std::string dep_filter, emp_filter;
+  // Told "reading" and then "comparing".
+  std::function<void(const char* step)> step;
+  // Told now and then while comparing: the rows compared so far of all of them.
+  std::function<void(int64_t done, int64_t total)> comparing;
+};
+
+// Compares the rows of `options.sections` of the source's class.
+VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
+                    const std::string& target_dsn, int32_t target_class,
+                    const VerifyOptions& options);
+// The same for `sections` (all of them by default), with no filter.
 VerifyResult Verify(const std::string& source_dsn, int32_t source_class,
                     const std::string& target_dsn, int32_t target_class,
                     const Sections& sections = Sections::All());

@@ -249,11 +249,15 @@ def transfer(source, target, payroll_class, to_class=None, sections=None, dep_fi
         emp_filter or "", dry_run, per_call, wait, progress, with_parents))
 
 
-def verify(source, target, payroll_class, to_class=None, sections=None):
-    """Compares every row of the class's export with its counterpart in the target."""
+def verify(source, target, payroll_class, to_class=None, sections=None, dep_filter=None,
+           emp_filter=None):
+    """Compares every row of the class's export with its counterpart in the target. Give
+    the `sections` and filters the transfer was given: only the rows it carried are
+    compared."""
     started = time.monotonic()
     compared, differences, missing, unmatched = _impexp.verify(
-        str(source), str(target), payroll_class, to_class or 0, sections)
+        str(source), str(target), payroll_class, to_class or 0, sections, dep_filter or "",
+        emp_filter or "")
     return VerifyResult(compared, [Difference(*d) for d in differences],
                         [Difference(*d) for d in missing], [Difference(*d) for d in unmatched],
                         time.monotonic() - started)

@@ -3,6 +3,8 @@ against what the built command does with the same databases."""
 import json
 import subprocess
 
+import pytest
+
 import impexp
 from conftest import count_rows, open_payroll
 
@@ -100,6 +102,20 @@ def test_verify_finds_no_difference_after_a_transfer_and_the_missing_rows_before
     impexp.transfer(source, target, 1)
     complete = impexp.verify(source, target, 1, sections=["Dep", "Emp"])
     assert complete.ok and complete.rows_compared == partial.rows_compared > employees
+
+
+def test_verify_follows_the_filters_of_the_transfer(source, new_target):
+    target = new_target()
+    kept = "a.FNumber < '000100'"
+    impexp.transfer(source, target, 1, emp_filter=kept)
+    filtered = impexp.verify(source, target, 1, emp_filter=kept)
+    assert filtered.ok and not filtered.unmatched
+    everyone = impexp.verify(source, target, 1)
+    assert everyone.missing and {d.kind for d in everyone.missing} == {"employee"}
+    assert all(d.key >= "000100" for d in everyone.missing)
+    assert everyone.rows_compared == filtered.rows_compared + len(everyone.missing)
+    with pytest.raises(impexp.RefusedError):
+        impexp.verify(source, target, 1, sections=["Dep"], emp_filter=kept)
 
 
 def test_verify_names_a_changed_value(source, new_target):

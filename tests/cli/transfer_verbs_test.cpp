@@ -17,12 +17,24 @@ namespace {
 
 namespace fs = std::filesystem;
 using impexp::testing::RunImpexp;
+using impexp::testing::RunImpexpOnATerminal;
 using ::testing::HasSubstr;
 
 class TransferVerbsTest : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = folder_.path(); }
   std::string Path(const char* name) { return (dir_ / name).string(); }
+  // `head` (the verb and its first options), from source.db to target.db for
+  // `payroll_class`, then `tail`.
+  std::vector<std::string> Between(std::vector<std::string> head, const char* payroll_class,
+                                   const std::vector<std::string>& tail) {
+    for (const std::string& arg :
+         {std::string("--from"), Path("source.db"), std::string("--to"), Path("target.db"),
+          std::string("--class"), std::string(payroll_class)})
+      head.push_back(arg);
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  }
   impexp::testing::TempFolder folder_;
   fs::path dir_;
 };
@@ -196,12 +208,8 @@ TEST_F(TransferVerbsTest, AFailedRowCarriesTheDatabasesCodeIntoEveryReport) {
 TEST_F(TransferVerbsTest, VerifyComparesTheSectionsTheTransferCarried) {
   ASSERT_EQ(RunImpexp({"sample", Path("source.db"), "--employees", "40", "-q"}).status, 0);
   ASSERT_EQ(RunImpexp({"init", Path("target.db")}).status, 0);
-  const std::vector<std::string> from_to{"--from",          Path("source.db"), "--to",
-                                         Path("target.db"), "--class",         "2"};
   auto with = [&](std::vector<std::string> head, std::vector<std::string> tail) {
-    head.insert(head.end(), from_to.begin(), from_to.end());
-    head.insert(head.end(), tail.begin(), tail.end());
-    return head;
+    return Between(std::move(head), "2", tail);
   };
   ASSERT_EQ(RunImpexp(with({"transfer"}, {"--dep", "--bank", "-q"})).status, 0);
   auto same = RunImpexp(with({"verify"}, {"--dep", "--bank"}));
@@ -210,6 +218,102 @@ TEST_F(TransferVerbsTest, VerifyComparesTheSectionsTheTransferCarried) {
   auto all = RunImpexp(with({"verify"}, {}));
   EXPECT_EQ(all.status, 1);
   EXPECT_THAT(all.out, HasSubstr("employee "));
+}
+
+// Verify takes the transfer's filters and compares exactly the rows it carried; without
+// them the employees left out are missing. Every finding is in the report and the JSON,
+// counted as the lines show them.
+TEST_F(TransferVerbsTest, VerifyFollowsAFilteredTransferAndReportsEveryFinding) {
+  ASSERT_EQ(RunImpexp({"sample", Path("source.db"), "--employees", "120", "-q"}).status, 0);
+  ASSERT_EQ(RunImpexp({"init", Path("target.db")}).status, 0);
+  auto with = [&](std::vector<std::string> head, std::vector<std::string> tail) {
+    return Between(std::move(head), "1", tail);
+  };
+  const std::vector<std::string> filter{"--emp-filter", "a.FNumber < '000100'"};
+  auto moved = RunImpexp(with({"transfer", "-q"}, filter));
+  ASSERT_EQ(moved.status, 0) << moved.err;
+
+  auto same = RunImpexp(with({"verify", "-q"}, filter));
+  EXPECT_EQ(same.status, 0) << same.out;
+  EXPECT_THAT(same.out, HasSubstr(", 0 differences, 0 missing"));
+  auto same_json = RunImpexp(with({"verify", "-q", "--json"}, filter));
+  EXPECT_EQ(same_json.status, 0) << same_json.err;
+  nlohmann::json agreed = nlohmann::json::parse(same_json.out);
+  EXPECT_EQ(agreed["verb"], "verify");
+  EXPECT_EQ(agreed["agrees"], true);
+  EXPECT_EQ(agreed["emp_filter"], "a.FNumber < '000100'");
+  EXPECT_EQ(agreed["counts"]["total"]["missing"], 0);
+
+  // Without the filter: the employees the transfer left out are missing, one line each
+  // (stdout is no terminal here, so none is held back), one report row each.
+  auto all = RunImpexp(with({"verify", "-q", "--report", Path("verify.csv")}, {}));
+  EXPECT_EQ(all.status, 1);
+  size_t missing_lines = 0;
+  std::istringstream lines(all.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with("employee ") && line.ends_with(": missing in the target")) ++missing_lines;
+  EXPECT_GT(missing_lines, 0u);
+  std::istringstream csv(Slurp(Path("verify.csv")));
+  std::string header;
+  std::getline(csv, header);
+  EXPECT_EQ(header, "kind,key,result,reason,differences");
+  size_t missing_rows = 0;
+  for (std::string line; std::getline(csv, line);)
+    if (line.starts_with("employee,") && line.find(",missing,") != std::string::npos)
+      ++missing_rows;
+  EXPECT_EQ(missing_rows, missing_lines);
+
+  auto json = RunImpexp(with({"verify", "-q", "--json", "--report", Path("verify.json")}, {}));
+  EXPECT_EQ(json.status, 1);
+  nlohmann::json document = nlohmann::json::parse(json.out);
+  EXPECT_EQ(document, nlohmann::json::parse(Slurp(Path("verify.json"))));
+  EXPECT_EQ(document["agrees"], false);
+  EXPECT_EQ(document["counts"]["employee"]["missing"], missing_lines);
+  EXPECT_FALSE(document.contains("emp_filter"));
+  size_t missing_json = 0;
+  for (const auto& row : document["rows"])
+    missing_json += row["kind"] == "employee" && row["result"] == "missing";
+  EXPECT_EQ(missing_json, missing_lines);
+
+  // A filter needs its section, as in the transfer.
+  auto refused = RunImpexp(with({"verify", "--dep"}, filter));
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_THAT(refused.err, HasSubstr("--emp-filter needs --emp"));
+}
+
+// On a terminal at most 20 lines of each kind of row and finding are shown; the rest are
+// counted, saying where they are. Elsewhere (a pipe, a file) every line is written.
+TEST_F(TransferVerbsTest, VerifyOnATerminalShowsTwentyLinesOfEachKind) {
+  ASSERT_EQ(RunImpexp({"sample", Path("source.db"), "--employees", "80", "-q"}).status, 0);
+  ASSERT_EQ(RunImpexp({"init", Path("target.db")}).status, 0);
+  auto employees_missing = [](const std::string& out) {
+    size_t lines = 0;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+      lines += line.starts_with("employee ") && line.ends_with(": missing in the target");
+    return lines;
+  };
+  auto piped = RunImpexp(Between({"verify", "-q"}, "1", {}));
+  EXPECT_EQ(piped.status, 1);
+  const size_t all = employees_missing(piped.out);
+  ASSERT_GT(all, 20u);
+  EXPECT_THAT(piped.out, ::testing::Not(HasSubstr(" more")));
+
+  struct Case {
+    std::vector<std::string> options;
+    std::string more;
+  } cases[] = {
+      {{}, "employee, missing: " + std::to_string(all - 20) + " more: use --report FILE\n"},
+      {{"--report", Path("verify.csv")},
+       "employee, missing: " + std::to_string(all - 20) + " more in the report\n"},
+  };
+  for (const Case& c : cases) {
+    auto shown = RunImpexpOnATerminal(Between({"verify", "-q"}, "1", c.options));
+    EXPECT_EQ(shown.status, 1);
+    EXPECT_EQ(employees_missing(shown.out), 20u) << shown.out;
+    EXPECT_THAT(shown.out, HasSubstr(c.more));
+    EXPECT_THAT(shown.out, HasSubstr("\nverify: "));
+  }
 }
 
 }  // namespace

@@ -26,6 +26,21 @@ std::string ReadAll(int fd) {
   return text;
 }
 
+// The argument vector of the built command with `args`, as posix_spawn and execv take it.
+class CommandLine {
+ public:
+  explicit CommandLine(const std::vector<std::string>& args) : words_{IMPEXP_CLI} {
+    words_.insert(words_.end(), args.begin(), args.end());
+    for (auto& word : words_) pointers_.push_back(word.data());
+    pointers_.push_back(nullptr);
+  }
+  char** data() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<char*> pointers_;
+};
+
 // Starts the command with `start(argv, out_write, out_read, err)` (its process id, or -1)
 // and collects its exit status and what it printed.
 template <class Start>
@@ -37,12 +52,7 @@ CliResult Capture(const std::vector<std::string>& args, Start start) {
   int out_pipe[2];
   if (err_fd < 0 || ::pipe(out_pipe) != 0) return result;
 
-  std::vector<std::string> argv_storage{IMPEXP_CLI};
-  argv_storage.insert(argv_storage.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_storage) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
+  CommandLine argv(args);
   pid_t pid = start(argv.data(), out_pipe[1], out_pipe[0], err_fd);
   ::close(out_pipe[1]);
   if (pid > 0) {
@@ -97,12 +107,43 @@ bool DropRightsTo(uid_t uid, gid_t gid) {
   return ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0;
 }
 
+CliResult RunImpexpOnATerminal(const std::vector<std::string>& args) {
+  CliResult result;
+  int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) return result;
+  // Opened here, so that the terminal has its other end before the command runs; the
+  // command's copy is the only one left once it has started.
+  int screen = ::open(::ptsname(terminal), O_WRONLY | O_NOCTTY);
+  if (screen < 0) {
+    ::close(terminal);
+    return result;
+  }
+  CommandLine argv(args);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, screen, STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclose(&actions, terminal);
+  posix_spawn_file_actions_addclose(&actions, screen);
+  pid_t pid;
+  int rc = posix_spawn(&pid, IMPEXP_CLI, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(screen);
+  if (rc == 0) {
+    // Read until the command has closed its end (the read then fails with EIO).
+    std::string shown = ReadAll(terminal);
+    for (char c : shown)
+      if (c != '\r') result.out += c;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  ::close(terminal);
+  return result;
+}
+
 int StartImpexp(const std::vector<std::string>& args, const std::string& stderr_path) {
-  std::vector<std::string> argv_storage{IMPEXP_CLI};
-  argv_storage.insert(argv_storage.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_storage) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  CommandLine argv(args);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);

@@ -26,6 +26,10 @@ CliResult RunImpexpAs(uid_t uid, gid_t gid, const std::vector<std::string>& args
 // it may not.
 bool DropRightsTo(uid_t uid, gid_t gid);
 
+// The same with stdout on a pseudo-terminal, as a person at a terminal runs it; `out`
+// holds what the terminal showed, with its carriage returns taken out.
+CliResult RunImpexpOnATerminal(const std::vector<std::string>& args);
+
 // Starts the command in the background, its stdout discarded and its stderr written to
 // `stderr_path` (discarded when empty); returns its process id (-1 when it could not be
 // started). The caller waits for it or kills it.

@@ -317,5 +317,126 @@ TEST_F(SameRowTest, OneMemberHeldTwiceIsToldAlikeRowByRow) {
   }
 }
 
+// The places where a transfer's report and verify once told different things of one
+// row: each is told alike now, by the one comparer.
+
+const RowOutcome* Reported(const TransferReport& report, RowKind kind, const std::string& key) {
+  for (const RowOutcome& r : report.rows)
+    if (r.kind == kind && r.key == key) return &r;
+  return nullptr;
+}
+
+// What verify says of one row, each finding on a line of its own.
+std::vector<std::string> Told(const VerifyResult& v, RowKind kind, const std::string& key) {
+  std::vector<std::string> told;
+  for (const auto* found : {&v.differences, &v.missing, &v.unmatched})
+    for (const VerifyDifference& d : *found)
+      if (d.kind == kind && d.key == key)
+        told.push_back((found == &v.differences ? "difference "
+                        : found == &v.missing   ? "missing "
+                                                : "none ") +
+                       d.what);
+  return told;
+}
+
+// The import finds a code by its number and name alone: a code the target holds under
+// another type is there, and its type is its difference. Nothing is written twice.
+TEST_F(SameRowTest, ACodeUnderAnotherTypeIsThereWithItsTypeAsTheDifference) {
+  Sql("target.db", "insert into t_Pa_ItemRefType (FTypeID,FName,FUnFisplay) values (301,'其他',1)");
+  Sql("target.db",
+      "insert into t_PA_ItemRef (FItemRefID,FType,FNumber,FName) values (7,301,'01','正式员工')");
+  Sections references;
+  references.ref = true;
+  TransferReport report = Run(references);
+  const RowOutcome* code = Reported(report, RowKind::kReferenceCode, "员工类别 / 01");
+  ASSERT_NE(code, nullptr);
+  EXPECT_EQ(code->result, RowResult::kDifferent);
+  ASSERT_EQ(code->differences.size(), 1u);
+  EXPECT_EQ(code->differences[0].column, "FType");
+  EXPECT_EQ(code->differences[0].source, "'员工类别'");
+  EXPECT_EQ(code->differences[0].target, "'其他'");
+
+  VerifyResult v = Verified(references);
+  EXPECT_EQ(Told(v, RowKind::kReferenceCode, "员工类别 / 01"),
+            std::vector<std::string>{
+                "difference FTypeName: '员工类别' in the source, '其他' in the target"});
+  EXPECT_TRUE(v.missing.empty());
+  EXPECT_EQ(v.differences.size(), 1u);
+  EXPECT_EQ(Text("target.db",
+                 "select count(*) from t_PA_ItemRef where FNumber='01' and FName='正式员工'"),
+            "1");
+}
+
+// A code's name that is NULL in the source is stored as one blank, and a name of blanks
+// is found for it again (trailing blanks never count): the report and verify take the
+// two for the same, whatever the target held before.
+TEST_F(SameRowTest, ACodeNameNullInTheSourceIsTheBlankTheImportStores) {
+  Sql("source.db", "update t_PA_ItemRef set FName=NULL where FType=201 and FNumber='02'");
+  struct Case {
+    const char* held;  // the code's name in the target before; nullptr: no such code
+    RowResult first, second;
+  } cases[] = {
+      {nullptr, RowResult::kCreated, RowResult::kPresent},
+      {"' '", RowResult::kPresent, RowResult::kPresent},
+      {"''", RowResult::kPresent, RowResult::kPresent},
+  };
+  Sections references;
+  references.ref = true;
+  const std::string key = "社保类型 / 02";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held ? c.held : "no code");
+    fs::remove(dir_ / "target.db");
+    schema::CreatePayrollDatabase((dir_ / "target.db").string(), false);
+    if (c.held)
+      Sql("target.db",
+          std::string("insert into t_PA_ItemRef (FItemRefID,FType,FNumber,FName) values "
+                      "(7,201,'02',") +
+              c.held + ")");
+    for (RowResult expected : {c.first, c.second}) {
+      const RowOutcome* code = Reported(Run(references), RowKind::kReferenceCode, key);
+      ASSERT_NE(code, nullptr);
+      EXPECT_EQ(code->result, expected);
+      EXPECT_TRUE(code->differences.empty());
+      EXPECT_TRUE(Told(Verified(references), RowKind::kReferenceCode, key).empty());
+    }
+    EXPECT_EQ(Text("target.db",
+                   "select count(*) from t_PA_ItemRef where FNumber='02' and "
+                   "FName is not null and rtrim(FName)=''"),
+              "1");
+  }
+}
+
+// An employee the target holds, linked to a department other than the source's, which
+// the target lacks: the link is its difference to the report and to verify alike, not a
+// row without a counterpart.
+TEST_F(SameRowTest, AnEmployeeLinkedElsewhereDiffersInItsLink) {
+  ASSERT_EQ(Run().Failed(), 0);
+  const std::string department = Text("source.db",
+                                      "select d.FNumber from t_pa_Personal p join t_PA_Item d on "
+                                      "d.FItemID=p.FItemDepID where p.FItemID=" +
+                                          EmployeeId("000001"));
+  Sql("target.db", "update t_PA_Item set FNumber='X-" + department +
+                       "' where FItemClassID=2 and FNumber='" + department + "'");
+  Sections employees;
+  employees.emp = true;
+  TransferReport report = Run(employees);
+  std::set<std::string> reported, verified;
+  for (const RowOutcome& r : report.rows)
+    for (const ColumnDifference& d : r.differences) {
+      EXPECT_EQ(d.column, "FItemDepID") << r.key;
+      EXPECT_EQ(d.target, "'X-" + department + "'") << r.key;
+      reported.insert(r.key);
+    }
+  VerifyResult v = Verified(employees);
+  for (const VerifyDifference& d : v.differences) {
+    EXPECT_EQ(d.what, "FDepNumber: '" + department + "' in the source, 'X-" + department +
+                          "' in the target (department " + department + " is not in the target)");
+    verified.insert(d.key);
+  }
+  for (const VerifyDifference& d : v.unmatched) ADD_FAILURE() << d.key << ": " << d.what;
+  EXPECT_TRUE(reported.count("000001"));
+  EXPECT_EQ(reported, verified);
+}
+
 }  // namespace
 }  // namespace impexp::transfer

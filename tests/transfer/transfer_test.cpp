@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "impexp/class_export.h"
 #include "impexp/import_plan.h"
@@ -75,6 +76,42 @@ TEST_F(TransferTest, TransferredClassVerifiesAndKeepsItsLinks) {
   auto t = Target(links);
   ASSERT_EQ(t->RecordCount(), 1);
   for (size_t c = 0; c < 3; ++c) EXPECT_EQ(t->Value(0, c), s->Value(0, c)) << c;
+}
+
+// Columns left in the target's employee table by hand, with no description: every
+// employee property still arrives, each in a column of its own, and the columns left
+// there keep nothing of the transfer.
+TEST_F(TransferTest, PropertiesPassOverColumnsNoDescriptionNames) {
+  Target("alter table t_pa_Personal add F_101 nvarchar(10)");
+  Target("alter table t_pa_Personal add f_103 int");
+  TransferReport report = Run(Plan());
+  EXPECT_EQ(report.Failed(), 0);
+  for (const auto& row : report.rows)
+    if (row.kind == RowKind::kProperty) {
+      EXPECT_EQ(row.result, RowResult::kCreated) << row.key << ": " << row.reason;
+    }
+  VerifyResult verified = Verify(Dsn("source.db"), 1, Dsn("target.db"), 1);
+  EXPECT_TRUE(verified.Agrees());
+  for (const auto& d : verified.differences)
+    ADD_FAILURE() << RowKindName(d.kind) << " " << d.key << ": " << d.what;
+  auto source_count = ado::Connection::Open(ConnectString("source.db"))
+                          ->Execute(
+                              "select count(*) from t_PA_ItemPropDesc where FItemClassID=3 and "
+                              "FSQLColumnName like 'F[_]%'");
+  auto columns =
+      Target("select FSQLColumnName from t_PA_ItemPropDesc where FItemClassID=3 order by FPropID");
+  ASSERT_EQ(columns->RecordCount(), source_count->Value(0, 0).ToInt32());
+  std::set<std::string> names;
+  for (int64_t r = 0; r < columns->RecordCount(); ++r)
+    names.insert(columns->Value(r, 0).TextForm());
+  EXPECT_EQ(names.size(), static_cast<size_t>(columns->RecordCount()));
+  EXPECT_FALSE(names.count("F_101"));
+  EXPECT_FALSE(names.count("F_103"));
+  EXPECT_EQ(Target("select count(*) from t_pa_Personal where F_101 is not null or f_103 is not "
+                   "null")
+                ->Value(0, 0)
+                .ToInt32(),
+            0);
 }
 
 // Verify names every value that differs, by column, link or property, and every row

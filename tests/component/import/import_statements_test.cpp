@@ -59,6 +59,7 @@ TEST_F(ImportStatementsTest, SaveImpTableStruct) {
                 kIsolation,
                 "select * from t_pa_itemPropDesc where FItemClassID=3 and FSQLColumnName like "
                 "N'F[_]%' order by fpropid",
+                "select * from t_pa_personal where 1=0",
                 "insert into t_PA_ItemPropDesc(FItemClassID, FPropID, FName, FSQLColumnName, "
                 "FDataType, FPrecision, FScale, FActualType, FActualSize, FBehavior, FBrNo, "
                 "FSearch, FAction, FSaveRule,FDefaultValue, FSrcTable, FSrcField, FDisplayField, "

@@ -184,10 +184,31 @@ TEST_P(TableStructImportTest, FailuresReturnEmptyTextAndCommitNothing) {
         << c.what;
     EXPECT_TRUE(HasDescription(2, 101)) << c.what;
   }
-  // A column left behind without its description makes the column statement fail.
-  Exec("alter table t_pa_department add F_102 int");
-  EXPECT_EQ(Import(Description(2, "x", 200)), "");
-  EXPECT_FALSE(HasDescription(2, 102));
+}
+
+// Columns left in the detail table without a description (by hand, or by another tool)
+// are passed over, in any letter case: each new property takes the next name free among
+// the descriptions and the columns, numbered as its column, and the ones after it too.
+TEST_P(TableStructImportTest, ColumnsWithoutADescriptionArePassedOver) {
+  Describe(3, 101, "F_101", "a", "a", "a");
+  Exec("alter table t_pa_personal add F_101 int");
+  Exec("alter table t_pa_personal add F_102 int");
+  Exec("alter table t_pa_personal add f_103 int");
+  Exec("alter table t_pa_personal add F_106 int");
+  struct Case {
+    const char* name;
+    const char* column;
+    int prop_id;
+  } cases[] = {{"x", "F_104", 104}, {"y", "F_105", 105}, {"z", "F_107", 107}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Import(Description(3, c.name, 200)), std::string("F_104\t") + c.column + "\t200")
+        << c.name;
+    EXPECT_EQ(update_.last_outcome().kind, OutcomeKind::kWritten) << c.name;
+    EXPECT_TRUE(HasDescription(3, c.prop_id)) << c.name;
+    EXPECT_TRUE(HasColumn("t_pa_personal", c.column)) << c.name;
+  }
+  EXPECT_FALSE(HasDescription(3, 102));
+  EXPECT_FALSE(HasDescription(3, 106));
 }
 
 IMPEXP_INSTANTIATE_FOR_EVERY_DRIVER(TableStructImportTest);
