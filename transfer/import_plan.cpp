@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 
 #include "impexp/recordset.h"
 #include "platform/text/strings.h"
+#include "transfer/known_columns.h"
 #include "transfer/row_kind_functions.h"
 #include "transfer/row_kinds.h"
 
@@ -26,7 +28,10 @@ class PlanBuilder {
  public:
   using Finish = std::function<void(ImportRow&)>;
 
-  PlanBuilder(const tovan::Dictionary& list, ImportPlan& plan) : list_(list), plan_(plan) {}
+  PlanBuilder(const tovan::Dictionary& list, ImportPlan& plan, bool warn_unknown_columns)
+      : list_(list), plan_(plan) {
+    if (warn_unknown_columns) known_.emplace(list);
+  }
 
   // Every row of section `key`, in its order; `keep`, when given, reads the bare row
   // (values only) and says whether it takes part.
@@ -35,6 +40,7 @@ class PlanBuilder {
     auto rs = Section(key);
     if (!rs) return;
     uint32_t section = AddSection(kind, rs, nullptr, std::move(finish));
+    WarnOfUnknownColumns(section, key, *rs);
     ImportRow bare(kind);
     bare.source = rs.get();
     for (int64_t r = 0; r < rs->RecordCount(); ++r) {
@@ -64,6 +70,8 @@ class PlanBuilder {
           kinds::FinishTree(row, kind, target_class);
           if (more) more(row, refs, target_class);
         });
+    WarnOfUnknownColumns(section, kind.list, *items);
+    if (detail) WarnOfUnknownColumns(section, kind.detail_list, *detail);
     // Sorted by number; only the numbers are held while sorting.
     struct Node {
       std::string number;
@@ -102,8 +110,15 @@ class PlanBuilder {
     return static_cast<uint32_t>(plan_.sections_.size() - 1);
   }
 
+  void WarnOfUnknownColumns(uint32_t section, std::string_view key, const ado::Recordset& rs) {
+    if (!known_) return;
+    auto& warnings = plan_.sections_[section].warnings;
+    for (std::string& warning : known_->Warnings(key, rs)) warnings.push_back(std::move(warning));
+  }
+
   const tovan::Dictionary& list_;
   ImportPlan& plan_;
+  std::optional<KnownColumns> known_;  // set when unknown columns are warned about
 };
 
 std::shared_ptr<tovan::Dictionary> ImportRow::Values() const {
@@ -158,6 +173,7 @@ ImportRow ImportPlan::Row(size_t i) const {
     row.detail_row = entry.detail_row;
   }
   section.finish(row);
+  row.warnings.insert(row.warnings.end(), section.warnings.begin(), section.warnings.end());
   return row;
 }
 
@@ -168,9 +184,9 @@ size_t ImportPlan::CountOf(RowKind kind) const {
 }
 
 ImportPlan BuildImportPlan(const tovan::Dictionary& list, const References& references,
-                           int32_t target_class) {
+                           int32_t target_class, bool warn_unknown_columns) {
   ImportPlan plan;
-  PlanBuilder add(list, plan);
+  PlanBuilder add(list, plan, warn_unknown_columns);
   const References& refs = add.Keep(references);  // the rows bind to the plan's copy
   const Variant cls(target_class);
   for (const RowKindInfo& kind : RowKinds()) {
