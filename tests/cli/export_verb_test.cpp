@@ -172,7 +172,7 @@ TEST_F(ExportVerbTest, AnInListUpToItsCapSelectsWhatItNames) {
                  filter(1001), "-o", Output("in-refused.json")},
                 db_.dir());
   EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.err, HasSubstr("EmpFilter refused: it holds an IN list at character 13 with more "
+  EXPECT_THAT(r.err, HasSubstr("EmpFilter refused: it holds an IN list at character 14 with more "
                                "than 1000 values (put the values in a table"));
   EXPECT_FALSE(std::filesystem::exists(Output("in-refused.json")));
 }

@@ -85,7 +85,8 @@ TEST_F(TransferVerbsTest, AnUnknownColumnOfATransferFileIsAWarningOnItsRows) {
         {"import", Path(file), "--to", Path(target), "-q", "--report", Path("report.json")});
     EXPECT_EQ(run.status, 0) << run.err;
     std::map<std::string, std::pair<int, int>> counts;
-    for (const auto& row : nlohmann::json::parse(Slurp(Path("report.json")))["rows"]) {
+    const auto report = nlohmann::json::parse(Slurp(Path("report.json")));
+    for (const auto& row : report["rows"]) {
       auto& [rows, with] = counts[row["kind"].get<std::string>()];
       ++rows;
       if (row.contains("warnings"))

@@ -154,8 +154,11 @@ TEST(TransferFileTest, ACheckKeepsTheColumnsAndOriginButNoRows) {
 TEST(TransferFileTest, ATextOfTheLongestLengthReadsBack) {
   const std::string longest((4 << 20) - 2, 'a');
   std::string text = Written(*EveryKindOfValue());
-  // As written: an escaped backslash (two bytes) and the rest, 4 MB in all.
-  text.replace(text.find("张三"), std::strlen("张三"), "\\\\" + longest);
+  // As written: an escaped backslash (two bytes) and the rest, 4 MB in all, in place of
+  // a text of the first row.
+  const std::string written = "\"张三 O'Brien\"";
+  ASSERT_NE(text.find(written), std::string::npos);
+  text.replace(text.find(written), written.size(), "\"\\\\" + longest + "\"");
   TransferFile file = Read(text);
   auto plain = file.list->GetValue("Plain").AsObjectOf<ado::Recordset>();
   bool found = false;

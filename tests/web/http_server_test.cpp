@@ -173,7 +173,9 @@ TEST_F(HttpServerTest, HeadsThatFrameABodyTwoWaysAreRefused) {
   for (const auto& c : cases) {
     HttpReply reply = SendHttp(port_, c.request, 5000);
     EXPECT_EQ(reply.status, c.status) << c.what;
-    if (c.status == 200) EXPECT_EQ(reply.body, c.body) << c.what;
+    if (c.status == 200) {
+      EXPECT_EQ(reply.body, c.body) << c.what;
+    }
   }
 }
 
