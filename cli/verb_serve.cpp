@@ -18,12 +18,12 @@ struct ServeCommand {
   web::ServeOptions options;
   int32_t port = 8470;
   int64_t max_body_mb = 256;
+  int64_t max_jobs = static_cast<int64_t>(web::ServeOptions().max_jobs);
 };
 
 int RunServe(ServeCommand o) {
-  if (o.port < 0 || o.port > 65535) throw UsageError("--port must be 0 to 65535");
-  if (o.max_body_mb <= 0 || o.max_body_mb > (int64_t{1} << 20))
-    throw UsageError("--max-body must be a number of MB from 1 to 1048576");
+  // The options' ranges are checked where they are declared (VerbSpec::Number).
+  o.options.max_jobs = static_cast<size_t>(o.max_jobs);
   o.options.port = o.port;
   o.options.max_body_bytes = static_cast<size_t>(o.max_body_mb) << 20;
   // Ctrl-C and SIGTERM end the server from a thread of their own, not from a handler;
@@ -81,6 +81,11 @@ VerbSpec ServeVerb() {
       .Value("MB")
       .ShowDefault()
       .Number("a size in MB from 1 to 1048576", 1, int64_t{1} << 20);
+  verb.Add("--max-jobs", &o->max_jobs,
+           "Most previews and runs at once, over all targets (more are refused until one ends)")
+      .Value("N")
+      .ShowDefault()
+      .Number("a number of jobs from 1 to 64", 1, 64);
   verb.run = [o] { return RunServe(*o); };
   return verb;
 }

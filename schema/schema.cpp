@@ -1,5 +1,6 @@
 #include "schema/schema.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -85,5 +86,33 @@ std::vector<std::string> MissingPayrollTables(ado::Session& session) {
 }
 
 bool HasPayrollTables(ado::Session& session) { return MissingPayrollTables(session).empty(); }
+
+std::vector<std::string> PayrollTableColumns(std::string_view table) {
+  // Read from the DDL, where each column of a CREATE TABLE stands on a line of its own,
+  // its name first, up to the line that closes the table with ");".
+  std::vector<std::string> columns;
+  bool inside = false;
+  std::string_view ddl = SqliteDdl();
+  for (size_t pos = 0; pos < ddl.size();) {
+    size_t end = std::min(ddl.find('\n', pos), ddl.size());
+    std::string_view line = text::TrimWhitespace(ddl.substr(pos, end - pos));
+    pos = end + 1;
+    std::string_view first = line.substr(0, line.find_first_of(" (,"));
+    if (!inside) {
+      constexpr std::string_view kCreate = "CREATE TABLE ";
+      if (!line.starts_with(kCreate)) continue;
+      std::string_view name = line.substr(kCreate.size());
+      inside = text::EqualsIgnoringAsciiCase(name.substr(0, name.find_first_of(" (")), table);
+    } else if (line.starts_with(")")) {
+      break;
+    } else if (!first.empty() && !line.starts_with("--") &&
+               !text::EqualsIgnoringAsciiCase(first, "PRIMARY") &&
+               !text::EqualsIgnoringAsciiCase(first, "UNIQUE") &&
+               !text::EqualsIgnoringAsciiCase(first, "CONSTRAINT")) {
+      columns.emplace_back(first);
+    }
+  }
+  return columns;
+}
 
 }  // namespace impexp::schema

@@ -38,6 +38,11 @@ void CreatePayrollDatabase(const std::string& path, bool overwrite);
 // The payroll tables, spelled as the schema spells them.
 const std::vector<std::string_view>& PayrollTableNames();
 
+// The columns of payroll table `table` (any letter case) as the schema spells them, in
+// their order; empty for a name that is no payroll table. The user-defined property
+// columns (F_101, ...) that a database adds are not among them.
+std::vector<std::string> PayrollTableColumns(std::string_view table);
+
 // The payroll tables that `session` cannot read (SQLite or SQL Server); empty when
 // the database holds them all.
 std::vector<std::string> MissingPayrollTables(ado::Session& session);

@@ -72,7 +72,8 @@ PlannedRun PlanFromTransferFile(const std::string& path, const Database& to, int
     throw UsageError(path + " names no payroll class; name the target's class");
   if (step) step("building rows");
   PlannedRun planned;
-  planned.plan = BuildImportPlan(*file.list, ReferencesFromList(*file.references), target_class);
+  planned.plan = BuildImportPlan(*file.list, ReferencesFromList(*file.references), target_class,
+                                 /*warn_unknown_columns=*/true);
   planned.run.verb = "import";
   planned.run.source = path;
   planned.run.target = to.display;

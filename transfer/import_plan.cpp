@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 
 #include "impexp/recordset.h"
 #include "platform/text/strings.h"
+#include "transfer/known_columns.h"
 #include "transfer/row_kind_functions.h"
 #include "transfer/row_kinds.h"
 
@@ -26,7 +28,10 @@ class PlanBuilder {
  public:
   using Finish = std::function<void(ImportRow&)>;
 
-  PlanBuilder(const tovan::Dictionary& list, ImportPlan& plan) : list_(list), plan_(plan) {}
+  PlanBuilder(const tovan::Dictionary& list, ImportPlan& plan, bool warn_unknown_columns)
+      : list_(list), plan_(plan) {
+    if (warn_unknown_columns) known_.emplace(list);
+  }
 
   // Every row of section `key`, in its order; `keep`, when given, reads the bare row
   // (values only) and says whether it takes part.
@@ -35,6 +40,7 @@ class PlanBuilder {
     auto rs = Section(key);
     if (!rs) return;
     uint32_t section = AddSection(kind, rs, nullptr, std::move(finish));
+    WarnOfUnknownColumns(section, key, *rs);
     ImportRow bare(kind);
     bare.source = rs.get();
     for (int64_t r = 0; r < rs->RecordCount(); ++r) {
@@ -96,6 +102,8 @@ class PlanBuilder {
                                     if (more) more(row, refs, target_class);
                                     row.parent_brought_along = ancestors;
                                   });
+    WarnOfUnknownColumns(section, key, *items);
+    if (detail) WarnOfUnknownColumns(section, detail_key, *detail);
     nodes.reserve(nodes.size() + static_cast<size_t>(items->RecordCount()));
     ImportRow bare(kind.kind);
     bare.source = items.get();
@@ -117,8 +125,15 @@ class PlanBuilder {
     return static_cast<uint32_t>(plan_.sections_.size() - 1);
   }
 
+  void WarnOfUnknownColumns(uint32_t section, std::string_view key, const ado::Recordset& rs) {
+    if (!known_) return;
+    auto& warnings = plan_.sections_[section].warnings;
+    for (std::string& warning : known_->Warnings(key, rs)) warnings.push_back(std::move(warning));
+  }
+
   const tovan::Dictionary& list_;
   ImportPlan& plan_;
+  std::optional<KnownColumns> known_;  // set when unknown columns are warned about
 };
 
 std::shared_ptr<tovan::Dictionary> ImportRow::Values() const {
@@ -180,6 +195,7 @@ ImportRow ImportPlan::Row(size_t i) const {
     row.detail_row = entry.detail_row;
   }
   section.finish(row);
+  row.warnings.insert(row.warnings.end(), section.warnings.begin(), section.warnings.end());
   return row;
 }
 
@@ -190,9 +206,9 @@ size_t ImportPlan::CountOf(RowKind kind) const {
 }
 
 ImportPlan BuildImportPlan(const tovan::Dictionary& list, const References& references,
-                           int32_t target_class) {
+                           int32_t target_class, bool warn_unknown_columns) {
   ImportPlan plan;
-  PlanBuilder add(list, plan);
+  PlanBuilder add(list, plan, warn_unknown_columns);
   const References& refs = add.Keep(references);  // the rows bind to the plan's copy
   const Variant cls(target_class);
   for (const RowKindInfo& kind : RowKinds()) {

@@ -1,5 +1,7 @@
 // What each object or array of a transfer file opens and closes, by the container it
 // stands in.
+#include <algorithm>
+
 #include "platform/text/strings.h"
 #include "transfer/transfer_sax_handler.h"
 
@@ -206,6 +208,7 @@ bool TransferSaxHandler::EndTop() {
 bool TransferSaxHandler::EndRecordset() {
   if (!has_key_ || !has_columns_ || !has_rows_)
     return Fail("a recordset needs \"key\", \"columns\" and \"rows\"");
+  if (into_ == result_.list.get()) result_.row_counts[recordset_key_] = row_count_;
   into_->SetValue(recordset_key_, com::Variant(com::ObjectPtr(std::move(rows_))));
   rows_.reset();
   columns_.clear();
@@ -238,12 +241,24 @@ bool TransferSaxHandler::CheckRowId() {
   // Whole-number ids (all of them in files this program writes) are kept as numbers: a
   // file of a million employees then needs half the memory that their texts would.
   int64_t first = id.type() == com::VarType::kInt
-                      ? id_rows_.numbers.emplace(id.AsInt(), row_count_).first->second
+                      ? id_rows_.FirstRowOf(id.AsInt(), row_count_)
                       : id_rows_.others.emplace(id.TextForm(), row_count_).first->second;
   if (first == row_count_) return true;
   return Fail(columns_[*id_column_].name + " " + id.TextForm() + " appears twice in \"" +
               recordset_key_ + "\" (rows " + std::to_string(first) + " and " +
               std::to_string(row_count_) + ")");
+}
+
+int64_t TransferSaxHandler::IdRows::FirstRowOf(int64_t id, int64_t row) {
+  // Above every id before it: new (`numbers` holds none above `rising`'s last).
+  if (rising.empty() || id > rising.back().first) {
+    rising.emplace_back(id, row);
+    return row;
+  }
+  auto at = std::lower_bound(rising.begin(), rising.end(), std::pair<int64_t, int64_t>(id, 0),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (at != rising.end() && at->first == id) return at->second;
+  return numbers.emplace(id, row).first->second;
 }
 
 bool TransferSaxHandler::EndTagged() {

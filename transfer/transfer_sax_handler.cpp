@@ -77,6 +77,9 @@ bool TransferSaxHandler::parse_error(std::size_t, const std::string&,
   size_t column = message.find(", column ");
   size_t colon = column == std::string::npos ? std::string::npos : message.find(": ", column);
   std::string detail = colon == std::string::npos ? message : message.substr(colon + 2);
+  if (head_.text_too_long)
+    return Fail("a text longer than " + std::to_string(kMaxTextBytes >> 20) +
+                " MB, more than any value of the payroll tables holds");
   if (head_.offset == 0 && message.find("unexpected end of input") != std::string::npos)
     return Fail("the file is empty");
   // Input that stops before the top-level object closes is a cut-off file; anything

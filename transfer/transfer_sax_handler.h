@@ -3,6 +3,7 @@
 // inside, each with the member whose value comes next. Rows become recordsets as they
 // arrive. The first problem stops the parse and is kept, with its place. Internal to
 // transfer/ (transfer_reader.cpp drives it).
+#include <deque>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -131,8 +132,15 @@ class TransferSaxHandler : public nlohmann::json_sax<nlohmann::json> {
   // linked with the first one's, so such a file is refused.
   std::optional<size_t> id_column_;
   struct IdRows {
+    // Whole-number ids (all of them in files this program writes, where they rise row
+    // by row): those above every one before them in `rising`, sorted as they came, at 16
+    // bytes each; the others in `numbers`, at about 40 bytes each. A million rows then
+    // take 16 MB to check, not 50.
+    std::deque<std::pair<int64_t, int64_t>> rising;
     std::unordered_map<int64_t, int64_t> numbers;
     std::unordered_map<std::string, int64_t> others;
+    // The row that first held `id`, which is now held by `row` when it is new.
+    int64_t FirstRowOf(int64_t id, int64_t row);
   } id_rows_;
 
   std::optional<std::string> column_name_;

@@ -153,13 +153,13 @@ void RequireClass(const Database& source, int32_t payroll_class) {
 }
 
 // The one class a transfer file holds, counted from its recordsets (the rows of each
-// kind, a tree's by its detail rows), under the census's keys.
+// kind, a tree's by its detail rows), under the census's keys. The file is read as an
+// upload is checked, keeping none of its rows.
 json TransferFileClasses(const transfer::TransferFile& file) {
-  auto rows = [&list = *file.list](transfer::RowKind kind) -> int64_t {
+  auto rows = [&counts = file.row_counts](transfer::RowKind kind) -> int64_t {
     const transfer::RowKindInfo& info = transfer::KindOf(kind);
-    std::string_view key = info.tree() ? info.detail_list : info.list;
-    if (!list.Exists(key)) return 0;
-    return list.GetValue(key).AsObjectOf<ado::Recordset>()->RecordCount();
+    auto found = counts.find(info.tree() ? info.detail_list : info.list);
+    return found == counts.end() ? 0 : found->second;
   };
   using K = transfer::RowKind;
   transfer::ClassCounts counts;
@@ -176,10 +176,12 @@ json TransferFileClasses(const transfer::TransferFile& file) {
            {{"exported_at", file.origin.exported_at}, {"sections", file.origin.sections}}}};
 }
 
-transfer::TransferFile ReadTransferIn(const Places& places, const std::string& name) {
+// The head and the columns of transfer file `name` of the folder, checked whole but
+// without its rows, so that memory stays small whatever its size.
+transfer::TransferFile CheckTransferIn(const Places& places, const std::string& name) {
   std::unique_ptr<host::FolderFileReader> file = places.folder().Open(name);
   try {
-    return transfer::ReadTransfer(file->stream(), name);
+    return transfer::CheckTransfer(file->stream(), name);
   } catch (const transfer::TransferFileError& e) {
     throw WebError(422, e.what());
   }
@@ -198,7 +200,7 @@ std::function<transfer::ImportPlan(transfer::RunDescription&)> PlanMaker(
       transfer::TransferFile file = transfer::ReadTransfer(folder.Open(name)->stream(), name);
       run.sections = file.origin.sections;
       return transfer::BuildImportPlan(*file.list, transfer::ReferencesFromList(*file.references),
-                                       target_class);
+                                       target_class, /*warn_unknown_columns=*/true);
     };
   }
   Database db = context.places.Resolve(source);
@@ -320,7 +322,7 @@ ApiReply ListClasses(ApiContext& context, const json& request) {
   return Reply(context, [&] {
     PlaceName place{TextAt(request, "kind"), TextAt(request, "name")};
     if (place.kind == "transfer")
-      return TransferFileClasses(ReadTransferIn(context.places, place.name));
+      return TransferFileClasses(CheckTransferIn(context.places, place.name));
     return json(transfer::CensusObject(CensusOf(context.places.Resolve(place))));
   });
 }
@@ -339,7 +341,7 @@ ApiReply StartJob(ApiContext& context, const json& body) {
     request.dry_run = mode == "preview";
     request.source_class = ClassAt(body, "class", 0);
     if (source.kind == "transfer" && request.source_class == 0) {
-      request.source_class = ReadTransferIn(context.places, source.name).origin.payroll_class;
+      request.source_class = CheckTransferIn(context.places, source.name).origin.payroll_class;
       // The class the file says it came from, checked as a class given by hand is.
       if (request.source_class <= 0)
         throw WebError(422, "\"" + source.name + "\" names payroll class " +

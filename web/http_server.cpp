@@ -11,9 +11,12 @@
 #include <boost/beast/http.hpp>
 #include <filesystem>
 #include <limits>
+#include <list>
 #include <optional>
 #include <regex>
 #include <stdexcept>
+
+#include "platform/text/strings.h"
 
 namespace impexp::web::http {
 
@@ -79,6 +82,29 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
+// What a head must hold besides what the parser checks: one Host, and a body framed
+// one way only: Transfer-Encoding exactly "chunked" and no Content-Length beside it.
+// Two readings of one request (a proxy's and ours) could otherwise differ on where it
+// ends.
+bool FramedOneWay(const bhttp::request_parser<bhttp::empty_body>& parser) {
+  const auto& head = parser.get();
+  if (head.count(bhttp::field::host) > 1) return false;
+  size_t encodings = head.count(bhttp::field::transfer_encoding);
+  if (encodings == 0) return true;
+  if (encodings > 1 || head.count(bhttp::field::content_length) > 0) return false;
+  beast::string_view encoding = head[bhttp::field::transfer_encoding];
+  return text::EqualsIgnoringAsciiCase(
+      text::TrimBlanks(std::string_view(encoding.data(), encoding.size())), "chunked");
+}
+
+// A body that broke the rules of its framing (a chunk size beyond 64 bits, a bad chunk
+// line), as against one that never came whole (the client left, the deadline passed).
+bool MalformedBody(const beast::error_code& ec) {
+  return ec.category() == bhttp::make_error_code(bhttp::error::bad_target).category() &&
+         ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message &&
+         ec != bhttp::error::need_buffer;
+}
+
 }  // namespace
 
 std::string Request::get_header_value(const std::string& name) const {
@@ -92,13 +118,23 @@ std::string Request::get_param_value(const std::string& key) const {
   return found == params.end() ? std::string() : found->second;
 }
 
+namespace {
+class Session;
+}
+
 // Members are destroyed bottom up: the handler threads are joined first, then the
-// network work still queued (and the connections it holds) goes, while the routes and
-// the count it touches are still there.
+// network work still queued (and the connections it holds) goes, while the routes, the
+// count and the list of waiting connections it touches are still there.
 struct Server::Impl {
   explicit Impl(Limits l) : limits(l), acceptor(io), pool(l.handler_threads) {}
 
   void Accept();
+  // At the cap: drops the connection that has waited longest for a whole request head
+  // (an idle keep-alive connection, a slow or silent client). False when every
+  // connection is busy with a request.
+  bool DropOldestWaiting();
+  // Answers 503 on a connection the server cannot take, then closes it.
+  void RefuseBusy(tcp::socket socket);
 
   const Limits limits;
   std::vector<Route> routes;
@@ -106,6 +142,10 @@ struct Server::Impl {
   std::vector<std::pair<std::string, std::string>> default_headers;
   std::function<void(Response&)> error_body;
   std::atomic<size_t> connections{0};
+  // Connections waiting for a request head, the longest waiting first. Touched on the
+  // network thread only; a session leaves it before it goes.
+  std::list<Session*> waiting;
+  std::atomic<size_t> refusing{0};  // 503 answers being written
   asio::io_context io{1};
   tcp::acceptor acceptor;
   asio::thread_pool pool;
@@ -122,10 +162,20 @@ class Session : public std::enable_shared_from_this<Session> {
   }
   ~Session() {
     CloseBodyFile();
-    --server_.connections;
+    StopWaiting();
+    Uncount();
+  }
+
+  // Dropped to make room for another connection: it leaves the count at once, and its
+  // pending read ends (aborted) with nothing more said.
+  void Drop() {
+    StopWaiting();
+    Uncount();
+    Close();
   }
 
   void ReadHead() {
+    StartWaiting();
     head_.emplace();
     head_->header_limit(static_cast<std::uint32_t>(server_.limits.head_bytes));
     // The route decides the body's limit once the head is in.
@@ -137,7 +187,20 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
  private:
+  void StartWaiting() {
+    if (!waiting_at_) waiting_at_ = server_.waiting.insert(server_.waiting.end(), this);
+  }
+  void StopWaiting() {
+    if (waiting_at_) server_.waiting.erase(*waiting_at_);
+    waiting_at_.reset();
+  }
+  void Uncount() {
+    if (counted_) --server_.connections;
+    counted_ = false;
+  }
+
   void OnHead(beast::error_code ec) {
+    StopWaiting();
     if (ec == bhttp::error::header_limit) return Refuse(431);
     // A head that broke the rules is told so; one that never came (the client left, or
     // the deadline passed) ends the connection without a word.
@@ -145,6 +208,7 @@ class Session : public std::enable_shared_from_this<Session> {
                      ec.category() == bhttp::make_error_code(bhttp::error::bad_target).category();
     if (malformed) return Refuse(400);
     if (ec) return Close();
+    if (!FramedOneWay(*head_)) return Refuse(400);
     const auto& head = head_->get();
     request_ = Request{};
     request_.method = std::string(head.method_string());
@@ -190,6 +254,7 @@ class Session : public std::enable_shared_from_this<Session> {
     bhttp::async_read(stream_, buffer_, *memory_body_,
                       [self = shared_from_this()](beast::error_code read, size_t) {
                         if (read == bhttp::error::body_limit) return self->Refuse(413);
+                        if (MalformedBody(read)) return self->Refuse(400);
                         if (read) return self->Close();
                         self->request_.body = std::move(self->memory_body_->get().body());
                         self->memory_body_.reset();
@@ -210,6 +275,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void OnFileBody(beast::error_code ec) {
     if (ec == bhttp::error::need_buffer) ec = {};
     if (ec == bhttp::error::body_limit) return Refuse(413);
+    if (MalformedBody(ec)) return Refuse(400);
     if (ec) return Close();
     size_t got = chunk_.size() - file_body_->get().body().size;
     if (got > 0 && !WriteAll(body_fd_, chunk_.data(), got)) return Refuse(507);
@@ -311,6 +377,8 @@ class Session : public std::enable_shared_from_this<Session> {
   const Route* route_ = nullptr;
   bool keep_alive_ = false;
   bool linger_ = false;  // answered before the request was read to its end
+  bool counted_ = true;  // still in the server's count of connections
+  std::optional<std::list<Session*>::iterator> waiting_at_;  // in the server's waiting list
 };
 
 }  // namespace
@@ -319,15 +387,66 @@ void Server::Impl::Accept() {
   acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
     if (!acceptor.is_open()) return;
     if (!ec) {
-      // Beyond the cap a connection is closed at once: it costs nothing to keep.
-      if (connections.load() >= limits.max_connections) {
-        beast::error_code ignored;
-        socket.close(ignored);
-      } else {
+      // At the cap a connection that has not sent a whole request makes room; when
+      // every one is busy with a request, the newcomer is told so.
+      if (connections.load() >= limits.max_connections && !DropOldestWaiting())
+        RefuseBusy(std::move(socket));
+      else
         std::make_shared<Session>(std::move(socket), *this)->ReadHead();
-      }
     }
     Accept();
+  });
+}
+
+bool Server::Impl::DropOldestWaiting() {
+  if (waiting.empty()) return false;
+  waiting.front()->Drop();
+  return true;
+}
+
+void Server::Impl::RefuseBusy(tcp::socket socket) {
+  // A flood of them is not answered one by one: each answer holds a little memory.
+  if (refusing.load() >= 64) {
+    beast::error_code ignored;
+    socket.close(ignored);
+    return;
+  }
+  ++refusing;
+  Response res;
+  res.status = 503;
+  if (error_body) error_body(res);
+  struct Refusal {
+    beast::tcp_stream stream;
+    bhttp::response<bhttp::string_body> message;
+    std::array<char, 4096> drain;
+  };
+  auto refusal = std::make_shared<Refusal>(Refusal{beast::tcp_stream(std::move(socket)), {}, {}});
+  auto& message = refusal->message;
+  message.version(11);
+  message.result(bhttp::status::service_unavailable);
+  for (const auto& [name, value] : default_headers) message.set(name, value);
+  message.set(bhttp::field::retry_after, "1");
+  if (!res.content_type.empty()) message.set(bhttp::field::content_type, res.content_type);
+  message.body() = std::move(res.body);
+  message.keep_alive(false);
+  message.prepare_payload();
+  refusal->stream.expires_after(std::chrono::seconds(2));
+  bhttp::async_write(refusal->stream, message, [this, refusal](beast::error_code ec, size_t) {
+    beast::error_code ignored;
+    refusal->stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    if (ec) {
+      --refusing;
+      refusal->stream.socket().close(ignored);
+      return;
+    }
+    // Read what the client sent meanwhile (once, within the same 2 s), so that the
+    // close does not reset the connection before the client has read the answer.
+    refusal->stream.async_read_some(asio::buffer(refusal->drain),
+                                    [this, refusal](beast::error_code, size_t) {
+                                      beast::error_code ignored_too;
+                                      refusal->stream.socket().close(ignored_too);
+                                      --refusing;
+                                    });
   });
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 // The page's HTTP/1.1 server, with every resource a client can hold bounded: a deadline
 // for the whole request head and a cap on its bytes (431 beyond it), a cap on open
-// connections, a listen queue for bursts, bodies taken into memory only for small JSON
+// connections (at the cap the connection that has waited longest for a whole request
+// head is dropped to make room; when every connection is busy with a request a newcomer
+// gets 503), a listen queue for bursts, bodies taken into memory only for small JSON
 // requests and streamed to an unnamed temporary file for uploads, and a fixed pool of
 // threads for the handlers. One thread does all the network work without blocking, so a
-// slow client holds nothing but its connection.
+// slow client holds nothing but its connection. A request whose framing could be read
+// two ways (a second Host, a Transfer-Encoding other than "chunked" alone or beside a
+// Content-Length, a chunk size beyond 64 bits) is refused with 400.
 #include <chrono>
 #include <functional>
 #include <memory>

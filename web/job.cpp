@@ -228,6 +228,12 @@ std::shared_ptr<Job> JobBoard::Start(JobRequest request) {
                               (job->request().dry_run ? "preview " : "run ") + job->id() +
                               " (class " + std::to_string(job->request().source_class) +
                               " from \"" + job->request().source_label + "\"); wait for it to end");
+  size_t running = static_cast<size_t>(
+      std::count_if(jobs_.begin(), jobs_.end(), [](const auto& job) { return !job->Finished(); }));
+  if (running >= max_running_)
+    throw WebError(429, "the server is already running " + std::to_string(running) +
+                            " previews and runs, as many as it takes at once (impexp serve "
+                            "--max-jobs); try again when one has ended");
   ForgetOldFinished();
   std::string id = "job" + std::to_string(next_++);
   auto job = std::make_shared<Job>(id, std::move(request), reports_.path() / (id + ".report"));

@@ -88,7 +88,9 @@ class Job {
   std::thread worker_;
 };
 
-// The jobs the server knows, by id. At most one unfinished job per target database. Of
+// The jobs the server knows, by id. At most one unfinished job per target database, and
+// at most `max_running` unfinished jobs in all: each holds a thread, a connection and the
+// rows it reads, so their number bounds what the server holds. Of
 // the finished ones only the latest kKeptFinished are kept, with their reports in files
 // of a private folder; older ones are forgotten (and their files removed) as new ones
 // start, so that a long-running server keeps neither every preview's rows nor any
@@ -96,8 +98,13 @@ class Job {
 class JobBoard {
  public:
   static constexpr size_t kKeptFinished = 8;
+  static constexpr size_t kDefaultMaxRunning = 4;
 
-  // Starts a job. Throws WebError 409 naming the unfinished job on the same target.
+  JobBoard() = default;
+  explicit JobBoard(size_t max_running) : max_running_(max_running) {}
+
+  // Starts a job. Throws WebError 409 naming the unfinished job on the same target, and
+  // WebError 429 when `max_running` jobs are unfinished.
   std::shared_ptr<Job> Start(JobRequest request);
   // Throws WebError 404 for an unknown id.
   std::shared_ptr<Job> Find(const std::string& id) const;
@@ -108,6 +115,7 @@ class JobBoard {
   // Drops the oldest finished jobs beyond kKeptFinished; mutex_ is held.
   void ForgetOldFinished();
 
+  const size_t max_running_ = kDefaultMaxRunning;
   host::PrivateFolder reports_;
   mutable std::mutex mutex_;
   std::vector<std::shared_ptr<Job>> jobs_;  // in the order they started

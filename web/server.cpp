@@ -17,6 +17,9 @@ namespace impexp::web {
 namespace {
 
 constexpr const char* kTokenHeader = "X-Impexp-Token";
+constexpr const char* kContentSecurityPolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
+    "connect-src 'self'; form-action 'self'; base-uri 'none'; frame-ancestors 'none'";
 
 // Equal texts, compared in a time that does not tell how much of a guess was right.
 bool SameToken(const std::string& given, const std::string& token) {
@@ -77,7 +80,8 @@ http::Limits LimitsFor(const ServeOptions& options) {
 struct WebServer::Impl {
   explicit Impl(ServeOptions o)
       : options(std::move(o)),
-        context{Places(options.data_dir, options.connections_file), {}, options.max_body_bytes},
+        context{Places(options.data_dir, options.connections_file), JobBoard(options.max_jobs),
+                options.max_body_bytes},
         server(LimitsFor(options)) {
     if (options.token.empty()) options.token = RandomToken();
   }
@@ -128,12 +132,18 @@ WebServer::WebServer(ServeOptions options) : impl_(std::make_unique<Impl>(std::m
       Refuse(res, 431, "the request's head is larger than 16 KB");
     else if (res.status == 400)
       Refuse(res, 400, "not a well-formed HTTP request");
+    else if (res.status == 503)
+      Refuse(res, 503, "the server is busy with too many connections; try again in a moment");
     else
       Refuse(res, res.status, "not found");
   });
+  // The page runs only its own files (no inline script or style, nothing from elsewhere)
+  // and is shown in no frame of another page.
   server.SetDefaultHeaders({{"Cache-Control", "no-store"},
                             {"X-Content-Type-Options", "nosniff"},
-                            {"Referrer-Policy", "no-referrer"}});
+                            {"Referrer-Policy", "no-referrer"},
+                            {"Content-Security-Policy", kContentSecurityPolicy},
+                            {"X-Frame-Options", "DENY"}});
 
   // The page: index.html with the token written into the addresses of its files.
   auto page = [&token](const http::Request&, http::Response& res) {

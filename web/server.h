@@ -15,6 +15,7 @@ struct ServeOptions {
   std::string bind = "127.0.0.1";
   int port = 8470;                     // 0: any free port
   size_t max_body_bytes = 256u << 20;  // request bodies and uploads
+  size_t max_jobs = 4;                 // previews and runs at once, over all targets
   std::string token;                   // empty: a fresh random one
 };
 

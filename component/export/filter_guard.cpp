@@ -335,8 +335,7 @@ class ConditionReader {
       if (PeekWord("SELECT")) {
         Subquery();
       } else {
-        do Value();
-        while (AcceptText(","));
+        InList();
       }
       ExpectText(")");
     } else if (AcceptWord("BETWEEN")) {
@@ -349,6 +348,18 @@ class ConditionReader {
     } else if (negated) {
       Unexpected();
     }
+  }
+
+  void InList() {
+    const Token& first = tokens_[pos_ - 1];  // the '('
+    size_t items = 0;
+    do {
+      if (++items > kMaxInListItems)
+        throw Refusal{"an IN list" + At(first) + " with more than " +
+                      std::to_string(kMaxInListItems) +
+                      " values (put the values in a table and read them with IN (SELECT ...))"};
+      Value();
+    } while (AcceptText(","));
   }
 
   void Value() {

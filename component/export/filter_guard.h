@@ -8,12 +8,16 @@
 // built-in functions the embedded database runs. What passes the words must then parse
 // as one search condition under the embedded database's T-SQL grammar, its tree made
 // only of the node kinds a condition holds. Anything else is refused, naming the word
-// (or character) and its position.
+// (or character) and its position. An IN list holds at most kMaxInListItems values.
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace impexp::exporting {
+
+// The most values one IN (...) list of a filter may hold. A longer list is refused: its
+// values belong in a table that the filter reads with IN (SELECT ...).
+inline constexpr size_t kMaxInListItems = 1000;
 
 // Why `filter` cannot be added to a statement, or nullopt when it can (a blank filter
 // can: GetList leaves it out). The reason names what was found and its 1-based character

@@ -96,6 +96,7 @@ class ImportPlan {
     RowKind kind;
     std::shared_ptr<const ado::Recordset> source, detail;
     std::function<void(ImportRow&)> finish;  // fills the key, ids and added values
+    std::vector<std::string> warnings;       // every row of the section carries them
   };
   struct Entry {
     uint32_t section;
@@ -108,8 +109,11 @@ class ImportPlan {
 };
 
 // Builds the rows for `target_class`. Only user-defined property descriptions ("F_"
-// columns) of item classes 2, 3 and 81 take part.
+// columns) of item classes 2, 3 and 81 take part. With `warn_unknown_columns` (a list
+// read from a transfer file, which anyone may have edited), every row of a recordset
+// with a column that is neither its table's nor a described property's carries a
+// warning naming that column, whose values no import method writes.
 ImportPlan BuildImportPlan(const tovan::Dictionary& list, const References& references,
-                           int32_t target_class);
+                           int32_t target_class, bool warn_unknown_columns = false);
 
 }  // namespace impexp::transfer

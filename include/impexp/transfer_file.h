@@ -5,6 +5,7 @@
 // byte, Null apart from the empty text, numbers, money and dates without loss.
 #include <cstdint>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -42,6 +43,9 @@ struct TransferFile {
   ExportOrigin origin;
   std::shared_ptr<tovan::Dictionary> list;
   std::shared_ptr<tovan::Dictionary> references;
+  // The number of rows of each recordset of the list, by key: counted by CheckTransfer
+  // as well, which keeps none of them.
+  std::map<std::string, int64_t, std::less<>> row_counts;
 };
 
 // A transfer file that cannot be read or written. The message names the file and, when

@@ -155,19 +155,66 @@ std::string RedactConnectionString(std::string_view text) {
   return RedactMessage(out);
 }
 
+namespace {
+
+bool IsKeyChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == ' ' || c == '\t' || c == '-';
+}
+
+// Where the key before the '=' at `eq` begins: the name-like run ("PWD", "User
+// Password"), or a name in quotes ("\"PWD\"", "'pwd'") with blanks around it.
+size_t KeyBegin(std::string_view text, size_t eq) {
+  size_t end = eq;
+  while (end > 0 && IsBlank(text[end - 1])) --end;
+  if (end >= 2 && (text[end - 1] == '"' || text[end - 1] == '\'')) {
+    size_t open = text.rfind(text[end - 1], end - 2);
+    if (open != std::string_view::npos) return open;
+  }
+  size_t begin = eq;
+  while (begin > 0 && IsKeyChar(text[begin - 1])) --begin;
+  return begin;
+}
+
+// How many braced values (a '{' right after a key's '=') are open at `pos`: a bare value
+// inside one ends at the brace that closes it (ConnectString={...;PWD=p}), "}}" standing
+// for a "}" of the value. Braces elsewhere in a message do not count.
+int OpenBraces(std::string_view text, size_t pos) {
+  int open = 0;
+  for (size_t i = 0; i < pos; ++i) {
+    if (text[i] == '{') {
+      size_t before = i;
+      while (before > 0 && IsBlank(text[before - 1])) --before;
+      if (before > 0 && text[before - 1] == '=') ++open;
+    }
+    if (text[i] == '}' && open > 0) --open;
+  }
+  return open;
+}
+
+// The end of a bare value that starts at `start`: the next ';' or line end, or the brace
+// that closes the braces around it; the end of the text when none comes.
+size_t BareValueEnd(std::string_view text, size_t start, bool in_braces) {
+  for (size_t i = start; i < text.size(); ++i) {
+    if (text[i] == ';' || text[i] == '\n') return i;
+    if (in_braces && text[i] == '}') {
+      if (i + 1 < text.size() && text[i + 1] == '}') {
+        ++i;
+        continue;
+      }
+      return i;
+    }
+  }
+  return text.size();
+}
+
+}  // namespace
+
 std::string RedactMessage(std::string_view text) {
   std::string out;
   size_t copied = 0;
   for (size_t eq = text.find('='); eq != std::string_view::npos; eq = text.find('=', eq + 1)) {
-    // The key: the name-like run before '=' ("PWD", "User Password").
-    size_t key_begin = eq;
-    while (key_begin > 0) {
-      char c = text[key_begin - 1];
-      bool name_char = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '_' || c == ' ' || c == '\t' || c == '-';
-      if (!name_char) break;
-      --key_begin;
-    }
+    size_t key_begin = KeyBegin(text, eq);
     if (key_begin < copied || !IsSecretKey(text.substr(key_begin, eq - key_begin))) continue;
     size_t start = eq + 1;
     while (start < text.size() && IsBlank(text[start])) ++start;
@@ -184,12 +231,13 @@ std::string RedactMessage(std::string_view text) {
       // cannot be read with certainty from here on, so none of the rest is shown.
       size_t next = end;
       while (next < text.size() && IsBlank(text[next])) ++next;
-      if (next < text.size() && text[next] != ';' && text[next] != '\n') end = text.size();
+      if (next < text.size() && text[next] != ';' && text[next] != '\n' &&
+          !(text[next] == '}' && OpenBraces(text, key_begin) > 0))
+        end = text.size();
     } else {
-      end = text.find_first_of(";\n", start);
-      if (end == std::string_view::npos) end = text.size();
+      end = BareValueEnd(text, start, OpenBraces(text, key_begin) > 0);
     }
-    out.append(text.substr(copied, eq + 1 - copied));
+    out.append(text.substr(copied, start - copied));
     out += kHidden;
     copied = end;
     if (end == text.size()) break;

@@ -65,6 +65,7 @@ TEST_F(CommandHelpTest, EveryVerbsHelpHasAPurposeAnExampleAndItsNames) {
       {"verify", {"payroll class", "property string"}},
       {"check", {"property string"}},
       {"rights", {"property string"}},
+      {"serve", {"connections file", "--max-body", "--max-jobs"}},
       {"version", {}},
   };
   auto all = RunImpexp({"--help"});

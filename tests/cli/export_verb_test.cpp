@@ -149,6 +149,34 @@ TEST_F(ExportVerbTest, ADictNumberBeyond64BitsIsRefusedNotWrapped) {
   EXPECT_THAT(r.out, HasSubstr("value of Flevel is outside the range of its column: '4294967296'"));
 }
 
+// An IN list as long as a filter's may be: its statement keeps that many literals in its
+// text rather than binding them, and selects what the list names; one value more is
+// refused before anything is read.
+TEST_F(ExportVerbTest, AnInListUpToItsCapSelectsWhatItNames) {
+  auto filter = [](size_t values) {
+    std::string list = "a.FNumber in ('E002'";
+    for (size_t i = 1; i < values; ++i) list += ", 'X" + std::to_string(i) + "'";
+    return list + ")";
+  };
+  Result r = RunImpexp({"export", "--from", db_.path(), "--class", "1", "--emp", "--emp-filter",
+                        filter(1000), "-o", Output("in.json")},
+                       db_.dir());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(Lines(r.out), ::testing::Contains("EmpItem             1 row"));
+  transfer::TransferFile file = transfer::ReadTransferFile(Output("in.json"));
+  auto emp = file.list->GetValue("EmpItem").AsObjectOf<ado::Recordset>();
+  ASSERT_EQ(emp->RecordCount(), 1);
+  EXPECT_EQ(emp->Value(0, *emp->FindField("FNumber")).TextForm(), "E002");
+
+  r = RunImpexp({"export", "--from", db_.path(), "--class", "1", "--emp", "--emp-filter",
+                 filter(1001), "-o", Output("in-refused.json")},
+                db_.dir());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("EmpFilter refused: it holds an IN list at character 14 with more "
+                               "than 1000 values (put the values in a table"));
+  EXPECT_FALSE(std::filesystem::exists(Output("in-refused.json")));
+}
+
 TEST_F(ExportVerbTest, AFilterNeedsItsSection) {
   Result r = RunImpexp({"export", "--from", db_.path(), "--class", "1", "--emp", "--dep-filter",
                         "a.FLevel = 1", "-o", Output("x.json")},

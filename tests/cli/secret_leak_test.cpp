@@ -149,6 +149,36 @@ TEST_F(SecretLeakTest, UsageErrorsOfEveryVerbHideTheSecret) {
   }
 }
 
+// Every spelling of a password key that a connection string may hold, in a stray
+// argument: the usage error shows the argument with the value alone masked, braces,
+// quotes, blanks and the keys after it kept as they were.
+TEST_F(SecretLeakTest, UsageErrorsMaskEverySpellingOfAPasswordKey) {
+  const std::string s = kSecret;
+  const struct {
+    std::string stray, shown;
+  } cases[] = {
+      {"UID=u;PWD=" + s + ";APP=a", "UID=u;PWD=***;APP=a"},
+      {"UID=u;pwd=" + s, "UID=u;pwd=***"},
+      {"Password=" + s + ";UID=u", "Password=***;UID=u"},
+      {"UID=u;Pwd\t=" + s + ";APP=a", "UID=u;Pwd\t=***;APP=a"},
+      {"UID=u; PWD = " + s + " ;APP=a", "UID=u; PWD = ***;APP=a"},
+      {"\"PWD\"=" + s + ";UID=u", "\"PWD\"=***;UID=u"},
+      {"'pwd'=" + s + ";UID=u", "'pwd'=***;UID=u"},
+      {"UID=u;PWD={" + s + ";x};APP=a", "UID=u;PWD=***;APP=a"},
+      {"ConnectString={Driver=x;PWD=" + s + "};UID=u", "ConnectString={Driver=x;PWD=***};UID=u"},
+      {"ConnectString={Driver=x;PWD=" + s + "}", "ConnectString={Driver=x;PWD=***}"},
+      {"ConnectString={Driver=x;PWD=a}}" + s + "};UID=u", "ConnectString={Driver=x;PWD=***};UID=u"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"classes", Path("source.db"), c.stray};
+    CliResult run = RunImpexp(args);
+    EXPECT_EQ(run.status, 2) << c.stray;
+    ExpectNoSecret(args, run);
+    EXPECT_NE(run.err.find("not expected: " + c.shown + " (see impexp --help)"), std::string::npos)
+        << c.stray << "\n" << run.err;
+  }
+}
+
 // Masking hides the secret and nothing else: what the message says after it stays.
 TEST_F(SecretLeakTest, AMaskedMessageKeepsEverythingButTheSecret) {
   for (const std::string key : {"PWD", "Pass"}) {

@@ -4,8 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -67,6 +69,55 @@ TEST_F(TransferVerbsTest, ExportThenImportVerifiesAndADryRunChangesNothing) {
   auto verified = RunImpexp({"verify", "--from", Path("source.db"), "--to", Path("target.db"),
                              "--class", "2", "--to-class", "7"});
   EXPECT_EQ(verified.status, 0) << verified.out;
+}
+
+// A column of a transfer file that no table has (a renamed one here) is not written: each
+// row that carries it is warned about in the report, naming the column; a file as
+// exported gets no such warning.
+TEST_F(TransferVerbsTest, AnUnknownColumnOfATransferFileIsAWarningOnItsRows) {
+  ASSERT_EQ(RunImpexp({"sample", Path("source.db"), "--employees", "20", "-q"}).status, 0);
+  ASSERT_EQ(RunImpexp({"init", Path("target.db")}).status, 0);
+  ASSERT_EQ(RunImpexp({"init", Path("target2.db")}).status, 0);
+  ASSERT_EQ(
+      RunImpexp({"export", "--from", Path("source.db"), "--class", "1", "-o", Path("class1.json")})
+          .status,
+      0);
+  std::string text = Slurp(Path("class1.json"));
+  ASSERT_NE(text.find("\"FHireDate\""), std::string::npos);
+  for (size_t at; (at = text.find("\"FHireDate\"")) != std::string::npos;)
+    text.replace(at, std::strlen("\"FHireDate\""), "\"FHireDay\"");
+  std::ofstream(Path("renamed.json"), std::ios::binary) << text;
+
+  const std::string warning =
+      "the file's column \"FHireDay\" of \"Emp\" is not one this program knows: its value was "
+      "not written";
+  // Per kind of row: rows, and rows warned about the column.
+  auto warned = [&](const char* file, const char* target) {
+    auto run = RunImpexp(
+        {"import", Path(file), "--to", Path(target), "-q", "--report", Path("report.json")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::map<std::string, std::pair<int, int>> counts;
+    const auto report = nlohmann::json::parse(Slurp(Path("report.json")));
+    for (const auto& row : report["rows"]) {
+      auto& [rows, with] = counts[row["kind"].get<std::string>()];
+      ++rows;
+      if (row.contains("warnings"))
+        for (const auto& w : row["warnings"]) with += w.get<std::string>() == warning;
+    }
+    return counts;
+  };
+  auto renamed = warned("renamed.json", "target.db");
+  ASSERT_GT(renamed["employee"].first, 0);
+  EXPECT_EQ(renamed["employee"].second, renamed["employee"].first);
+  EXPECT_GT(renamed["department"].first, 0);
+  EXPECT_EQ(renamed["department"].second, 0);
+  for (const auto& [kind, counts] : warned("class1.json", "target2.db"))
+    EXPECT_EQ(counts.second, 0) << kind;
+  // What the warning says: the renamed column's values are not in the target.
+  auto dates = RunImpexp({"sql", Path("target.db"),
+                          "select count(*) n from t_pa_Personal where FHireDate is not null",
+                          "--json"});
+  EXPECT_THAT(dates.out, HasSubstr("\"n\": 0"));
 }
 
 TEST_F(TransferVerbsTest, SummaryAndReportsDescribeTheRunAndEveryDifference) {

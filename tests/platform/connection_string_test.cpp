@@ -78,6 +78,11 @@ TEST(ConnectionStringTest, MessagesLoseTheValueOfEverySecretKey) {
       {"D=x;PWD=***: Cannot connect to s (connection string: D=x;PWD=***): no; PWD=p",
        "D=x;PWD=***: Cannot connect to s (connection string: D=x;PWD=***): no; PWD=***"},
       {"PWD=***, then more", "PWD=***, then more"},
+      // A braced connection string keeps its closing brace; a brace of the message
+      // around it does not end a value.
+      {"bad: ConnectString={D=x;PWD=p};UID=u", "bad: ConnectString={D=x;PWD=***};UID=u"},
+      {"bad {here}: PWD=a}b;UID=u", "bad {here}: PWD=***;UID=u"},
+      {"bad: \"Password\" = p;UID=u", "bad: \"Password\" = ***;UID=u"},
   };
   for (const auto& c : cases) EXPECT_EQ(RedactMessage(c.in), c.out) << c.in;
 }

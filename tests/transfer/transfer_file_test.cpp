@@ -145,7 +145,28 @@ TEST(TransferFileTest, ACheckKeepsTheColumnsAndOriginButNoRows) {
     ASSERT_TRUE(checked);
     EXPECT_EQ(checked->Fields().size(), value.AsObjectOf<ado::Recordset>()->Fields().size());
     EXPECT_EQ(checked->RecordCount(), 0);
+    // The rows are counted all the same.
+    EXPECT_EQ(file.row_counts.at(key), value.AsObjectOf<ado::Recordset>()->RecordCount());
   }
+}
+
+// A text as long as a value may be reads back whole, read or checked.
+TEST(TransferFileTest, ATextOfTheLongestLengthReadsBack) {
+  const std::string longest((4 << 20) - 2, 'a');
+  std::string text = Written(*EveryKindOfValue());
+  // As written: an escaped backslash (two bytes) and the rest, 4 MB in all, in place of
+  // a text of the first row.
+  const std::string written = "\"张三 O'Brien\"";
+  ASSERT_NE(text.find(written), std::string::npos);
+  text.replace(text.find(written), written.size(), "\"\\\\" + longest + "\"");
+  TransferFile file = Read(text);
+  auto plain = file.list->GetValue("Plain").AsObjectOf<ado::Recordset>();
+  bool found = false;
+  for (size_t c = 0; c < plain->Fields().size(); ++c)
+    found = found || plain->Value(0, c).TextForm() == "\\" + longest;
+  EXPECT_TRUE(found);
+  std::istringstream in(text);
+  EXPECT_EQ(CheckTransfer(in, "t.json").row_counts.at("Plain"), plain->RecordCount());
 }
 
 TEST(TransferFileTest, TheOriginReadsBackAndHoldsNothingElse) {
@@ -336,6 +357,9 @@ TEST(TransferFileTest, ABadFileGivesOneErrorThatNamesTheFileAndThePlace) {
       {"data after the end", [](std::string t) { return t + "{}"; }, "malformed JSON", 0, "", 0},
       {"invalid UTF-8 in a text", [](std::string t) { return Replace(t, "张三", "\xe5\xbc"); },
        "malformed JSON", first_row, "Plain", 1},
+      {"a text longer than any value may be",
+       [](std::string t) { return Replace(t, "张三", std::string((4 << 20) + 1, 'a')); },
+       "a text longer than 4 MB", first_row, "Plain", 1},
   };
   // Checking a file without keeping its rows refuses exactly what reading it refuses.
   for (auto* reader : {&ReadTransfer, &CheckTransfer})

@@ -46,6 +46,17 @@ class JobBoardTest : public impexp::testing::SourceAndTargetTest {
     return request;
   }
 
+  // Expects `board` to refuse `request` with `status` and `message`.
+  static void ExpectRefused(JobBoard& board, JobRequest request, int status, const char* message) {
+    try {
+      board.Start(std::move(request));
+      ADD_FAILURE() << "started: " << message;
+    } catch (const WebError& e) {
+      EXPECT_EQ(e.status(), status);
+      EXPECT_STREQ(e.what(), message);
+    }
+  }
+
   static nlohmann::json WaitForEnd(const Job& job) {
     while (!job.Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return job.Status();
@@ -90,15 +101,9 @@ TEST_F(JobBoardTest, ASecondJobOnTheSameTargetIsRefusedNamingTheFirst) {
   std::promise<void> go_too;
   go_too.set_value();
   std::shared_future<void> ready = go_too.get_future().share();
-  try {
-    board.Start(Request(/*dry_run=*/true, ready));
-    ADD_FAILURE() << "a second job started on a busy target";
-  } catch (const WebError& e) {
-    EXPECT_EQ(e.status(), 409);
-    EXPECT_STREQ(e.what(),
-                 "\"target.db\" is busy with run job1 (class 1 from \"source.db\"); wait for it "
-                 "to end");
-  }
+  ExpectRefused(board, Request(/*dry_run=*/true, ready), 409,
+                "\"target.db\" is busy with run job1 (class 1 from \"source.db\"); wait for it "
+                "to end");
   go.set_value();
   EXPECT_EQ(WaitForEnd(*first)["phase"], "done");
   auto second = board.Start(Request(/*dry_run=*/true, ready));
@@ -106,6 +111,32 @@ TEST_F(JobBoardTest, ASecondJobOnTheSameTargetIsRefusedNamingTheFirst) {
   EXPECT_EQ(WaitForEnd(*second)["phase"], "done");
   EXPECT_EQ(board.Find("job1"), first);
   EXPECT_THROW(board.Find("job9"), WebError);
+}
+
+// However many targets there are, at most the board's number of jobs run at once; one
+// more is refused with 429 until one of them ends.
+TEST_F(JobBoardTest, JobsBeyondTheLimitAreRefusedUntilOneEnds) {
+  std::promise<void> go;
+  std::shared_future<void> held = go.get_future().share();
+  JobBoard board(2);
+  auto on = [&](const char* name, std::shared_future<void> when) {
+    if (!fs::exists(dir_ / name)) schema::CreatePayrollDatabase((dir_ / name).string(), false);
+    JobRequest request = Request(/*dry_run=*/true, std::move(when));
+    request.target_label = name;
+    request.target_key = "file:" + (dir_ / name).string();
+    request.target_dsn = Dsn(name);
+    return request;
+  };
+  auto first = board.Start(on("a.db", held));
+  auto second = board.Start(on("b.db", held));
+  ExpectRefused(board, on("c.db", held), 429,
+                "the server is already running 2 previews and runs, as many as it takes at once "
+                "(impexp serve --max-jobs); try again when one has ended");
+  go.set_value();
+  EXPECT_EQ(WaitForEnd(*first)["phase"], "done");
+  EXPECT_EQ(WaitForEnd(*second)["phase"], "done");
+  auto third = board.Start(on("c.db", held));
+  EXPECT_EQ(WaitForEnd(*third)["phase"], "done");
 }
 
 TEST_F(JobBoardTest, CancelStopsBeforeTheNextCallAndReportsTheRowsDone) {

@@ -13,8 +13,12 @@ namespace impexp::ado::sqlite {
 
 namespace {
 
-// SQLite's limit on the number of bound values of one statement is 32766.
-constexpr size_t kMaxLiftedValues = 30000;
+// Beyond this many literals a statement keeps them in its text. Binding them costs more
+// than it saves there: SQLite looks up the name of each numbered parameter ?N by a walk
+// of the list of them while it compiles the statement, so n of them take time n * n (a
+// filter's IN list of 20,000 numbers took seconds), while literals in the text are read
+// in time n. (SQLite's own limit is 32766 bound values.)
+constexpr size_t kMaxLiftedValues = 1000;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 

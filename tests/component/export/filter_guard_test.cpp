@@ -118,5 +118,38 @@ TEST(FilterGuardTest, CheckFilterNamesTheKeyAndTheReason) {
   EXPECT_NO_THROW(CheckFilter("DepFilter", "a.FNumber like '01%'"));
 }
 
+// "x IN (1, 2, ..., n)", the numbers from 1.
+std::string InList(const char* column, size_t n) {
+  std::string list = std::string(column) + " in (";
+  for (size_t i = 1; i <= n; ++i) list += (i > 1 ? "," : "") + std::to_string(i);
+  return list + ")";
+}
+
+// An IN list holds up to kMaxInListItems values; one more is refused, naming where the
+// list begins and what to do instead. A sub-query's list is not counted.
+TEST(FilterGuardTest, InListsHaveACap) {
+  const std::string at_cap = InList("a.FItemID", kMaxInListItems);
+  const std::string beyond = InList("a.FItemID", kMaxInListItems + 1);
+  const std::string two_at_cap = at_cap + " or " + InList("v.FItemID", kMaxInListItems);
+  const std::string inside_not = "not (" + beyond + ")";
+  const Case cases[] = {
+      {at_cap, nullptr},
+      {two_at_cap, nullptr},
+      {"a.FItemID in (select FItemID from t_pa_Personal)", nullptr},
+      {beyond, "an IN list at character 14 with more than 1000 values"},
+      {inside_not, "at character 19 with more than 1000 values"},
+  };
+  for (const Case& c : cases) {
+    std::optional<std::string> problem = FilterProblem(c.filter);
+    if (!c.problem) {
+      EXPECT_FALSE(problem) << *problem;
+    } else {
+      ASSERT_TRUE(problem) << c.filter.substr(0, 40);
+      EXPECT_NE(problem->find(c.problem), std::string::npos) << *problem;
+      EXPECT_NE(problem->find("IN (SELECT"), std::string::npos) << *problem;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace impexp::exporting
