@@ -121,7 +121,7 @@ class PlanBuilder {
 
   uint32_t AddSection(RowKind kind, std::shared_ptr<const ado::Recordset> source,
                       std::shared_ptr<const ado::Recordset> detail, Finish finish) {
-    plan_.sections_.push_back({kind, std::move(source), std::move(detail), std::move(finish)});
+    plan_.sections_.push_back({kind, std::move(source), std::move(detail), std::move(finish), {}});
     return static_cast<uint32_t>(plan_.sections_.size() - 1);
   }
 
