@@ -2,6 +2,7 @@
 // The only unit that compiles the command-line parser: the verbs describe themselves
 // (cli/verb_spec.h) and this file turns the descriptions into subcommands.
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <iostream>
 #include <type_traits>
 
@@ -11,10 +12,26 @@
 #include "impexp/transfer_file.h"
 #include "platform/ado/connection_string.h"
 #include "transfer/default_services.h"
+#include "transfer/messages.h"
 
 namespace {
 
 using impexp::cli::OptionSpec;
+
+// The user's language by the locale (LC_ALL, LC_MESSAGES, LANG, the first one set):
+// zh_CN gives Simplified Chinese, zh_TW and zh_HK Traditional, any other English.
+std::string UserLanguage() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    if (const char* value = std::getenv(name); value && *value)
+      return impexp::transfer::LanguageOfLocale(value);
+  return "EN";
+}
+
+// A message for the terminal: without secrets, in the user's language when the message
+// catalog holds it.
+std::string UserText(std::string_view english) {
+  return impexp::transfer::Localised(impexp::ado::RedactMessage(english), UserLanguage());
+}
 using impexp::cli::VerbSpec;
 
 // An option of a verb as the parser takes it; `given` pairs are filled after parsing.
@@ -157,14 +174,14 @@ int main(int argc, char** argv) {
     impexp::transfer::RegisterDefaultServices();
     return chosen && chosen->run ? chosen->run() : kExitUsage;
   } catch (const UsageError& e) {
-    std::cerr << "impexp: " << impexp::ado::RedactMessage(e.what()) << '\n';
+    std::cerr << "impexp: " << UserText(e.what()) << '\n';
     return kExitUsage;
   } catch (const impexp::com::Error& e) {
-    std::cerr << "impexp: error: " << impexp::ado::RedactMessage(e.description())
+    std::cerr << "impexp: error: " << UserText(e.description())
               << impexp::cli::CodeSuffix(e.database_code()) << '\n';
     return kExitFailed;
   } catch (const std::exception& e) {
-    std::cerr << "impexp: error: " << impexp::ado::RedactMessage(e.what()) << '\n';
+    std::cerr << "impexp: error: " << UserText(e.what()) << '\n';
     return kExitFailed;
   }
 }
