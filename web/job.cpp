@@ -8,6 +8,8 @@
 #include "impexp/error.h"
 #include "impexp/transfer_engine.h"
 #include "platform/ado/connection_string.h"
+#include "transfer/row_kinds.h"
+#include "web/page_message.h"
 #include "web/places.h"
 #include "web/web_error.h"
 
@@ -37,6 +39,30 @@ std::string NameIn(const transfer::ImportRow& row) {
   return row.key.find(name) == std::string::npos ? name : std::string();
 }
 
+// A user-defined property's column ("F_110") of an item class, as RowNames keeps the
+// property's name for it.
+std::pair<int, std::string> PropertyColumnKey(int32_t item_class, const std::string& column) {
+  return {static_cast<int>(transfer::RowKind::kProperty),
+          "column " + std::to_string(item_class) + " " + column};
+}
+
+// The names the rows of `plan` are known by, and the names of the properties whose
+// columns they carry.
+RowNames NamesIn(const transfer::ImportPlan& plan) {
+  RowNames names;
+  for (size_t i = 0; i < plan.size(); ++i) {
+    const transfer::ImportRow row = plan.Row(i);
+    if (row.kind == transfer::RowKind::kProperty) {
+      com::Variant column = row.Value("FSQLColumnName"), name = row.Value("FName");
+      if (!column.IsNull() && !column.IsEmpty() && !name.IsNull() && !name.IsEmpty())
+        names[PropertyColumnKey(row.item_class, column.ToText())] = name.ToText();
+    } else if (std::string name = NameIn(row); !name.empty()) {
+      names[{static_cast<int>(row.kind), row.key}] = std::move(name);
+    }
+  }
+  return names;
+}
+
 }  // namespace
 
 nlohmann::json SummaryJson(const transfer::TransferReport& report) {
@@ -63,10 +89,18 @@ nlohmann::json SummaryJson(const transfer::TransferReport& report) {
           {"interrupted", report.interrupted}};
 }
 
-nlohmann::json RowJson(const transfer::RowOutcome& row, const std::string& name) {
+nlohmann::json RowJson(const transfer::RowOutcome& row, const std::string& name,
+                       const RowNames& names) {
   nlohmann::json differences = nlohmann::json::array();
-  for (const auto& d : row.differences)
-    differences.push_back({{"column", d.column}, {"source", d.source}, {"target", d.target}});
+  const int32_t item_class = transfer::KindOf(row.kind).item_class;
+  for (const auto& d : row.differences) {
+    nlohmann::json difference = {{"column", d.column}, {"source", d.source}, {"target", d.target}};
+    auto property = names.find(PropertyColumnKey(item_class, d.column));
+    if (property != names.end()) difference["property"] = property->second;
+    differences.push_back(std::move(difference));
+  }
+  nlohmann::json warning_messages = nlohmann::json::array();
+  for (const std::string& w : row.warnings) warning_messages.push_back(PageMessage(w));
   return {{"kind", transfer::RowKindName(row.kind)},
           {"key", row.key},
           {"name", name},
@@ -74,9 +108,11 @@ nlohmann::json RowJson(const transfer::RowOutcome& row, const std::string& name)
           {"target_id", row.target_id == 0 ? nlohmann::json() : nlohmann::json(row.target_id)},
           {"outcome", transfer::RowResultName(row.result)},
           {"reason", row.reason},
+          {"reason_message", row.reason.empty() ? nlohmann::json() : PageMessage(row.reason)},
           {"code", row.database_code.Text()},
           {"differences", differences},
-          {"warnings", row.warnings}};
+          {"warnings", row.warnings},
+          {"warning_messages", warning_messages}};
 }
 
 Job::Job(std::string id, JobRequest request, std::filesystem::path report_file)
@@ -98,12 +134,7 @@ void Job::Work() {
   try {
     transfer::RunDescription run = request_.run;
     transfer::ImportPlan plan = request_.make_plan(run);
-    std::map<std::pair<int, std::string>, std::string> names;
-    for (size_t i = 0; i < plan.size(); ++i) {
-      const transfer::ImportRow row = plan.Row(i);
-      if (std::string name = NameIn(row); !name.empty())
-        names[{static_cast<int>(row.kind), row.key}] = std::move(name);
-    }
+    RowNames names = NamesIn(plan);
     {
       std::lock_guard lock(mutex_);
       names_ = std::move(names);
@@ -206,7 +237,11 @@ nlohmann::json Job::Status() const {
       status["seconds_left"] = static_cast<double>(std::max<int64_t>(total_ - done_, 0)) / rate;
     }
   }
-  if (!error_.empty()) status["error"] = error_;
+  if (!error_.empty()) {
+    status["error"] = error_;
+    if (nlohmann::json message = web::PageMessage(error_); !message.is_null())
+      status["error_message"] = std::move(message);
+  }
   if (!error_code_.empty()) status["error_code"] = error_code_;
   if (!summary_.is_null()) status["summary"] = summary_;
   return status;

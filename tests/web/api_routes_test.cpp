@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <thread>
 
 #include "impexp/sections.h"
@@ -177,7 +178,10 @@ TEST_F(ApiRoutesTest, ARunItsRowsAndReportsAndVerifyAgree) {
   ApiDownload csv = JobReport(*context_, {{"job", id}, {"format", "csv"}});
   ASSERT_EQ(csv.reply.status, 200) << csv.reply.body.dump();
   EXPECT_TRUE(csv.text.starts_with("kind,source_id,key,")) << csv.text.substr(0, 80);
-  EXPECT_EQ(csv.file_name, "impexp-report-" + id + ".csv");
+  // Named by what it is of: source, target, class and the day.
+  EXPECT_TRUE(std::regex_match(csv.file_name,
+                               std::regex(R"(impexp-source-target-1-\d{4}-\d\d-\d\d\.csv)")))
+      << csv.file_name;
   ApiDownload report = JobReport(*context_, {{"job", id}, {"format", "json"}});
   ASSERT_EQ(report.reply.status, 200);
   EXPECT_EQ(json::parse(report.text)["rows"].size(), done["summary"]["total"]["rows"]);
