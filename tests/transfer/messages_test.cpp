@@ -9,6 +9,9 @@
 #include <regex>
 #include <set>
 
+#include "tests/support/run_cli.h"
+#include "tests/support/temp_folder.h"
+
 namespace impexp::transfer {
 namespace {
 
@@ -109,6 +112,42 @@ TEST(MessageCatalogTest, EnglishTextsInEachLanguage) {
       {"parent 01 is not in the target, really", "CHS", "parent 01 is not in the target, really"},
   };
   for (const Case& c : cases) EXPECT_EQ(Localised(c.english, c.language), c.shown) << c.english;
+}
+
+// The reasons and warnings a transfer of messy data gives (skipped subtrees, links to
+// rows the target lacks, unknown references) are all in the catalog, so the page shows
+// each in its user's language. A failed row's reason is the database's or the import's
+// own text and is left out.
+TEST(MessageCatalogTest, EveryReasonAndWarningOfAMessyTransferIsInTheCatalog) {
+  impexp::testing::TempFolder folder;
+  const std::string source = (folder.path() / "messy.db").string(),
+                    target = (folder.path() / "target.db").string(),
+                    report = (folder.path() / "report.json").string();
+  size_t texts = 0;
+  for (const char* seed : {"1", "2", "3"}) {
+    SCOPED_TRACE(std::string("seed ") + seed);
+    ASSERT_EQ(
+        impexp::testing::RunImpexp({"sample", source, "--messy", "--seed", seed, "-q", "--force"})
+            .status,
+        0);
+    ASSERT_EQ(impexp::testing::RunImpexp({"init", target, "--force"}).status, 0);
+    ASSERT_EQ(impexp::testing::RunImpexp({"transfer", "--from", source, "--to", target, "--class",
+                                          "1", "-q", "--report", report})
+                  .status,
+              0);
+    std::ifstream in(report);
+    const nlohmann::json written = nlohmann::json::parse(in);
+    for (const auto& row : written["rows"]) {
+      // A row without warnings or reason has neither key.
+      auto found = row.value("warnings", nlohmann::json::array()).get<std::vector<std::string>>();
+      if (row["result"] == "skipped") found.push_back(row.value("reason", ""));
+      for (const std::string& text : found) {
+        EXPECT_TRUE(Recognise(text).has_value()) << text;
+        ++texts;
+      }
+    }
+  }
+  EXPECT_GT(texts, 20u);
 }
 
 TEST(MessageCatalogTest, LanguageOfLocale) {
