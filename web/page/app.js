@@ -305,7 +305,8 @@ function renderSummary(s) {
   })];
   if (sum.dry_run) notes.push(msg('page.dry_run'));
   if (sum.interrupted) notes.push(msg('page.cancelled', { rows: formatNumber(sum.total.rows) }));
-  $('result-note').textContent = notes.join(' ');
+  // Chinese sentences end in a full stop of their own width; English ones need a blank.
+  $('result-note').textContent = notes.join(document.documentElement.lang.startsWith('zh') ? '' : ' ');
   $('result-note').className = 'note' + (sum.interrupted ? ' warn' : '');
   const line = (kind, c) => {
     const tr = body.insertRow();
