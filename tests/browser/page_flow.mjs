@@ -112,7 +112,7 @@ async function waitForJobEnd(page, title) {
       document.getElementById('progress-panel').hidden,
     { timeout: 120000, polling: 100 }, title).catch(async (e) => {
     const shown = await page.evaluate(() => ({
-      message: document.getElementById('message').textContent,
+      message: [...document.querySelectorAll('.message')].map((m) => m.textContent).join(' | '),
       title: document.getElementById('result-title').textContent,
       progress: document.getElementById('progress-text').textContent,
     }));
