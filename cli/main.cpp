@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -16,10 +17,26 @@
 #include "impexp/transfer_file.h"
 #include "platform/ado/connection_string.h"
 #include "transfer/default_services.h"
+#include "transfer/messages.h"
 
 namespace {
 
 using impexp::cli::OptionSpec;
+
+// The user's language by the locale (LC_ALL, LC_MESSAGES, LANG, the first one set):
+// zh_CN gives Simplified Chinese, zh_TW and zh_HK Traditional, any other English.
+std::string UserLanguage() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    if (const char* value = std::getenv(name); value && *value)
+      return impexp::transfer::LanguageOfLocale(value);
+  return "EN";
+}
+
+// A message for the terminal: without secrets, in the user's language when the message
+// catalog holds it.
+std::string UserText(std::string_view english) {
+  return impexp::transfer::Localised(impexp::ado::RedactMessage(english), UserLanguage());
+}
 using impexp::cli::VerbSpec;
 
 // A value a number option cannot take; main reports it in one line of its own words.
@@ -227,14 +244,14 @@ int main(int argc, char** argv) {
     impexp::transfer::RegisterDefaultServices();
     return chosen && chosen->run ? chosen->run() : kExitUsage;
   } catch (const UsageError& e) {
-    std::cerr << "impexp: " << impexp::ado::RedactMessage(e.what()) << '\n';
+    std::cerr << "impexp: " << UserText(e.what()) << '\n';
     return kExitUsage;
   } catch (const impexp::com::Error& e) {
-    std::cerr << "impexp: error: " << impexp::ado::RedactMessage(e.description())
+    std::cerr << "impexp: error: " << UserText(e.description())
               << impexp::cli::CodeSuffix(e.database_code()) << '\n';
     return kExitFailed;
   } catch (const std::exception& e) {
-    std::cerr << "impexp: error: " << impexp::ado::RedactMessage(e.what()) << '\n';
+    std::cerr << "impexp: error: " << UserText(e.what()) << '\n';
     return kExitFailed;
   }
 }

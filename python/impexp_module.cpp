@@ -27,6 +27,7 @@
 #include "transfer/census_json.h"
 #include "transfer/class_plan.h"
 #include "transfer/default_services.h"
+#include "transfer/messages.h"
 #include "transfer/refusals.h"
 #include "transfer/target_access.h"
 
@@ -367,5 +368,7 @@ PYBIND11_MODULE(_impexp, m) {
         py::arg("with_parents"));
   m.def("verify", &Verify, py::arg("source"), py::arg("target"), py::arg("payroll_class"),
         py::arg("to_class"), py::arg("sections"), py::arg("dep_filter"), py::arg("emp_filter"));
+  m.def("localised", &transfer::Localised, py::arg("text"), py::arg("language"));
+  m.def("message_texts", &transfer::MessageTexts, py::arg("language"));
   m.attr("version") = transfer::ImpexpVersion();
 }

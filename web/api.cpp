@@ -3,7 +3,10 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <ext/stdio_filebuf.h>
 #include <filesystem>
 #include <functional>
@@ -26,6 +29,7 @@
 #include "transfer/row_kinds.h"
 #include "transfer/target_access.h"
 #include "web/http_server.h"
+#include "web/page_message.h"
 #include "web/web_error.h"
 
 namespace fs = std::filesystem;
@@ -63,13 +67,13 @@ ApiReply Reply(const ApiContext& context, Handler&& handle) {
   try {
     return {200, handle()};
   } catch (const WebError& e) {
-    return {e.status(), {{"error", PageText(e.what(), folder)}}};
+    return {e.status(), WithMessage({{"error", PageText(e.what(), folder)}})};
   } catch (const com::Error& e) {
     json body = {{"error", PageText(e.description(), folder)}};
     if (std::string code = e.database_code().Text(); !code.empty()) body["error_code"] = code;
-    return {422, body};
+    return {422, WithMessage(std::move(body))};
   } catch (const std::exception& e) {
-    return {500, {{"error", PageText(e.what(), folder)}}};
+    return {500, WithMessage({{"error", PageText(e.what(), folder)}})};
   }
 }
 
@@ -256,6 +260,44 @@ std::string ReportText(const transfer::TransferReport& report, const std::string
   return text.str();
 }
 
+// A part of a download's name: a file's name without its extension, with what a file
+// name cannot hold replaced by '_'.
+std::string NamePart(const std::string& label) {
+  std::string part = fs::path(label).stem().string();
+  for (char& c : part)
+    if (c == '/' || c == '\\' || c == '"' || c == ' ' || static_cast<unsigned char>(c) < 0x20)
+      c = '_';
+  return part.empty() ? "_" : part;
+}
+
+// "impexp-<source>-<target>-<class>-<date>.csv": a report's download says what it is of.
+std::string ReportFileName(const JobRequest& job, const std::string& extension) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char date[16];
+  std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+  return "impexp-" + NamePart(job.source_label) + "-" + NamePart(job.target_label) + "-" +
+         std::to_string(job.source_class) + "-" + date + extension;
+}
+
+// The Content-Disposition of a download named `name`: the name as UTF-8 for browsers
+// that read it, and with '_' for each byte beyond ASCII for those that do not.
+std::string AttachmentHeader(const std::string& name) {
+  std::string plain, encoded;
+  for (unsigned char c : name) {
+    plain += c < 0x80 ? static_cast<char>(c) : '_';
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_') {
+      encoded += static_cast<char>(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      encoded += hex;
+    }
+  }
+  return "attachment; filename=\"" + plain + "\"; filename*=UTF-8''" + encoded;
+}
+
 // The uploaded body from its start, read through a descriptor of its own.
 struct UploadStream {
   explicit UploadStream(int body_file)
@@ -414,7 +456,8 @@ ApiReply JobRows(ApiContext& context, const json& request) {
       auto found = results->names.find({static_cast<int>(row.kind), row.key});
       const std::string name = found == results->names.end() ? "" : found->second;
       if (!Contains(row.key, query) && !Contains(name, query)) continue;
-      if (matching >= offset && rows.size() < limit) rows.push_back(RowJson(row, name));
+      if (matching >= offset && rows.size() < limit)
+        rows.push_back(RowJson(row, name, results->names));
       ++matching;
     }
     return json{{"matching", matching}, {"offset", offset}, {"rows", rows}};
@@ -433,7 +476,7 @@ ApiDownload JobReport(ApiContext& context, const json& request) {
     download.text = ReportText(*report, extension);
     download.content_type =
         format == "csv" ? "text/csv; charset=utf-8" : "application/json; charset=utf-8";
-    download.file_name = "impexp-report-" + job + extension;
+    download.file_name = ReportFileName(context.jobs.Find(job)->request(), extension);
     return json::object();
   });
   return download;
@@ -453,7 +496,10 @@ ApiReply VerifyClass(ApiContext& context, const json& body) {
     auto listed = [](const std::vector<transfer::VerifyDifference>& found) {
       json rows = json::array();
       for (const auto& d : found)
-        rows.push_back({{"kind", transfer::RowKindName(d.kind)}, {"key", d.key}, {"what", d.what}});
+        rows.push_back({{"kind", transfer::RowKindName(d.kind)},
+                        {"key", d.key},
+                        {"what", d.what},
+                        {"what_message", PageMessage(d.what)}});
       return rows;
     };
     return json{{"rows_compared", result.rows_compared},
@@ -566,7 +612,7 @@ void AddApiRoutes(http::Server& server, ApiContext& context) {
         JobReport(context, {{"job", req.matches[1]}, {"format", req.matches[2]}});
     if (download.reply.status != 200) return Send(res, download.reply);
     res.set_content(std::move(download.text), download.content_type);
-    res.set_header("Content-Disposition", "attachment; filename=\"" + download.file_name + "\"");
+    res.set_header("Content-Disposition", AttachmentHeader(download.file_name));
   });
   post("/api/verify", VerifyClass);
   post("/api/export", ExportClass);

@@ -9,6 +9,8 @@
 #include "impexp/transfer_engine.h"
 #include "platform/ado/connection_string.h"
 #include "transfer/report_output.h"
+#include "transfer/row_kinds.h"
+#include "web/page_message.h"
 #include "web/places.h"
 #include "web/web_error.h"
 
@@ -26,6 +28,30 @@ nlohmann::json TotalsJson(const transfer::KindTotals& t) {
   return {{"created", t.created}, {"present", t.present}, {"different", t.different},
           {"skipped", t.skipped}, {"failed", t.failed},   {"warnings", t.warnings},
           {"rows", t.rows()}};
+}
+
+// A user-defined property's column ("F_110") of an item class, as RowNames keeps the
+// property's name for it.
+std::pair<int, std::string> PropertyColumnKey(int32_t item_class, const std::string& column) {
+  return {static_cast<int>(transfer::RowKind::kProperty),
+          "column " + std::to_string(item_class) + " " + column};
+}
+
+// The names the rows of `plan` are known by, and the names of the properties whose
+// columns they carry.
+RowNames NamesIn(const transfer::ImportPlan& plan) {
+  RowNames names;
+  for (size_t i = 0; i < plan.size(); ++i) {
+    const transfer::ImportRow row = plan.Row(i);
+    if (row.kind == transfer::RowKind::kProperty) {
+      com::Variant column = row.Value("FSQLColumnName"), name = row.Value("FName");
+      if (!column.IsNull() && !column.IsEmpty() && !name.IsNull() && !name.IsEmpty())
+        names[PropertyColumnKey(row.item_class, column.ToText())] = name.ToText();
+    } else if (std::string name = row.Name(); !name.empty()) {
+      names[{static_cast<int>(row.kind), row.key}] = std::move(name);
+    }
+  }
+  return names;
 }
 
 }  // namespace
@@ -55,10 +81,18 @@ nlohmann::json SummaryJson(const transfer::TransferReport& report) {
           {"groups", nlohmann::json(transfer::GroupsJson(report))}};
 }
 
-nlohmann::json RowJson(const transfer::RowOutcome& row, const std::string& name) {
+nlohmann::json RowJson(const transfer::RowOutcome& row, const std::string& name,
+                       const RowNames& names) {
   nlohmann::json differences = nlohmann::json::array();
-  for (const auto& d : row.differences)
-    differences.push_back({{"column", d.column}, {"source", d.source}, {"target", d.target}});
+  const int32_t item_class = transfer::KindOf(row.kind).item_class;
+  for (const auto& d : row.differences) {
+    nlohmann::json difference = {{"column", d.column}, {"source", d.source}, {"target", d.target}};
+    auto property = names.find(PropertyColumnKey(item_class, d.column));
+    if (property != names.end()) difference["property"] = property->second;
+    differences.push_back(std::move(difference));
+  }
+  nlohmann::json warning_messages = nlohmann::json::array();
+  for (const std::string& w : row.warnings) warning_messages.push_back(PageMessage(w));
   return {{"kind", transfer::RowKindName(row.kind)},
           {"key", row.key},
           {"name", name},
@@ -66,10 +100,12 @@ nlohmann::json RowJson(const transfer::RowOutcome& row, const std::string& name)
           {"target_id", row.target_id == 0 ? nlohmann::json() : nlohmann::json(row.target_id)},
           {"outcome", transfer::RowResultName(row.result)},
           {"reason", row.reason},
+          {"reason_message", row.reason.empty() ? nlohmann::json() : PageMessage(row.reason)},
           {"code", row.database_code.Text()},
           {"differences", differences},
           {"warnings", row.warnings},
-          {"parent_brought_along", row.parent_brought_along}};
+          {"parent_brought_along", row.parent_brought_along},
+          {"warning_messages", warning_messages}};
 }
 
 Job::Job(std::string id, JobRequest request, std::filesystem::path report_file)
@@ -91,12 +127,7 @@ void Job::Work() {
   try {
     transfer::RunDescription run = request_.run;
     transfer::ImportPlan plan = request_.make_plan(run);
-    std::map<std::pair<int, std::string>, std::string> names;
-    for (size_t i = 0; i < plan.size(); ++i) {
-      const transfer::ImportRow row = plan.Row(i);
-      if (std::string name = row.Name(); !name.empty())
-        names[{static_cast<int>(row.kind), row.key}] = std::move(name);
-    }
+    RowNames names = NamesIn(plan);
     {
       std::lock_guard lock(mutex_);
       names_ = std::move(names);
@@ -200,7 +231,11 @@ nlohmann::json Job::Status() const {
       status["seconds_left"] = static_cast<double>(std::max<int64_t>(total_ - done_, 0)) / rate;
     }
   }
-  if (!error_.empty()) status["error"] = error_;
+  if (!error_.empty()) {
+    status["error"] = error_;
+    if (nlohmann::json message = web::PageMessage(error_); !message.is_null())
+      status["error_message"] = std::move(message);
+  }
   if (!error_code_.empty()) status["error_code"] = error_code_;
   if (!summary_.is_null()) status["summary"] = summary_;
   return status;

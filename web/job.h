@@ -124,7 +124,10 @@ class JobBoard {
 
 // The summary of a report for the page: totals per kind and outcome, and over all.
 nlohmann::json SummaryJson(const transfer::TransferReport& report);
-// One row of a report for the page, with the differing columns and both values.
-nlohmann::json RowJson(const transfer::RowOutcome& row, const std::string& name);
+// One row of a report for the page, with the differing columns and both values (and
+// the property's name for a property's column, from `names`), and its reason and
+// warnings as the catalog's messages.
+nlohmann::json RowJson(const transfer::RowOutcome& row, const std::string& name,
+                       const RowNames& names);
 
 }  // namespace impexp::web

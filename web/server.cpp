@@ -8,8 +8,10 @@
 #include <sstream>
 
 #include "platform/text/strings.h"
+#include "transfer/messages.h"
 #include "web/api.h"
 #include "web/http_server.h"
+#include "web/page_message.h"
 #include "web/web_assets.h"
 
 namespace impexp::web {
@@ -31,9 +33,58 @@ bool SameToken(const std::string& given, const std::string& token) {
 
 void Refuse(http::Response& res, int status, const std::string& message) {
   res.status = status;
-  res.set_content(nlohmann::json{{"error", message}}.dump(-1, ' ', false,
-                                                          nlohmann::json::error_handler_t::replace),
+  res.set_content(WithMessage({{"error", message}})
+                      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
                   "application/json; charset=utf-8");
+}
+
+// The language a browser asks for first among ours: Accept-Language "zh-TW,zh;q=0.9"
+// -> "CHT", "zh-CN" or "zh" -> "CHS", anything else -> "EN".
+std::string BrowserLanguage(const std::string& accept) {
+  std::string first = accept.substr(0, accept.find_first_of(",;"));
+  std::replace(first.begin(), first.end(), '-', '_');
+  return transfer::LanguageOfLocale(text::TrimBlanks(first));
+}
+
+std::string HtmlEscaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// The page a browser gets at the server's address without the token: how to get in, in
+// the browser's language.
+void RefuseWithPage(http::Response& res, const std::string& accept_language) {
+  std::string language = BrowserLanguage(accept_language);
+  auto text = [&](const char* key) {
+    return HtmlEscaped(transfer::MessageText({key, {}}, language));
+  };
+  std::string lang = language == "CHS" ? "zh-CN" : language == "CHT" ? "zh-TW" : "en";
+  res.status = 401;
+  res.set_content("<!DOCTYPE html>\n<html lang=\"" + lang +
+                      "\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
+                      "content=\"width=device-width, initial-scale=1\"><title>" +
+                      text("page.token_title") +
+                      "</title></head><body style=\"font-family:sans-serif;max-width:40rem;"
+                      "margin:2rem auto;padding:0 1rem;line-height:1.6\"><h1 style=\"font-size:"
+                      "1.3rem\">" +
+                      text("page.token_title") + "</h1><p id=\"way-in\">" +
+                      text("page.token_help") + "</p></body></html>\n",
+                  "text/html; charset=utf-8");
 }
 
 }  // namespace
@@ -117,6 +168,8 @@ WebServer::WebServer(ServeOptions options) : impl_(std::make_unique<Impl>(std::m
     if (!SameToken(given, token)) {
       if (changes && !req.get_param_value("token").empty())
         Refuse(res, 403, "a request that changes something needs the X-Impexp-Token header");
+      else if (!changes && (req.path == "/" || req.path == "/index.html"))
+        RefuseWithPage(res, req.get_header_value("Accept-Language"));
       else
         Refuse(res, 401, "this page needs the token printed by impexp serve in its address");
       return true;
@@ -157,12 +210,18 @@ WebServer::WebServer(ServeOptions options) : impl_(std::make_unique<Impl>(std::m
     std::string name = req.matches[1];
     res.set_content(std::string(FindAsset(name).data), std::string(ContentTypeOf(name)));
   });
+  // The page's texts in a language: its labels (by their Simplified Chinese text, none
+  // for "CHS") and the catalog's messages by key.
   server.Get("/api/catalog", [](const http::Request& req, http::Response& res) {
     std::string language = req.get_param_value("lang");
-    Asset catalog = FindAsset("web." + language + ".json");
-    if (language.find_first_of("./") != std::string::npos || !catalog.found)
-      return res.set_content("{}", "application/json; charset=utf-8");
-    res.set_content(std::string(catalog.data), "application/json; charset=utf-8");
+    if (std::find(transfer::MessageLanguages().begin(), transfer::MessageLanguages().end(),
+                  language) == transfer::MessageLanguages().end())
+      language = "CHS";
+    Asset labels = FindAsset("web." + language + ".json");
+    nlohmann::json catalog = {
+        {"labels", labels.found ? nlohmann::json::parse(labels.data) : nlohmann::json::object()},
+        {"messages", transfer::MessageTexts(language)}};
+    res.set_content(catalog.dump(), "application/json; charset=utf-8");
   });
   AddApiRoutes(server, impl_->context);
 }

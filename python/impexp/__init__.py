@@ -25,6 +25,7 @@ __all__ = [
     "Error", "RefusedError", "DatabaseError", "Interrupted",
     "TransferResult", "Row", "Difference", "VerifyResult", "ExportResult",
     "classes", "init", "sample", "export", "import_file", "transfer", "verify",
+    "in_language", "messages",
 ]
 
 __version__ = _impexp.version
@@ -261,3 +262,16 @@ def verify(source, target, payroll_class, to_class=None, sections=None, dep_filt
     return VerifyResult(compared, [Difference(*d) for d in differences],
                         [Difference(*d) for d in missing], [Difference(*d) for d in unmatched],
                         time.monotonic() - started)
+
+
+def in_language(text, language="CHS"):
+    """`text`, a message of this package in English (an error's message, a row's reason
+    or warning), in `language`: "CHS", "CHT" or "EN". A text the message catalog does not
+    hold comes back unchanged."""
+    return _impexp.localised(str(text), language)
+
+
+def messages(language="CHS"):
+    """The message catalog in `language`: each message's key and its text, with its
+    arguments in braces ("parent {parent} is not in the target")."""
+    return dict(_impexp.message_texts(language))

@@ -112,7 +112,7 @@ async function waitForJobEnd(page, title) {
       document.getElementById('progress-panel').hidden,
     { timeout: 120000, polling: 100 }, title).catch(async (e) => {
     const shown = await page.evaluate(() => ({
-      message: document.getElementById('message').textContent,
+      message: [...document.querySelectorAll('.message')].map((m) => m.textContent).join(' | '),
       title: document.getElementById('result-title').textContent,
       progress: document.getElementById('progress-text').textContent,
     }));
@@ -124,6 +124,67 @@ async function pick(page, selector, value) {
   await page.waitForFunction((s, v) => [...document.querySelector(s).options].some((o) => o.value === v),
     {}, selector, value);
   await page.select(selector, value);
+}
+
+// Lays the page out at `width` and checks that nothing is wider than the window (a table
+// may be, inside the card that scrolls it), and that no kind, outcome or heading breaks
+// into lines; leaves a screenshot `name`-`width`.png.
+async function checkLayout(page, width, name) {
+  await page.setViewport({ width, height: 900 });
+  await page.waitForFunction((w) => window.innerWidth === w, {}, width);
+  const problems = await page.evaluate(() => {
+    const found = [];
+    const limit = document.documentElement.clientWidth;
+    if (document.documentElement.scrollWidth > limit)
+      found.push(`the page is ${document.documentElement.scrollWidth} px wide`);
+    const scrolled = (el) => el.closest('.scroll, .scroll-x');
+    for (const el of document.body.querySelectorAll('*')) {
+      if (!el.getClientRects().length || (scrolled(el) && !el.matches('.scroll, .scroll-x'))) continue;
+      const box = el.getBoundingClientRect();
+      if (box.right > limit + 0.5 || box.left < -0.5)
+        found.push(`${el.tagName.toLowerCase()}#${el.id}.${el.className} spans ${box.left}..${box.right}`);
+    }
+    const cells = document.querySelectorAll(
+      '#summary td:first-child, #rows td:nth-child(1), #rows td:nth-child(4), table.data th');
+    for (const cell of cells) {
+      if (!cell.textContent.trim()) continue;
+      const range = document.createRange();
+      range.selectNodeContents(cell);
+      const lines = new Set([...range.getClientRects()].map((r) => Math.round(r.top)));
+      if (lines.size > 1) found.push(`"${cell.textContent}" breaks into ${lines.size} lines`);
+    }
+    return found;
+  });
+  await page.screenshot({ path: path.join(work, `${name}-${width}.png`), fullPage: true });
+  assert.deepEqual(problems.slice(0, 10), [], `layout at ${width} px (${name})`);
+}
+
+// The filename a download's Content-Disposition gives.
+async function downloadName(href) {
+  const res = await fetch(href);
+  const header = res.headers.get('content-disposition') || '';
+  await res.arrayBuffer();
+  return (header.match(/filename="([^"]*)"/) || [])[1];
+}
+
+const today = () => {
+  const d = new Date();
+  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+};
+
+// Switches the page's language and waits until its title shows it.
+const titles = { CHS: 'impexp 工资类别传送', CHT: 'impexp 薪資類別傳送', EN: 'impexp payroll class transfer' };
+async function switchLanguage(page, lang) {
+  await page.select('#lang', lang);
+  await page.waitForFunction((t) => document.querySelector('h1').textContent === t, {}, titles[lang]);
+}
+
+// Makes an empty database `name`.db with the page's button; the page chooses it as target.
+async function newDatabase(page, name) {
+  await page.$eval('#new-db-name', (e) => { e.value = ''; });
+  await page.type('#new-db-name', name);
+  await clickWhenReady(page, '#new-db');
+  await page.waitForFunction((v) => document.getElementById('target').value === v, {}, `file:${name}.db`);
 }
 
 async function main() {
@@ -150,6 +211,10 @@ async function main() {
   cli('import', 'class2.json', '--to', 'cli-import.db', '-q', '--report', 'cli-import.csv');
   const dryCounts = countsOfCsv(fs.readFileSync(path.join(work, 'cli-dry.csv'), 'utf8'));
   fs.writeFileSync(path.join(work, 'outside.db'), '');
+  // A database file without the payroll tables: the page refuses it as a target.
+  fs.writeFileSync(path.join(data, 'blank.db'), '');
+  // A long file name, as offices name their copies: the lists must stay in their card.
+  cli('init', path.join(data, '2024年度工资总部及华东华南华北各分公司合并账套-最终核对版本-请勿修改-备份副本.db'));
   fs.symlinkSync(path.join(work, 'outside.db'), path.join(data, 'leads-out.db'));
 
   const { server, url } = await startServer();
@@ -158,7 +223,17 @@ async function main() {
   let browser;
   try {
     step('refusals: no token, a wrong token, no header, names leading out, a large body');
-    assert.equal((await fetch(origin + '/')).status, 401);
+    // A browser at the address without the token gets a page that says how to get in, in
+    // its language.
+    for (const [language, words] of [['zh-CN,zh;q=0.9', /impexp serve.*\?token=.*地址栏/s],
+      ['zh-TW', /位址/], ['en-US,en;q=0.9', /the address that impexp serve prints/]]) {
+      const plain = await fetch(origin + '/', { headers: { 'Accept-Language': language } });
+      assert.equal(plain.status, 401);
+      assert.match(plain.headers.get('content-type'), /^text\/html/);
+      const html = await plain.text();
+      assert.match(html, words, language);
+      assert.doesNotMatch(html, /"error"/);
+    }
     assert.equal((await fetch(origin + '/api/places')).status, 401);
     assert.equal((await fetch(origin + '/api/places?token=' + '0'.repeat(32))).status, 401);
     const formPost = await fetch(origin + '/api/databases?token=' + token, {
@@ -207,9 +282,7 @@ async function main() {
       .includes('file:leads-out.db'), 'a link leading out is not listed');
 
     step('new empty target, source, class 1');
-    await page.type('#new-db-name', 'target');
-    await clickWhenReady(page, '#new-db');
-    await page.waitForFunction(() => document.getElementById('target').value === 'file:target.db');
+    await newDatabase(page, 'target');
     await pick(page, '#source', 'file:source.db');
     await page.waitForSelector('#class-1');
     const classCells = await page.$$eval('#classes tbody tr', (trs) =>
@@ -263,6 +336,18 @@ async function main() {
     assert.deepEqual(await countsOnPage(page), dryCounts);
     await page.screenshot({ path: path.join(work, 'summary.png'), fullPage: true });
     const csvHref = await page.$eval('#download-csv', (a) => a.href);
+    step('downloads say what they are of');
+    assert.equal(await downloadName(csvHref), `impexp-source-target-1-${today()}.csv`);
+    assert.equal(await downloadName(await page.$eval('#download-json', (a) => a.href)),
+      `impexp-source-target-1-${today()}.json`);
+
+    step('after a reload the last result is shown again');
+    const resultBefore = await countsOnPage(page);
+    await page.reload();
+    await page.waitForSelector('body[data-ready="yes"]');
+    await waitForJobEnd(page, '运行结果');
+    assert.deepEqual(await countsOnPage(page), resultBefore);
+    await page.waitForFunction(() => document.querySelectorAll('#rows tbody tr').length > 0);
     const pageCsv = await (await fetch(csvHref)).text();
     const cliCsv = fs.readFileSync(path.join(work, 'cli-run.csv'), 'utf8');
     assert.equal(pageCsv, cliCsv, 'the page\'s CSV report equals the command\'s');
@@ -300,17 +385,60 @@ async function main() {
     const detail = await page.$eval('#rows tbody tr', (tr) => [...tr.cells].map((c) => c.textContent));
     assert.equal(detail[1], '01.01');
     assert.equal(detail[3], '不同');
-    assert.match(detail[4], /^FName：来源 '[^']+'，目标 '改过的名称'$/);
+    // The column by what it means, not by its name in the database.
+    assert.match(detail[4], /^名称：来源 '[^']+'，目标 '改过的名称'$/);
     await page.screenshot({ path: path.join(work, 'different.png'), fullPage: true });
+
+    step('layout at 1280, 1024 and 390 px, in Simplified Chinese and in English');
+    for (const width of [1280, 1024, 390]) await checkLayout(page, width, 'chs');
+    await switchLanguage(page, 'EN');
+    await page.waitForFunction(() => /^Name: source/.test(
+      document.querySelector('#rows tbody tr td:nth-child(5)')?.textContent || ''));
+    for (const width of [1280, 1024, 390]) await checkLayout(page, width, 'en');
+    await switchLanguage(page, 'CHS');
+    await page.setViewport({ width: 1200, height: 900 });
     await page.select('#filter-outcome', '');
+
+    step('server messages in the page\'s language, beside their button');
+    await page.$eval('#new-db-name', (e) => { e.value = ''; });
+    await page.type('#new-db-name', 'target');
+    await clickWhenReady(page, '#new-db');
+    await page.waitForSelector('#message-places:not([hidden])');
+    assert.equal(await page.$eval('#message-places', (p) => p.textContent), '数据文件夹中已有“target.db”，请换一个名称');
+    assert.ok(await page.$eval('#message', (p) => p.hidden), 'nothing at the top of the page');
+
+    step('a refused preview clears the result before it');
+    await pick(page, '#target', 'file:blank.db');
+    await clickWhenReady(page, '#preview');
+    await page.waitForSelector('#message-jobs:not([hidden])');
+    const refused = await page.$eval('#message-jobs', (p) => p.textContent);
+    assert.match(refused, /^不是工资数据库/);
+    assert.doesNotMatch(refused, /impexp init/, 'a page user is not told to run a command');
+    assert.ok(await page.$eval('#result', (r) => r.hidden), 'the previous result is gone');
+    await switchLanguage(page, 'EN');
+    await clickWhenReady(page, '#preview');
+    await page.waitForFunction(() => /^not a payroll database: .*New empty database/.test(
+      document.getElementById('message-jobs').textContent));
+    await switchLanguage(page, 'CHS');
+
+    step('reasons and warnings of the report in the page\'s language');
+    await newDatabase(page, 'no-departments');
+    await page.$eval('input[name="section"][value="dep"]', (box) => { box.checked = false; });
+    await clickWhenReady(page, '#preview');
+    await waitForJobEnd(page, '预览结果');
+    await page.$eval('input[name="section"][value="dep"]', (box) => { box.checked = true; });
+    await page.select('#filter-kind', 'employee');
+    await page.waitForFunction(() => /^警告：部门 .+ 不在目标中；已设为空$/.test(
+      document.querySelector('#rows tbody tr td:nth-child(5) div')?.textContent || ''));
+    await page.select('#filter-kind', '');
+    await pick(page, '#target', 'file:target.db');
 
     step('languages: English and Traditional Chinese on the switch');
     const lists = () => page.$$eval('#source, #target', (selects) =>
       selects.map((s) => [s.value, [...s.options].map((o) => o.value)]));
     const listsBefore = await lists();
     assert.ok(listsBefore.every(([, values]) => values.length > 2), JSON.stringify(listsBefore));
-    await page.select('#lang', 'EN');
-    await page.waitForFunction(() => document.querySelector('h1').textContent === 'impexp payroll class transfer');
+    await switchLanguage(page, 'EN');
     const english = await page.$$eval('[data-t]', (els) => els.map((e) => e.textContent || e.label || ''));
     assert.deepEqual(english.filter((s) => /[\u4e00-\u9fff]/.test(s)), [], 'every label is translated');
     // The lists keep their files and choices; their groups' labels are translated too.
@@ -318,22 +446,18 @@ async function main() {
     const groups = await page.$$eval('#source optgroup, #target optgroup', (gs) => gs.map((g) => g.label));
     assert.deepEqual(groups.filter((s) => /[\u4e00-\u9fff]/.test(s)), [], 'every group label is translated');
     assert.match(await page.$eval('#summary tbody tr', (tr) => tr.cells[0].textContent), /^[A-Za-z]/);
-    await page.select('#lang', 'CHT');
-    await page.waitForFunction(() => document.querySelector('h1').textContent === 'impexp 薪資類別傳送');
-    await page.select('#lang', 'CHS');
-    await page.waitForFunction(() => document.querySelector('h1').textContent === 'impexp 工资类别传送');
+    await switchLanguage(page, 'CHT');
+    await switchLanguage(page, 'CHS');
 
     step('cancel a larger run part-way, then finish it with the same run');
-    await page.$eval('#new-db-name', (e) => { e.value = ''; });
-    await page.type('#new-db-name', 'large-target');
-    await clickWhenReady(page, '#new-db');
-    await page.waitForFunction(() => document.getElementById('target').value === 'file:large-target.db');
+    await newDatabase(page, 'large-target');
     await pick(page, '#source', 'file:large.db');
     await page.waitForSelector('#class-1');
     await clickWhenReady(page, '#class-1');
     await clickWhenReady(page, '#run');
     await page.waitForFunction(() => !document.getElementById('progress-panel').hidden &&
       /已处理 [1-9]/.test(document.getElementById('progress-text').textContent), { timeout: 60000 });
+    assert.ok(await page.$eval('#export', (b) => b.disabled), 'no export during a run');
     step('a second browser page watches the same run');
     const watcher = await browser.newPage();
     watcher.setDefaultTimeout(120000);
@@ -389,17 +513,20 @@ async function main() {
     await clickWhenReady(page, '#class-2');
     await page.type('#export-name', 'exported-class2');
     await clickWhenReady(page, '#export');
-    await page.waitForFunction(() => document.getElementById('message').textContent.includes('exported-class2.json'));
+    await page.waitForFunction(() => document.getElementById('message-jobs').textContent.includes('exported-class2.json'));
+    // Beside the button it answers: in its card, just under it.
+    const [exportBox, messageBox] = await page.$$eval('#export, #message-jobs', (els) =>
+      els.map((e) => e.getBoundingClientRect().toJSON()));
+    assert.ok(messageBox.top >= exportBox.bottom && messageBox.top - exportBox.bottom < 80,
+      `export's message at ${messageBox.top}, its button ends at ${exportBox.bottom}`);
     assert.ok(fs.existsSync(path.join(data, 'exported-class2.json')));
     const upload = await page.$('#upload-file');
     await upload.uploadFile(path.join(work, 'class2.json'));
     await clickWhenReady(page, '#upload');
     await page.waitForFunction(() => document.getElementById('source').value === 'transfer:class2.json');
     await page.waitForSelector('#class-2');
-    await page.$eval('#new-db-name', (e) => { e.value = ''; });
-    await page.type('#new-db-name', 'imported');
-    await clickWhenReady(page, '#new-db');
-    await page.waitForFunction(() => document.getElementById('target').value === 'file:imported.db');
+    assert.ok(await page.$eval('#class-2', (radio) => radio.checked), 'the one class is chosen');
+    await newDatabase(page, 'imported');
     await clickWhenReady(page, '#preview');
     await waitForJobEnd(page, '预览结果');
     const importCounts = countsOfCsv(fs.readFileSync(path.join(work, 'cli-import.csv'), 'utf8'));

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <thread>
 
 #include "impexp/sections.h"
@@ -208,7 +209,10 @@ TEST_F(ApiRoutesTest, ARunItsRowsAndReportsAndVerifyAgree) {
   ASSERT_EQ(csv.reply.status, 200) << csv.reply.body.dump();
   // Always with a byte-order mark, so that a spreadsheet reads the names as UTF-8.
   EXPECT_TRUE(csv.text.starts_with("\xEF\xBB\xBFkind,source_id,key,")) << csv.text.substr(0, 80);
-  EXPECT_EQ(csv.file_name, "impexp-report-" + id + ".csv");
+  // Named by what it is of: source, target, class and the day.
+  EXPECT_TRUE(std::regex_match(csv.file_name,
+                               std::regex(R"(impexp-source-target-1-\d{4}-\d\d-\d\d\.csv)")))
+      << csv.file_name;
   ApiDownload report = JobReport(*context_, {{"job", id}, {"format", "json"}});
   ASSERT_EQ(report.reply.status, 200);
   EXPECT_EQ(json::parse(report.text)["rows"].size(), done["summary"]["total"]["rows"]);

@@ -1,6 +1,8 @@
 // The impexp page: picks a source, a target and a class, previews and runs the transfer
 // through the server's JSON API, and shows progress, summary, rows and reports.
-// Texts are written in Simplified Chinese; the catalogs translate them.
+// Labels are written in Simplified Chinese and translated by the labels catalog;
+// messages come from the message catalog by key, the server's too (it sends a key and
+// arguments beside its English text).
 'use strict';
 
 const token = new URLSearchParams(location.search).get('token') || '';
@@ -8,28 +10,32 @@ const $ = (id) => document.getElementById(id);
 
 // ---- texts ----------------------------------------------------------------------------
 
-let catalog = {};
-const t = (text) => catalog[text] || text;
-
-const kindNames = {
-  'property': '属性', 'reference type': '引用类型', 'reference code': '引用代码',
-  'bank': '银行', 'department': '部门', 'employee': '职员', 'payroll item': '工资项目',
-  'formula': '公式', 'zero-setting rule': '清零规则', 'tax rate table': '税率表',
-  'tax bracket': '税率级次', 'tax item': '所得税项目', 'tax item member': '所得税项目成员',
-  'tax initialisation': '所得税初始化', 'total': '合计',
-};
-const outcomeNames = {
-  created: '新建', present: '已存在', different: '不同', skipped: '跳过', failed: '失败',
-};
-const kindName = (kind) => t(kindNames[kind] || kind);
-const outcomeName = (outcome) => t(outcomeNames[outcome] || outcome);
+let catalog = { labels: {}, messages: {} };
+const t = (text) => catalog.labels[text] || text;
 
 function fill(text, values) {
-  return text.replace(/\{(\w+)\}/g, (_, k) => (k in values ? values[k] : ''));
+  return text.replace(/\{([a-z_]+)\}/g, (_, k) => (k in values ? values[k] : ''));
 }
 
+// The catalog's message `key` with its arguments; a kind of row is named in the language.
+function msg(key, args) {
+  const values = Object.assign({}, args);
+  if ('kind' in values && catalog.messages['kind.' + values.kind])
+    values.kind = catalog.messages['kind.' + values.kind];
+  return fill(catalog.messages[key] || key, values);
+}
+
+// A message the server sent: its key and arguments, or its English text when the
+// catalog does not hold it.
+const serverText = (message, english) => (message ? msg(message.key, message.args) : english);
+
+const kindName = (kind) => catalog.messages['kind.' + kind] || kind;
+const outcomeName = (outcome) => catalog.messages['outcome.' + outcome] || outcome;
+// A column by its meaning: a property's own name, else the built-in column's label.
+const columnName = (d) => d.property || catalog.messages['column.' + d.column] || d.column;
+
 async function setLanguage(lang) {
-  catalog = lang === 'CHS' ? {} : await api('GET', '/api/catalog?lang=' + lang);
+  catalog = await api('GET', '/api/catalog?lang=' + lang);
   document.documentElement.lang = { CHS: 'zh-CN', EN: 'en', CHT: 'zh-TW' }[lang];
   for (const el of document.querySelectorAll('[data-t]')) {
     if (!el.dataset.t) el.dataset.t = el.textContent.trim();
@@ -46,6 +52,9 @@ async function setLanguage(lang) {
 
 class ApiError extends Error {}
 
+// A message of the page itself, refused before asking the server.
+const refusal = (key, args) => new ApiError(msg(key, args));
+
 async function api(method, path, body, raw) {
   const headers = { 'X-Impexp-Token': token };
   let payload;
@@ -56,25 +65,35 @@ async function api(method, path, body, raw) {
     payload = JSON.stringify(body);
     headers['Content-Type'] = 'application/json';
   }
-  const res = await fetch(path, { method, headers, body: payload });
+  let res;
+  try {
+    res = await fetch(path, { method, headers, body: payload });
+  } catch (e) {
+    throw refusal('page.unreachable');
+  }
   const data = await res.json().catch(() => ({ error: res.statusText }));
-  if (!res.ok) throw new ApiError(data.error || res.statusText);
+  if (!res.ok) throw new ApiError(serverText(data.message, data.error || res.statusText));
   return data;
 }
 
-function showMessage(text, kind) {
-  const el = $('message');
+// Messages show beside the buttons they answer: each action names its message box.
+let messageBox = 'message';
+
+function showMessage(text, kind, box) {
+  const el = $(box || messageBox);
   el.textContent = text;
   el.className = 'message ' + (kind || 'error');
   el.hidden = !text;
 }
 
-async function guarded(action) {
+async function guarded(action, box) {
+  for (const el of document.querySelectorAll('.message')) el.hidden = true;
+  messageBox = box || 'message';
+  const where = messageBox;
   try {
-    showMessage('');
     await action();
   } catch (e) {
-    showMessage(e.message);
+    showMessage(e.message, 'error', where);
   }
 }
 
@@ -117,8 +136,7 @@ function fillPlaces() {
   const transfers = files.filter((f) => f.kind === 'transfer');
   for (const id of ['source', 'target']) {
     const select = $(id);
-    select.replaceChildren(option('', t('请选择')));
-    select.options[0].dataset.t = '请选择';
+    select.replaceChildren(option('', msg('page.choose')));
     select.appendChild(group('数据库文件', dbs.map((f) => option('file:' + f.name, f.name))));
     if (state.places.connections.length)
       select.appendChild(group('连接', state.places.connections.map((n) => option('connection:' + n, n))));
@@ -162,6 +180,7 @@ function renderClasses() {
     radio.name = 'class';
     radio.value = c.class;
     radio.id = 'class-' + c.class;
+    // The one class there is needs no choosing.
     radio.checked = keep === c.class || state.classes.length === 1;
     tr.insertCell().appendChild(radio);
     const label = document.createElement('label');
@@ -174,20 +193,22 @@ function renderClasses() {
   }
   const s = state.shared;
   $('shared').textContent = s
-    ? fill(t('各类别共用：银行 {banks}，工资项目 {payroll_items}，属性 {properties}，引用类型 {reference_types}，引用代码 {reference_codes}'), s)
+    ? msg('page.shared', s)
     : '';
   const fromFile = (placeOf($('source').value) || {}).kind === 'transfer';
   $('sections').disabled = fromFile;
-  $('export').disabled = fromFile;
+  $('export').disabled = fromFile || jobRunning();
 }
+
+const jobRunning = () => !!state.job && (state.job.phase === 'reading' || state.job.phase === 'sending');
 
 function jobRequest(mode) {
   const source = placeOf($('source').value);
   const target = placeOf($('target').value);
-  if (!source) throw new ApiError(t('请选择来源'));
-  if (mode !== 'export' && !target) throw new ApiError(t('请选择目标'));
+  if (!source) throw refusal('page.choose_source');
+  if (mode !== 'export' && !target) throw refusal('page.choose_target');
   const cls = chosenClass();
-  if (!cls) throw new ApiError(t('请选择工资类别'));
+  if (!cls) throw refusal('page.choose_class');
   const targetClass = $('target-class').value ? Number($('target-class').value) : null;
   const sections = [...document.querySelectorAll('input[name="section"]:checked')].map((i) => i.value);
   const withParents = $('with-parents').checked;
@@ -198,10 +219,23 @@ function jobRequest(mode) {
 
 let pollTimer = null;
 
-async function startJob(mode) {
-  const status = await api('POST', '/api/jobs', jobRequest(mode));
+// Forgets the result on show, so that a refused request never leaves another job's
+// result under its message.
+function clearResult() {
+  clearTimeout(pollTimer);
+  state.job = null;
   state.verify = null;
+  state.rowsMatching = undefined;
+  $('result').hidden = true;
+  $('progress-panel').hidden = true;
+  $('rows').tBodies[0].replaceChildren();
+}
+
+async function startJob(mode) {
+  clearResult();
+  const status = await api('POST', '/api/jobs', jobRequest(mode));
   $('progress-text').textContent = '';
+  try { localStorage.setItem('impexp.job', status.id); } catch (e) { /* private mode */ }
   showJob(status);
   pollJob(status.id);
 }
@@ -230,17 +264,18 @@ function renderProgress(s) {
   $('progress-panel').hidden = !running;
   $('preview').disabled = running;
   $('run').disabled = running;
+  $('export').disabled = running || (placeOf($('source').value) || {}).kind === 'transfer';
   if (!running) return;
-  $('progress-title').textContent = t(s.mode === 'preview' ? '正在预览' : '正在运行');
+  $('progress-title').textContent = msg(s.mode === 'preview' ? 'page.previewing' : 'page.running');
   const bar = $('progress-bar');
   if (s.phase === 'reading') {
     bar.removeAttribute('value');
-    $('progress-text').textContent = t('正在读取来源……');
+    $('progress-text').textContent = msg('page.reading');
   } else {
     bar.value = s.total ? s.done / s.total : 0;
-    let text = fill(t('已处理 {done} / {total} 行'), { done: formatNumber(s.done), total: formatNumber(s.total) });
+    let text = msg('page.progress', { done: formatNumber(s.done), total: formatNumber(s.total) });
     if (s.rate !== null)
-      text += fill(t('，每秒 {rate} 行，约剩 {left} 秒'), {
+      text += msg('page.rate', {
         rate: formatNumber(Math.round(s.rate)), left: Math.ceil(s.seconds_left),
       });
     $('progress-text').textContent = text;
@@ -252,23 +287,27 @@ function renderSummary(s) {
   const done = s.phase === 'done' || s.phase === 'failed';
   $('result').hidden = !done;
   if (!done) return;
-  $('result-title').textContent = t(s.mode === 'preview' ? '预览结果' : '运行结果');
+  $('result-title').textContent = msg(s.mode === 'preview' ? 'page.preview_result' : 'page.run_result');
   const body = $('summary').tBodies[0];
   body.replaceChildren();
   if (s.phase === 'failed') {
-    $('result-note').textContent = fill(t('失败：{error}'), { error: s.error });
+    $('result-note').textContent = msg('page.failed', { error: serverText(s.error_message, s.error) });
     $('result-note').className = 'note error';
+    $('summary').hidden = true;
+    $('result-details').hidden = true;
     return;
   }
+  $('summary').hidden = false;
+  $('result-details').hidden = false;
   const sum = s.summary;
-  const notes = [fill(t('{source} → {target}，类别 {class} → {target_class}，{rows} 行，用时 {seconds} 秒'), {
+  const notes = [msg('page.result_line', {
     source: s.source, target: s.target, class: s.class, target_class: s.target_class,
     rows: formatNumber(sum.total.rows), seconds: sum.seconds.toFixed(2),
   })];
-  if (sum.dry_run) notes.push(t('预览：目标数据库未作任何改动。'));
-  if (sum.interrupted)
-    notes.push(fill(t('已取消：完成 {rows} 行；再运行一次即可完成其余部分。'), { rows: formatNumber(sum.total.rows) }));
-  $('result-note').textContent = notes.join(' ');
+  if (sum.dry_run) notes.push(msg('page.dry_run'));
+  if (sum.interrupted) notes.push(msg('page.cancelled', { rows: formatNumber(sum.total.rows) }));
+  // Chinese sentences end in a full stop of their own width; English ones need a blank.
+  $('result-note').textContent = notes.join(document.documentElement.lang.startsWith('zh') ? '' : ' ');
   $('result-note').className = 'note' + (sum.interrupted ? ' warn' : '');
   const line = (kind, c) => {
     const tr = body.insertRow();
@@ -298,7 +337,7 @@ function renderVerify() {
   box.replaceChildren();
   const p = document.createElement('p');
   p.className = v.agrees ? 'note ok' : 'note warn';
-  p.textContent = fill(t('核对：比较了 {rows} 行，{diffs} 处不同，{missing} 行目标缺少，{unmatched} 行无对应'), {
+  p.textContent = msg('page.verify_line', {
     rows: formatNumber(v.rows_compared), diffs: v.differences.length,
     missing: v.missing.length, unmatched: v.unmatched.length,
   });
@@ -307,7 +346,7 @@ function renderVerify() {
   const list = document.createElement('ul');
   for (const d of v.differences.concat(v.missing).slice(0, 50)) {
     const li = document.createElement('li');
-    li.textContent = kindName(d.kind) + ' ' + d.key + ':' + d.what;
+    li.textContent = kindName(d.kind) + ' ' + d.key + '：' + serverText(d.what_message, d.what);
     list.appendChild(li);
   }
   box.appendChild(list);
@@ -337,9 +376,11 @@ function fillKindFilter() {
 function detailOf(row) {
   const parts = [];
   for (const d of row.differences)
-    parts.push(fill(t('{column}：来源 {source}，目标 {target}'), d));
-  if (row.reason) parts.push(row.reason);
-  for (const w of row.warnings) parts.push(fill(t('警告：{warning}'), { warning: w }));
+    parts.push(msg('page.difference', { column: columnName(d), source: d.source, target: d.target }));
+  if (row.reason) parts.push(serverText(row.reason_message, row.reason));
+  row.warnings.forEach((w, i) => parts.push(msg('page.warning', {
+    warning: serverText((row.warning_messages || [])[i], w),
+  })));
   return parts;
 }
 
@@ -378,7 +419,7 @@ async function loadRows(more) {
 
 function renderRowsCount() {
   if (state.rowsMatching === undefined) return;
-  $('rows-count').textContent = fill(t('显示 {shown} / {matching} 行'), {
+  $('rows-count').textContent = msg('page.rows_count', {
     shown: formatNumber(state.rowsShown), matching: formatNumber(state.rowsMatching),
   });
   $('more-rows').hidden = state.rowsShown >= state.rowsMatching;
@@ -405,38 +446,46 @@ let searchTimer = null;
 
 function wire() {
   $('lang').addEventListener('change', () => guarded(() => setLanguage($('lang').value)));
-  $('source').addEventListener('change', () => guarded(loadClasses));
+  $('source').addEventListener('change', () => guarded(loadClasses, 'message-places'));
   $('new-db').addEventListener('click', () => guarded(async () => {
     const name = $('new-db-name').value.trim();
-    if (!name) throw new ApiError(t('请输入新数据库文件名'));
+    if (!name) throw refusal('page.enter_database_name');
     const made = await api('POST', '/api/databases', { name });
     await loadPlaces();
     $('target').value = 'file:' + made.name;
-    showMessage(fill(t('已新建空数据库 {name}'), made), 'ok');
-  }));
+    showMessage(msg('page.database_created', made), 'ok');
+  }, 'message-places'));
   $('upload').addEventListener('click', () => guarded(async () => {
     const file = $('upload-file').files[0];
-    if (!file) throw new ApiError(t('请选择要上传的传送文件'));
+    if (!file) throw refusal('page.choose_upload');
     const made = await api('POST', '/api/upload?name=' + encodeURIComponent(file.name), undefined,
       await file.arrayBuffer());
     await loadPlaces();
     $('source').value = 'transfer:' + made.name;
     await loadClasses();
-    showMessage(fill(t('已上传传送文件 {name}'), made), 'ok');
-  }));
-  $('preview').addEventListener('click', () => guarded(() => startJob('preview')));
-  $('run').addEventListener('click', () => guarded(() => startJob('run')));
+    showMessage(msg('page.uploaded', made), 'ok');
+  }, 'message-places'));
+  $('preview').addEventListener('click', () => guarded(() => startJob('preview'), 'message-jobs'));
+  $('run').addEventListener('click', () => guarded(() => startJob('run'), 'message-jobs'));
   $('cancel').addEventListener('click', () => guarded(async () => {
     if (state.job) showJob(await api('POST', '/api/jobs/' + state.job.id + '/cancel'));
-  }));
+  }, 'message-jobs'));
   $('export').addEventListener('click', () => guarded(async () => {
     const request = jobRequest('export');
     request.name = $('export-name').value.trim();
-    if (!request.name) throw new ApiError(t('请输入传送文件名'));
-    const made = await api('POST', '/api/export', request);
-    await loadPlaces();
-    showMessage(fill(t('已导出到传送文件 {name}'), made), 'ok');
-  }));
+    if (!request.name) throw refusal('page.enter_transfer_name');
+    // No preview or run starts while the export reads the source.
+    for (const id of ['export', 'preview', 'run']) $(id).disabled = true;
+    showMessage(msg('page.exporting'), 'ok');
+    try {
+      const made = await api('POST', '/api/export', request);
+      await loadPlaces();
+      showMessage(msg('page.exported', made), 'ok');
+    } finally {
+      for (const id of ['preview', 'run']) $(id).disabled = jobRunning();
+      renderClasses();
+    }
+  }, 'message-jobs'));
   $('verify').addEventListener('click', () => guarded(async () => {
     const job = state.job;
     $('verify').disabled = true;
@@ -450,23 +499,48 @@ function wire() {
     } finally {
       $('verify').disabled = false;
     }
-  }));
+  }, 'message-result'));
   for (const id of ['filter-kind', 'filter-outcome'])
-    $(id).addEventListener('change', () => guarded(() => loadRows(false)));
+    $(id).addEventListener('change', () => guarded(() => loadRows(false), 'message-result'));
   $('filter-q').addEventListener('input', () => {
     clearTimeout(searchTimer);
-    searchTimer = setTimeout(() => guarded(() => loadRows(false)), 200);
+    searchTimer = setTimeout(() => guarded(() => loadRows(false), 'message-result'), 200);
   });
-  $('more-rows').addEventListener('click', () => guarded(() => loadRows(true)));
+  $('more-rows').addEventListener('click', () => guarded(() => loadRows(true), 'message-result'));
 }
 
-// A page opened while a job runs (here or in another browser) watches it.
+// A page opened while a job runs (here or in another browser) watches it; else it shows
+// the result of the job it last started (read back from the server's stored report),
+// or the latest one the server still keeps.
 async function watchRunningJob() {
   const { jobs } = await api('GET', '/api/jobs');
   const running = jobs.filter((j) => j.phase === 'reading' || j.phase === 'sending').pop();
-  if (!running) return;
-  showJob(running);
-  pollJob(running.id);
+  if (running) {
+    showJob(running);
+    pollJob(running.id);
+    return;
+  }
+  let last = null;
+  try { last = localStorage.getItem('impexp.job'); } catch (e) { /* private mode */ }
+  const shown = jobs.find((j) => j.id === last) || jobs[jobs.length - 1];
+  if (!shown) return;
+  await restoreChoices(shown);
+  showJob(shown);
+}
+
+// The source, target and class of `job`, chosen again as they were when it started.
+async function restoreChoices(job) {
+  const choose = (id, place) => {
+    const value = place.kind + ':' + place.name;
+    if ([...$(id).options].some((o) => o.value === value)) $(id).value = value;
+    return $(id).value === value;
+  };
+  choose('target', job.target_place);
+  if (!choose('source', job.source_place)) return;
+  await loadClasses();
+  const radio = $('class-' + job.class);
+  if (radio) radio.checked = true;
+  if (job.target_class !== job.class) $('target-class').value = job.target_class;
 }
 
 async function main() {

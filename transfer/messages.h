@@ -1,0 +1,49 @@
+#pragma once
+// The message catalog: every message the command, the page and the Python module show
+// a user, by key, in Simplified Chinese ("CHS"), Traditional Chinese ("CHT") and
+// English ("EN"), from resources/messages.json (compiled in). A text names its
+// arguments in braces: "parent {parent} is not in the target".
+//
+// The engine and the server write their messages in English, the form the command's
+// reports and older clients keep; Recognise turns such a text back into its key and
+// arguments, so that a face can show it in its user's language.
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace impexp::transfer {
+
+struct Message {
+  std::string key;
+  std::map<std::string, std::string> args;
+};
+
+// The languages every entry has, "CHS" first.
+const std::vector<std::string>& MessageLanguages();
+
+// Every key with its text in `language` (English for a language the catalog lacks).
+std::map<std::string, std::string> MessageTexts(std::string_view language);
+
+// Whether the catalog holds `key`.
+bool HasMessage(std::string_view key);
+
+// The English text's key and arguments; nullopt for a text the catalog does not hold.
+// An argument named "kind" only takes a kind of row's name ("department", ...). When
+// several entries fit, the one with the most fixed text wins.
+std::optional<Message> Recognise(std::string_view english);
+
+// The message in `language`, its arguments filled in; an argument named "kind" (a kind
+// of row) or "message" (a message the catalog may hold) is itself shown in `language`.
+// An unknown key gives the key back.
+std::string MessageText(const Message& message, std::string_view language);
+
+// `english` in `language` when the catalog holds it, else unchanged.
+std::string Localised(std::string_view english, std::string_view language);
+
+// The language of a locale name as LANG gives it: "zh_CN.UTF-8" -> "CHS", "zh_TW",
+// "zh_HK" and "zh_Hant" -> "CHT", anything else (and "") -> "EN".
+std::string LanguageOfLocale(std::string_view locale);
+
+}  // namespace impexp::transfer
