@@ -66,6 +66,9 @@ run "$prefix/bin/impexp" verify --from source.db --class 1 --to odbc.db >/dev/nu
 # The notices come from the installed catalogs.
 notice=$(run "$prefix/bin/impexp" check --db "$work/missing.db" --lang EN 2>&1 || true)
 grep -q "cannot connect to the database" <<<"$notice" || fail "no English notice: $notice"
+for typed in py.typed _impexp.pyi; do
+  [[ -f "$prefix/$python_dir/impexp/$typed" ]] || fail "the Python package lacks $typed"
+done
 run env PYTHONPATH="$prefix/$python_dir" "$python" -c '
 import impexp
 impexp.init("from_python.db")
