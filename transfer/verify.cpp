@@ -11,9 +11,9 @@
 
 #include "component/frame/c_parse.h"
 #include "impexp/class_export.h"
-#include "impexp/dictionary.h"
+#include "impexp/host_runtime.h"
 #include "impexp/recordset.h"
-#include "impexp/runtime.h"
+#include "impexp/tovan_dictionary.h"
 #include "platform/ado/connection.h"
 #include "platform/text/strings.h"
 #include "transfer/row_columns.h"

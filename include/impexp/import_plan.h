@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "impexp/dictionary.h"
 #include "impexp/recordset.h"
 #include "impexp/references.h"
+#include "impexp/tovan_dictionary.h"
 
 namespace impexp::transfer {
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "impexp/dictionary.h"
 #include "impexp/recordset.h"
+#include "impexp/tovan_dictionary.h"
 
 namespace impexp::transfer {
 namespace {

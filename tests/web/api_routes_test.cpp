@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "impexp/sections.h"
+#include "impexp/exporting_sections.h"
 #include "tests/support/run_cli.h"
 #include "tests/support/temp_folder.h"
 #include "web/api.h"

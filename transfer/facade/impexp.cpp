@@ -7,8 +7,8 @@
 
 #include "impexp/class_export.h"
 #include "impexp/error.h"
-#include "impexp/runtime.h"
-#include "impexp/sections.h"
+#include "impexp/exporting_sections.h"
+#include "impexp/host_runtime.h"
 #include "impexp/transfer_file.h"
 #include "platform/text/strings.h"
 #include "transfer/census_json.h"
