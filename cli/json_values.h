@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "impexp/dictionary.h"
+#include "impexp/tovan_dictionary.h"
 #include "impexp/variant.h"
 
 namespace impexp::cli {

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "impexp/dictionary.h"
+#include "impexp/tovan_dictionary.h"
 
 namespace impexp::cli {
 

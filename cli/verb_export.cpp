@@ -12,7 +12,7 @@
 #include "cli/verbs.h"
 #include "impexp/class_export.h"
 #include "impexp/error.h"
-#include "impexp/runtime.h"
+#include "impexp/host_runtime.h"
 #include "impexp/transfer_file.h"
 #include "platform/ado/connection.h"
 #include "transfer/class_plan.h"

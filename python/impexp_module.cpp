@@ -1,7 +1,9 @@
-// The native half of the Python module (impexp._impexp): the verbs over the transfer
-// engine, each resolving its databases and refusing what the command refuses. Long work
-// runs without the GIL; results leave as the report's JSON or plain tuples, and the
-// Python half (impexp/__init__.py) turns them into objects.
+// The native half of the Python module (impexp._impexp): the verbs over the library's
+// one-call entry points (impexp/impexp.h), which refuse what the command refuses. Long
+// work runs without the GIL; results leave as the report (kept, so that the command's
+// report file can be written from it) with its JSON, or plain tuples, and the Python half
+// (impexp/__init__.py, typed in _impexp.pyi) turns them into objects. The Python half
+// checks the arguments' types, so that a caller never meets the binding's own words.
 #include <pybind11/functional.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -15,21 +17,16 @@
 #include <vector>
 
 #include "impexp/error.h"
-#include "impexp/runtime.h"
-#include "impexp/transfer_engine.h"
-#include "impexp/verify.h"
-#include "platform/ado/connection.h"
+#include "impexp/impexp.h"
+#include "impexp/transfer_file.h"
 #include "platform/ado/connection_string.h"
-#include "platform/text/strings.h"
 #include "sample/messy_database.h"
 #include "sample/sample_database.h"
 #include "schema/schema.h"
 #include "transfer/census_json.h"
-#include "transfer/class_plan.h"
+#include "transfer/database_name.h"
 #include "transfer/default_services.h"
-#include "transfer/messages.h"
-#include "transfer/refusals.h"
-#include "transfer/target_access.h"
+#include "transfer/report_output.h"
 
 namespace py = pybind11;
 
@@ -38,7 +35,6 @@ namespace impexp::python {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using transfer::Database;
 
 // How often a long run looks at Python: for a pending Ctrl-C, and to report progress.
 constexpr auto kSignalCheckEvery = std::chrono::milliseconds(100);
@@ -94,33 +90,6 @@ void TranslateError(std::exception_ptr pending) {
   }
 }
 
-// Refuses a path or database argument with a NUL byte in it: the operating system would
-// read it only up to that byte, a different file from the one named.
-const std::string& Plain(const std::string& value, const char* argument) {
-  if (value.find('\0') != std::string::npos)
-    throw transfer::UsageError(std::string(argument) + " contains a NUL byte (\\0): " +
-                               "a file name or database cannot hold one");
-  return value;
-}
-
-// The sections a caller names ("Dep", "emp", ...: the request keys in any letter case);
-// all of them when none is named.
-transfer::Sections SectionsOf(const std::optional<std::vector<std::string>>& names) {
-  transfer::Sections s;
-  if (!names || names->empty()) return transfer::Sections::All();
-  for (const std::string& name : *names) {
-    const exporting::SectionInfo* named = nullptr;
-    std::string known;
-    for (const exporting::SectionInfo& section : exporting::kSections) {
-      if (text::EqualsIgnoringAsciiCase(name, section.key)) named = &section;
-      known += (known.empty() ? "" : ", ") + std::string(section.key);
-    }
-    if (!named) throw transfer::UsageError("unknown section " + name + " (" + known + ")");
-    s.*named->wanted = true;
-  }
-  return s;
-}
-
 // A run of the engine from Python: progress goes to `progress` now and then, and a
 // Ctrl-C (Python's own SIGINT handler, run by PyErr_CheckSignals) or an exception the
 // callback raises stops it between two calls, as the command's Ctrl-C does. Called on
@@ -129,13 +98,11 @@ class PythonRun {
  public:
   explicit PythonRun(py::object progress) : progress_(std::move(progress)) {}
 
-  transfer::TransferOptions Options(bool dry_run, bool per_call, int wait,
-                                    const std::string& target) {
-    transfer::TransferOptions options;
+  // Options with the progress and the stop of this run.
+  TransferOptions Options(bool dry_run, bool per_call) {
+    TransferOptions options;
     options.dry_run = dry_run;
     options.per_call = per_call;
-    options.lock_wait_seconds = wait;
-    options.target_name = target;
     if (!progress_.is_none())
       options.progress = [this](const transfer::TransferProgress& p) { Progress(p); };
     options.stop_requested = [this] { return StopRequested(); };
@@ -177,37 +144,36 @@ class PythonRun {
   std::optional<py::error_already_set> stopper_;
 };
 
-// Sends a plan with the GIL released; returns the report's JSON and what stopped it.
-std::tuple<std::string, py::object> RunPlanned(transfer::PlannedRun planned, const Database& to,
-                                               bool dry_run, bool per_call, int wait,
-                                               py::object progress) {
-  PythonRun run(std::move(progress));
-  transfer::TransferOptions options = run.Options(dry_run, per_call, wait, to.display);
+// What a transfer or an import hands to Python: the report, its JSON, and what stopped it.
+using RunResult = std::tuple<transfer::TransferReport, std::string, py::object>;
+
+// Runs `call` (a transfer or an import with `options`) with the GIL released.
+template <typename Call>
+RunResult RunReleased(PythonRun& run, Call call) {
+  transfer::TransferReport report;
   std::string json;
   {
     py::gil_scoped_release released;
-    transfer::TransferReport report = transfer::RunImport(planned.plan, to.dsn, options);
-    report.run = std::move(planned.run);
+    report = call();
     json = transfer::ReportJson(report);
   }
-  return {std::move(json), run.Stopper()};
+  return {std::move(report), std::move(json), run.Stopper()};
 }
 
 std::string CensusOf(const std::string& db) {
-  Database d = transfer::ResolveDatabase(Plain(db, "db"));
+  Database d = Database::Named(db);
   py::gil_scoped_release released;
-  return transfer::CensusJson(d.display, transfer::TakeCensusOf(d));
+  return transfer::CensusJson(d.Display(), Census(d));
 }
 
 void Init(const std::string& path, bool force) {
-  Plain(path, "path");
   py::gil_scoped_release released;
   schema::CreatePayrollDatabase(path, force);
 }
 
 py::dict Sample(const std::string& path, int employees, uint64_t seed, bool messy, bool force) {
-  Plain(path, "path");
-  if (employees < 0) throw transfer::UsageError("employees must not be negative");
+  if (employees < 0)
+    throw com::Error(com::kErrInvalidArgument, "impexp", "employees must not be negative");
   sample::SampleSummary s;
   {
     py::gil_scoped_release released;
@@ -235,73 +201,46 @@ py::dict Sample(const std::string& path, int employees, uint64_t seed, bool mess
   return d;
 }
 
-std::vector<std::pair<std::string, int64_t>> Export(
-    const std::string& source, int32_t payroll_class, const std::string& path,
-    const std::optional<std::vector<std::string>>& section_names, const std::string& dep_filter,
-    const std::string& emp_filter, bool force) {
-  transfer::RequireClassNumber(payroll_class, "payroll_class");
-  const transfer::Sections sections = SectionsOf(section_names);
-  transfer::RequireFilterSections(sections, dep_filter, emp_filter, "dep", "emp");
-  Database db = transfer::ResolveDatabase(Plain(source, "source"));
-  Plain(path, "path");
+SectionCounts ExportClass(const std::string& source, int32_t payroll_class, const std::string& path,
+                          const std::vector<std::string>& sections, const std::string& dep_filter,
+                          const std::string& emp_filter, bool force) {
+  TransferOptions options;
+  options.payroll_class = payroll_class;
+  options.sections = sections;
+  options.dep_filter = dep_filter;
+  options.emp_filter = emp_filter;
+  options.overwrite = true;  // the file was looked at here, to name force in the refusal
+  Database db = Database::Named(source);
   std::error_code ec;
   if (!force && std::filesystem::exists(path, ec))
     throw com::Error(com::kErrInvalidArgument, "impexp",
                      path + " exists already; give force=True to replace it");
   py::gil_scoped_release released;
-  transfer::RequireSourceClass(db, payroll_class);
-  host::Runtime runtime;
-  return transfer::ExportClassToFile(
-      runtime, db.dsn, payroll_class, sections, dep_filter, emp_filter,
-      transfer::MakeOrigin(payroll_class, sections.Names(), dep_filter, emp_filter), path);
+  return Export(db, path, options);
 }
 
-// Refuses a wait for the target's lock that is not a number of seconds from 0 to a day.
-void RequireWait(int wait) {
-  if (wait < 0 || wait > transfer::kLongestLockWait)
-    throw transfer::UsageError("wait " + std::to_string(wait) + ": seconds from 0 to " +
-                               std::to_string(transfer::kLongestLockWait));
+RunResult ImportFile(const std::string& path, const std::string& target, int32_t to_class,
+                     bool dry_run, bool per_call, py::object progress) {
+  PythonRun run(std::move(progress));
+  TransferOptions options = run.Options(dry_run, per_call);
+  options.to_class = to_class;
+  Database to = Database::Named(target);
+  return RunReleased(run, [&] { return Import(path, to, options); });
 }
 
-std::tuple<std::string, py::object> ImportFile(const std::string& path, const std::string& target,
-                                               int32_t to_class, bool dry_run, bool per_call,
-                                               int wait, py::object progress) {
-  if (to_class != 0) transfer::RequireClassNumber(to_class, "to_class");
-  RequireWait(wait);
-  Plain(path, "path");
-  Database to = transfer::ResolveDatabase(Plain(target, "target"));
-  transfer::PlannedRun planned = [&] {
-    py::gil_scoped_release released;
-    transfer::RequireTransferFile(path);
-    transfer::RequirePayrollTarget(to);
-    transfer::RequireWritableTarget(to, wait);
-    return transfer::PlanFromTransferFile(path, to, to_class);
-  }();
-  return RunPlanned(std::move(planned), to, dry_run, per_call, wait, std::move(progress));
-}
-
-std::tuple<std::string, py::object> Transfer(
-    const std::string& source, const std::string& target, int32_t payroll_class, int32_t to_class,
-    const std::optional<std::vector<std::string>>& section_names, const std::string& dep_filter,
-    const std::string& emp_filter, bool dry_run, bool per_call, int wait, py::object progress,
-    bool with_parents) {
-  transfer::RequireClassNumber(payroll_class, "payroll_class");
-  if (to_class != 0) transfer::RequireClassNumber(to_class, "to_class");
-  RequireWait(wait);
-  const transfer::Sections sections = SectionsOf(section_names);
-  transfer::RequireFilterSections(sections, dep_filter, emp_filter, "dep", "emp");
-  Database from = transfer::ResolveDatabase(Plain(source, "source")),
-           to = transfer::ResolveDatabase(Plain(target, "target"));
-  transfer::PlannedRun planned = [&] {
-    py::gil_scoped_release released;
-    transfer::RequireDistinctDatabases(from, to);
-    transfer::RequireSourceClass(from, payroll_class);
-    transfer::RequirePayrollTarget(to);
-    transfer::RequireWritableTarget(to, wait);
-    return transfer::PlanFromDatabase(from, to, payroll_class, to_class, sections, dep_filter,
-                                      emp_filter, {}, with_parents);
-  }();
-  return RunPlanned(std::move(planned), to, dry_run, per_call, wait, std::move(progress));
+RunResult TransferClass(const std::string& source, const std::string& target, int32_t payroll_class,
+                        int32_t to_class, const std::vector<std::string>& sections,
+                        const std::string& dep_filter, const std::string& emp_filter, bool dry_run,
+                        bool per_call, py::object progress) {
+  PythonRun run(std::move(progress));
+  TransferOptions options = run.Options(dry_run, per_call);
+  options.payroll_class = payroll_class;
+  options.to_class = to_class;
+  options.sections = sections;
+  options.dep_filter = dep_filter;
+  options.emp_filter = emp_filter;
+  Database from = Database::Named(source), to = Database::Named(target);
+  return RunReleased(run, [&] { return Transfer(from, to, options); });
 }
 
 // (kind, key, what) of each row verify lists.
@@ -315,24 +254,16 @@ VerifyRows RowsOf(const std::vector<transfer::VerifyDifference>& found) {
 }
 
 // Rows compared, then the differences, the missing rows and the rows without a counterpart.
-std::tuple<int64_t, VerifyRows, VerifyRows, VerifyRows> Verify(
+std::tuple<int64_t, VerifyRows, VerifyRows, VerifyRows> VerifyClass(
     const std::string& source, const std::string& target, int32_t payroll_class, int32_t to_class,
-    const std::optional<std::vector<std::string>>& section_names, const std::string& dep_filter,
-    const std::string& emp_filter) {
-  transfer::RequireClassNumber(payroll_class, "payroll_class");
-  if (to_class != 0) transfer::RequireClassNumber(to_class, "to_class");
-  transfer::VerifyOptions options;
-  options.sections = SectionsOf(section_names);
-  transfer::RequireFilterSections(options.sections, dep_filter, emp_filter, "dep", "emp");
-  options.dep_filter = dep_filter;
-  options.emp_filter = emp_filter;
-  Database from = transfer::ResolveDatabase(Plain(source, "source")),
-           to = transfer::ResolveDatabase(Plain(target, "target"));
+    const std::vector<std::string>& sections) {
+  TransferOptions options;
+  options.payroll_class = payroll_class;
+  options.to_class = to_class;
+  options.sections = sections;
+  Database from = Database::Named(source), to = Database::Named(target);
   py::gil_scoped_release released;
-  transfer::RequireSourceClass(from, payroll_class);
-  transfer::RequirePayrollTarget(to);
-  transfer::VerifyResult result = transfer::Verify(
-      from.dsn, payroll_class, to.dsn, to_class != 0 ? to_class : payroll_class, options);
+  transfer::VerifyResult result = Verify(from, to, options);
   return {result.rows_compared, RowsOf(result.differences), RowsOf(result.missing),
           RowsOf(result.unmatched)};
 }
@@ -354,21 +285,28 @@ PYBIND11_MODULE(_impexp, m) {
         ErrorTypes() = {std::move(error), std::move(refused), std::move(database)};
       },
       py::arg("error"), py::arg("refused"), py::arg("database"));
+  // A run's report as the engine made it: written to a file as the command's --report
+  // writes it, by the same writer.
+  py::class_<transfer::TransferReport>(m, "Report")
+      .def(
+          "write",
+          [](const transfer::TransferReport& report, const std::string& path) {
+            py::gil_scoped_release released;
+            transfer::WriteReportFile(report, path);
+          },
+          py::arg("path"));
   m.def("classes", &CensusOf, py::arg("db"));
   m.def("init", &Init, py::arg("path"), py::arg("force"));
   m.def("sample", &Sample, py::arg("path"), py::arg("employees"), py::arg("seed"), py::arg("messy"),
         py::arg("force"));
-  m.def("export", &Export, py::arg("source"), py::arg("payroll_class"), py::arg("path"),
+  m.def("export", &ExportClass, py::arg("source"), py::arg("payroll_class"), py::arg("path"),
         py::arg("sections"), py::arg("dep_filter"), py::arg("emp_filter"), py::arg("force"));
   m.def("import_file", &ImportFile, py::arg("path"), py::arg("target"), py::arg("to_class"),
-        py::arg("dry_run"), py::arg("per_call"), py::arg("wait"), py::arg("progress"));
-  m.def("transfer", &Transfer, py::arg("source"), py::arg("target"), py::arg("payroll_class"),
+        py::arg("dry_run"), py::arg("per_call"), py::arg("progress"));
+  m.def("transfer", &TransferClass, py::arg("source"), py::arg("target"), py::arg("payroll_class"),
         py::arg("to_class"), py::arg("sections"), py::arg("dep_filter"), py::arg("emp_filter"),
-        py::arg("dry_run"), py::arg("per_call"), py::arg("wait"), py::arg("progress"),
-        py::arg("with_parents"));
-  m.def("verify", &Verify, py::arg("source"), py::arg("target"), py::arg("payroll_class"),
-        py::arg("to_class"), py::arg("sections"), py::arg("dep_filter"), py::arg("emp_filter"));
-  m.def("localised", &transfer::Localised, py::arg("text"), py::arg("language"));
-  m.def("message_texts", &transfer::MessageTexts, py::arg("language"));
+        py::arg("dry_run"), py::arg("per_call"), py::arg("progress"));
+  m.def("verify", &VerifyClass, py::arg("source"), py::arg("target"), py::arg("payroll_class"),
+        py::arg("to_class"), py::arg("sections"));
   m.attr("version") = transfer::ImpexpVersion();
 }

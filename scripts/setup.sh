@@ -13,7 +13,7 @@ packages=(
   chromium fonts-wqy-microhei nodejs
   clang libclang-rt-14-dev
   dpkg-dev file
-  python3-dev pybind11-dev python3-pybind11 python3-pytest
+  python3-dev pybind11-dev python3-pybind11 python3-pytest mypy
 )
 # The browser test's npm packages come through npm; a nodejs build that carries its own
 # npm needs no Debian one.

@@ -6,24 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "impexp/census.h"
+
 namespace impexp::transfer {
-
-// The base data of one payroll class, counted as the export reads it.
-struct ClassCounts {
-  int32_t payroll_class = 0;
-  int64_t departments = 0, employees = 0, formulas = 0, zero_set_rules = 0, tax_tables = 0,
-          tax_items = 0, tax_inits = 0;
-};
-
-// The base data every class shares.
-struct SharedCounts {
-  int64_t banks = 0, payroll_items = 0, properties = 0, reference_types = 0, reference_codes = 0;
-};
-
-struct Census {
-  std::vector<ClassCounts> classes;  // ascending by class number
-  SharedCounts shared;
-};
 
 // Counts what the database of `dsn` (a property string, as the engine takes) holds.
 // Throws com::Error saying it is not a payroll database (and to create one with

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "impexp/error.h"
-#include "impexp/runtime.h"
+#include "impexp/host_runtime.h"
 #include "platform/ado/connection.h"
 #include "transfer/parent_departments.h"
 #include "transfer/references.h"

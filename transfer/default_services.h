@@ -8,4 +8,9 @@ namespace impexp::transfer {
 // export, import or check.
 void RegisterDefaultServices();
 
+// Registers the default stand-in of each service that has nothing registered under its
+// ProgID, and leaves what a program (or a test) registered itself: what the library's
+// one-call entry points do before their work.
+void RegisterMissingServices();
+
 }  // namespace impexp::transfer

@@ -168,7 +168,7 @@ com::Variant ImportRow::Value(std::string_view name) const {
   return Variant();
 }
 
-void ImportRow::Add(const char* name, com::Variant value) {
+void ImportRow::Add(std::string_view name, com::Variant value) {
   for (auto& [k, v] : added)
     if (SameKey(k, name)) {
       v = std::move(value);

@@ -8,8 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "impexp/dictionary.h"
 #include "impexp/recordset.h"
+#include "impexp/tovan_dictionary.h"
 
 namespace impexp::transfer {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "impexp/dictionary.h"
 #include "impexp/recordset.h"
 #include "impexp/references.h"
+#include "impexp/tovan_dictionary.h"
 #include "platform/ado/connection.h"
 
 namespace impexp::transfer {

@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "impexp/dictionary.h"
 #include "impexp/recordset.h"
+#include "impexp/tovan_dictionary.h"
 
 namespace impexp::transfer {
 

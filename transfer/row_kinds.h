@@ -11,10 +11,10 @@
 
 #include "component/frame/c_data_source.h"
 #include "component/frame/c_parse.h"
-#include "impexp/dictionary.h"
 #include "impexp/import_plan.h"
 #include "impexp/pa_imp_exp_update.h"
 #include "impexp/service_object.h"
+#include "impexp/tovan_dictionary.h"
 #include "impexp/variant.h"
 #include "transfer/references.h"
 #include "transfer/target_probe.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "impexp/dictionary.h"
+#include "impexp/host_runtime.h"
 #include "impexp/recordset.h"
-#include "impexp/runtime.h"
+#include "impexp/tovan_dictionary.h"
 #include "platform/ado/connection.h"
 
 namespace impexp::transfer {

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "impexp/dictionary.h"
 #include "impexp/recordset.h"
+#include "impexp/tovan_dictionary.h"
 #include "impexp/transfer_file.h"
 
 namespace impexp::transfer {

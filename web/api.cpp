@@ -14,8 +14,8 @@
 
 #include "impexp/class_export.h"
 #include "impexp/error.h"
+#include "impexp/host_runtime.h"
 #include "impexp/recordset.h"
-#include "impexp/runtime.h"
 #include "impexp/transfer_file.h"
 #include "impexp/verify.h"
 #include "platform/ado/connection.h"

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "impexp/dictionary.h"
 #include "impexp/error.h"
+#include "impexp/tovan_dictionary.h"
 #include "impexp/transfer_engine.h"
 #include "platform/ado/connection_string.h"
 #include "transfer/report_output.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "impexp/dictionary.h"
-#include "impexp/sections.h"
+#include "impexp/exporting_sections.h"
+#include "impexp/tovan_dictionary.h"
 
 namespace impexp::exporting {
 

@@ -1,7 +1,7 @@
 #include "component/frame/c_parse.h"
 
-#include "impexp/dictionary.h"
 #include "impexp/error.h"
+#include "impexp/tovan_dictionary.h"
 #include "platform/text/strings.h"
 
 namespace impexp::frame {

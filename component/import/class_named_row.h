@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "component/import/import_frame.h"
-#include "impexp/dictionary.h"
+#include "impexp/tovan_dictionary.h"
 
 namespace impexp::importing {
 

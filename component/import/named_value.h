@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "impexp/dictionary.h"
+#include "impexp/tovan_dictionary.h"
 #include "impexp/variant.h"
 
 namespace impexp::importing {

@@ -9,10 +9,10 @@
 #include "component/import/named_value.h"
 #include "component/import/null_values.h"
 #include "component/import/sql_text.h"
-#include "impexp/dictionary.h"
 #include "impexp/error.h"
 #include "impexp/pa_imp_exp_update.h"
 #include "impexp/service_object.h"
+#include "impexp/tovan_dictionary.h"
 #include "platform/text/strings.h"
 #include "platform/text/utf8.h"
 

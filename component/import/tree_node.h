@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "component/import/import_frame.h"
-#include "impexp/dictionary.h"
 #include "impexp/recordset.h"
+#include "impexp/tovan_dictionary.h"
 #include "platform/ado/connection.h"
 
 namespace impexp::importing {

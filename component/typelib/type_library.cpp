@@ -6,11 +6,11 @@
 #include "component/frame/c_data_source.h"
 #include "component/frame/c_parse.h"
 #include "impexp/client_base.h"
-#include "impexp/dictionary.h"
 #include "impexp/error.h"
 #include "impexp/pa_imp_exp_info.h"
 #include "impexp/pa_imp_exp_update.h"
 #include "impexp/service_object.h"
+#include "impexp/tovan_dictionary.h"
 #include "platform/com/registry.h"
 #include "platform/text/strings.h"
 

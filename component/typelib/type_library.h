@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "impexp/host_runtime.h"
 #include "impexp/object.h"
-#include "impexp/runtime.h"
 #include "impexp/variant.h"
 #include "platform/ado/connection.h"
 

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "impexp/dictionary.h"
+#include "impexp/exporting_sections.h"
+#include "impexp/host_runtime.h"
 #include "impexp/references.h"
-#include "impexp/runtime.h"
-#include "impexp/sections.h"
+#include "impexp/tovan_dictionary.h"
 #include "impexp/transfer_file.h"
 
 namespace impexp::transfer {

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "impexp/dictionary.h"
 #include "impexp/recordset.h"
 #include "impexp/references.h"
+#include "impexp/tovan_dictionary.h"
 
 namespace impexp::transfer {
 
@@ -62,8 +62,8 @@ struct ImportRow {
   // One value of that dictionary without building it; Empty when the row has no such key.
   com::Variant Value(std::string_view name) const;
   // Adds (or replaces) a value that the source rows do not carry, such as the name of
-  // what an id points at.
-  void Add(const char* name, com::Variant value);
+  // what an id points at. The name is copied.
+  void Add(std::string_view name, com::Variant value);
   // The row's name (FName) for people beside its key; empty when it has none or the key
   // already shows it (properties, reference codes).
   std::string Name() const;
@@ -72,7 +72,7 @@ struct ImportRow {
   int64_t source_row = 0;
   const ado::Recordset* detail = nullptr;  // tree rows: the detail recordset, if any
   int64_t detail_row = -1;                 // -1: no detail row
-  std::vector<std::pair<const char*, com::Variant>> added;  // keys are literals
+  std::vector<std::pair<std::string, com::Variant>> added;
 };
 
 // The rows of a transfer, in sending order. A plan keeps, per row, only where the row's

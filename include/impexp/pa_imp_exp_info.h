@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "impexp/dictionary.h"
 #include "impexp/object.h"
 #include "impexp/service_object.h"
+#include "impexp/tovan_dictionary.h"
 
 namespace impexp::ado {
 class Connection;

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "impexp/dictionary.h"
 #include "impexp/import_outcome.h"
 #include "impexp/object.h"
 #include "impexp/service_object.h"
+#include "impexp/tovan_dictionary.h"
 
 namespace impexp::importing {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "impexp/dictionary.h"
+#include "impexp/tovan_dictionary.h"
 
 namespace impexp::transfer {
 

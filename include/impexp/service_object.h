@@ -4,7 +4,7 @@
 //
 // Every method takes the property string sDsn: "ConnectString={<connection string>};
 // Language=<CHS|CHT|EN>" (the braces keep the connection string's own ';'). Methods that
-// vote run inside host::Runtime::Call (runtime.h): PaImpExpInfo with
+// vote run inside host::Runtime::Call (host_runtime.h): PaImpExpInfo with
 // TransactionAttribute::kSupported, PaImpExpUpdate with kRequired; called outside the
 // host, their first vote fails with Error 91. ClientBase needs no host.
 #include <memory>

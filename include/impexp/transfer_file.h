@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "impexp/dictionary.h"
 #include "impexp/recordset.h"
+#include "impexp/tovan_dictionary.h"
 
 namespace impexp::transfer {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "impexp/dictionary.h"
+#include "impexp/tovan_dictionary.h"
 #include "platform/text/strings.h"
 
 namespace impexp::ado {

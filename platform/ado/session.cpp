@@ -3,7 +3,7 @@
 #include <map>
 #include <mutex>
 
-#include "impexp/dictionary.h"
+#include "impexp/tovan_dictionary.h"
 #include "platform/ado/connection_string.h"
 #include "platform/text/utf8.h"
 

@@ -1,9 +1,8 @@
-#include "impexp/runtime.h"
-
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "impexp/host_runtime.h"
 #include "platform/ado/connection.h"
 
 namespace impexp::host {

@@ -1,5 +1,4 @@
-#include "impexp/dictionary.h"
-
+#include "impexp/tovan_dictionary.h"
 #include "platform/text/strings.h"
 
 namespace impexp::tovan {

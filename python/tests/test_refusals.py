@@ -17,8 +17,10 @@ REFUSED = [
     (dict(payroll_class=1, sections=["Dep"], dep_filter="a.FNumber = 'x' -- rest"),
      "DepFilter refused: it holds a comment '--'"),
     (dict(payroll_class=1, sections=["Dep"], emp_filter="a.FNumber = 'x'"),
-     "emp-filter needs emp"),
-    (dict(payroll_class=1, sections=["Wages"]), "unknown section Wages"),
+     'emp_filter needs the section "emp" in sections'),
+    (dict(payroll_class=1, sections=["Wages"]), 'unknown section "Wages" in sections'),
+    (dict(payroll_class=1, sections="Wages"), 'unknown section "Wages" in sections'),
+    (dict(payroll_class=2**40), "payroll_class 1099511627776 is out of range"),
 ]
 
 

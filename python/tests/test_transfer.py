@@ -1,7 +1,11 @@
 """transfer(), import_file(), export() and verify() from Python, on real database files,
 against what the built command does with the same databases."""
 import json
+import pathlib
 import subprocess
+import sys
+
+import pytest
 
 import pytest
 
@@ -129,3 +133,48 @@ def test_verify_names_a_changed_value(source, new_target):
     result = impexp.verify(source, target, 1)
     assert [(d.kind, d.key) for d in result.differences] == [("employee", number)]
     assert "Renamed" in result.differences[0].what and not result.missing
+
+
+RUN_KEYS_THAT_DIFFER = {"target", "seconds", "started_at", "finished_at"}
+
+
+@pytest.mark.parametrize("name", ["report.csv", "report.json"])
+def test_write_report_writes_the_file_the_commands_report_writes(source, new_target, cli,
+                                                                 tmp_path, name):
+    result = impexp.transfer(source, new_target("module.db"), 1, sections="dep")
+    written = tmp_path / ("module-" + name)
+    result.write_report(written)
+
+    expected = tmp_path / ("command-" + name)
+    subprocess.run([cli, "transfer", "--from", str(source), "--to",
+                    str(new_target("command.db")), "--class", "1", "--dep", "--report",
+                    str(expected), "-q"], check=True, capture_output=True)
+    if name.endswith(".csv"):
+        assert written.read_text() == expected.read_text()
+        assert len(written.read_text().splitlines()) == len(result.rows) + 1
+    else:
+        ours, theirs = json.loads(written.read_text()), json.loads(expected.read_text())
+        assert ours["rows"] and ours["sections"] == ["Dep"]
+        for key in RUN_KEYS_THAT_DIFFER:
+            ours.pop(key), theirs.pop(key)
+        assert ours == theirs
+
+
+def test_write_report_refuses_what_it_cannot_write(source, new_target, tmp_path):
+    result = impexp.transfer(source, new_target(), 1, sections="bank")
+    with pytest.raises(impexp.Error) as failed:
+        result.write_report(tmp_path / "no" / "such" / "folder" / "report.csv")
+    assert "report.csv" in failed.value.message
+    made_by_hand = impexp.TransferResult(**{**result.__dict__, "_report": None})
+    with pytest.raises(impexp.RefusedError, match="write_report needs a result"):
+        made_by_hand.write_report(tmp_path / "report.csv")
+    assert not (tmp_path / "report.csv").exists()
+
+
+def test_the_typed_usage_example_carries_the_class(tmp_path):
+    example = pathlib.Path(__file__).parent.parent / "examples" / "typed_usage.py"
+    run = subprocess.run([sys.executable, str(example), str(tmp_path)], capture_output=True,
+                         text=True)
+    assert run.returncode == 0, run.stderr
+    assert "verified: True" in run.stdout
+    assert (tmp_path / "report.csv").read_text().startswith("kind,source_id,key")

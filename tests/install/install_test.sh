@@ -4,7 +4,7 @@
 # a path the programs are given), then:
 # - checks that nothing compiled into the command names the build tree;
 # - builds a small program against the copy with find_package(impexp), only the
-#   installed headers on its include path, and runs it on a sample database;
+#   installed headers on its include path, and carries a sample class with it;
 # - carries a payroll class with the installed command into an embedded database and,
 #   through the SQLite3 ODBC driver (which loads the installed extension), into a second.
 # - imports the installed Python package from the copy with only its folder on the path,
@@ -48,8 +48,12 @@ cd "$work"
 run() { env -i PATH=/usr/bin:/bin HOME="$work" LANG=C.UTF-8 "$@"; }
 
 run "$prefix/bin/impexp" sample -q --employees 20 source.db
-departments=$(run "$work/consumer/build/departments" "$work/source.db")
-[[ "$departments" =~ ^[1-9][0-9]*\ departments$ ]] || fail "consumer printed: $departments"
+run "$prefix/bin/impexp" init consumer.db >/dev/null
+carried=$(run "$work/consumer/build/carry_class" source.db consumer.db)
+[[ "$carried" =~ ^[1-9][0-9]*\ rows\ created,\ 0\ failed$ ]] || fail "consumer printed: $carried"
+[[ -s report.csv ]] || fail "the consumer wrote no report"
+run "$prefix/bin/impexp" verify --from source.db --class 1 --to consumer.db >/dev/null \
+  || fail "the class the consumer carried differs from the source"
 
 run "$prefix/bin/impexp" init embedded.db >/dev/null
 run "$prefix/bin/impexp" transfer -q --from source.db --class 1 --to embedded.db >/dev/null
@@ -62,6 +66,9 @@ run "$prefix/bin/impexp" verify --from source.db --class 1 --to odbc.db >/dev/nu
 # The notices come from the installed catalogs.
 notice=$(run "$prefix/bin/impexp" check --db "$work/missing.db" --lang EN 2>&1 || true)
 grep -q "cannot connect to the database" <<<"$notice" || fail "no English notice: $notice"
+for typed in py.typed _impexp.pyi; do
+  [[ -f "$prefix/$python_dir/impexp/$typed" ]] || fail "the Python package lacks $typed"
+done
 run env PYTHONPATH="$prefix/$python_dir" "$python" -c '
 import impexp
 impexp.init("from_python.db")
@@ -69,4 +76,4 @@ result = impexp.transfer("source.db", "from_python.db", 1)
 assert result.counts["total"]["created"] > 0 and impexp.verify("source.db", "from_python.db", 1).ok
 ' || fail "the installed Python package does not carry the class"
 
-echo "installed package works: $departments"
+echo "installed package works: $carried"

@@ -1,8 +1,8 @@
-#include "impexp/dictionary.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "impexp/tovan_dictionary.h"
 
 namespace impexp::tovan {
 namespace {

@@ -1,9 +1,8 @@
-#include "impexp/runtime.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "impexp/error.h"
+#include "impexp/host_runtime.h"
 #include "platform/ado/connection.h"
 
 namespace impexp::host {

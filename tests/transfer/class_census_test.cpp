@@ -9,9 +9,9 @@
 
 #include "impexp/class_export.h"
 #include "impexp/error.h"
+#include "impexp/host_runtime.h"
 #include "impexp/import_plan.h"
 #include "impexp/recordset.h"
-#include "impexp/runtime.h"
 #include "platform/ado/connection.h"
 #include "sample/sample_database.h"
 #include "schema/schema.h"

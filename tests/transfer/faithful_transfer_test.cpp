@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "impexp/class_export.h"
+#include "impexp/host_runtime.h"
 #include "impexp/import_plan.h"
-#include "impexp/runtime.h"
 #include "impexp/transfer_engine.h"
 #include "platform/ado/connection.h"
 #include "sample/sample_database.h"

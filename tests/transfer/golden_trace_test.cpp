@@ -13,8 +13,8 @@
 #include <sstream>
 
 #include "impexp/class_export.h"
+#include "impexp/host_runtime.h"
 #include "impexp/import_plan.h"
-#include "impexp/runtime.h"
 #include "impexp/transfer_engine.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/trace.h"

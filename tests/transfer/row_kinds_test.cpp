@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "impexp/sections.h"
+#include "impexp/exporting_sections.h"
 
 namespace impexp::transfer {
 namespace {

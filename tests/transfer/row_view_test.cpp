@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "impexp/dictionary.h"
 #include "impexp/recordset.h"
+#include "impexp/tovan_dictionary.h"
 
 namespace impexp::transfer {
 namespace {
@@ -57,6 +57,20 @@ TEST(RowViewTest, FindsWhatTheDictionaryHolds) {
   EXPECT_EQ(bare.Find("FEmail"), nullptr);
   EXPECT_EQ(bare.Find("FNumber")->TextForm(), "01 later");
   EXPECT_EQ(layouts.Of(row).names().size(), 3u);
+}
+
+// A row keeps its own copy of an added value's name: the caller's text may change or go.
+TEST(ImportRowTest, KeepsNoPointerToTheNameItIsGiven) {
+  ImportRow row(RowKind::kEmployee);
+  std::string name = "FGroupName";
+  row.Add(name.c_str(), Variant("first"));
+  name.assign("XXXXXXXXXX");
+  EXPECT_EQ(row.Value("FGroupName").TextForm(), "first");
+  row.Add(std::string("fgroupname"), Variant("second"));  // replaces, ignoring case
+  auto dict = row.Values();
+  EXPECT_EQ(dict->GetValue("FGroupName").TextForm(), "second");
+  EXPECT_FALSE(dict->Exists("XXXXXXXXXX"));
+  EXPECT_EQ(row.added.size(), 1u);
 }
 
 }  // namespace

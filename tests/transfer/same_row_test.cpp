@@ -10,8 +10,8 @@
 #include <set>
 
 #include "impexp/class_export.h"
+#include "impexp/host_runtime.h"
 #include "impexp/import_plan.h"
-#include "impexp/runtime.h"
 #include "impexp/transfer_engine.h"
 #include "impexp/verify.h"
 #include "platform/ado/connection.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "impexp/dictionary.h"
 #include "impexp/recordset.h"
+#include "impexp/tovan_dictionary.h"
 
 namespace impexp::transfer {
 

@@ -7,7 +7,7 @@
 
 #include "impexp/class_export.h"
 #include "impexp/error.h"
-#include "impexp/runtime.h"
+#include "impexp/host_runtime.h"
 #include "impexp/transfer_engine.h"
 #include "platform/ado/connection.h"
 #include "tests/support/database_dump.h"

@@ -13,7 +13,7 @@
 #include <regex>
 #include <thread>
 
-#include "impexp/sections.h"
+#include "impexp/exporting_sections.h"
 #include "tests/support/run_cli.h"
 #include "tests/support/temp_folder.h"
 #include "web/api.h"

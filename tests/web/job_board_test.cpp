@@ -7,7 +7,7 @@
 #include <future>
 
 #include "impexp/class_export.h"
-#include "impexp/runtime.h"
+#include "impexp/host_runtime.h"
 #include "platform/ado/connection.h"
 #include "sample/sample_database.h"
 #include "schema/schema.h"

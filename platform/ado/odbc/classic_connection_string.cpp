@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "impexp/dictionary.h"
 #include "impexp/error.h"
+#include "impexp/tovan_dictionary.h"
 #include "platform/text/strings.h"
 
 namespace impexp::ado::odbc {

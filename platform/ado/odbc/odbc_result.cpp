@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "impexp/dictionary.h"
+#include "impexp/tovan_dictionary.h"
 #include "platform/ado/sqlite/tsql_semantics.h"
 #include "platform/text/utf8.h"
 

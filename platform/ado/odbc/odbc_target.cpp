@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "impexp/dictionary.h"
 #include "impexp/error.h"
+#include "impexp/tovan_dictionary.h"
 #include "platform/ado/connection_string.h"
 #include "platform/ado/odbc/classic_connection_string.h"
 #include "platform/host/install_layout.h"

@@ -12,8 +12,8 @@
 
 #include "component/frame/c_data_source.h"
 #include "component/frame/c_parse.h"
+#include "impexp/host_runtime.h"
 #include "impexp/pa_imp_exp_update.h"
-#include "impexp/runtime.h"
 #include "impexp/service_object.h"
 #include "platform/ado/connection.h"
 #include "schema/schema.h"

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
+#include "impexp/host_runtime.h"
 #include "impexp/recordset.h"
-#include "impexp/runtime.h"
 #include "platform/ado/connection.h"
 #include "schema/schema.h"
 #include "tests/support/raw_database.h"

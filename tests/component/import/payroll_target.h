@@ -10,9 +10,9 @@
 
 #include "component/frame/c_data_source.h"
 #include "component/frame/c_parse.h"
-#include "impexp/dictionary.h"
 #include "impexp/pa_imp_exp_update.h"
 #include "impexp/service_object.h"
+#include "impexp/tovan_dictionary.h"
 #include "impexp/variant.h"
 #include "platform/ado/connection.h"
 #include "tests/support/backends.h"

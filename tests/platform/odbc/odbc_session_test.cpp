@@ -13,11 +13,11 @@
 
 #include "component/frame/c_data_source.h"
 #include "component/frame/c_parse.h"
-#include "impexp/dictionary.h"
 #include "impexp/error.h"
+#include "impexp/host_runtime.h"
 #include "impexp/pa_imp_exp_update.h"
-#include "impexp/runtime.h"
 #include "impexp/service_object.h"
+#include "impexp/tovan_dictionary.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/session.h"
 #include "platform/ado/sqlite/shape_key.h"
