@@ -156,7 +156,7 @@ TEST_F(TransferVerbsTest, AFailedRowCarriesTheDatabasesCodeIntoEveryReport) {
   for (std::string line; std::getline(lines, line);) {
     if (!line.starts_with("failed: department ")) continue;
     ++failed_lines;
-    EXPECT_TRUE(line.ends_with(" [SQLite 2067]")) << line;
+    EXPECT_TRUE(line.ends_with(" [SQLite 2067, SQL Server 2601]")) << line;
   }
   EXPECT_GT(failed_lines, 0) << json_run.err;
   auto json = nlohmann::json::parse(Slurp(Path("report.json")));
@@ -167,7 +167,7 @@ TEST_F(TransferVerbsTest, AFailedRowCarriesTheDatabasesCodeIntoEveryReport) {
       continue;
     }
     ++failed_rows;
-    EXPECT_EQ(row["code"], "SQLite 2067") << row.dump();
+    EXPECT_EQ(row["code"], "SQLite 2067, SQL Server 2601") << row.dump();
   }
   EXPECT_EQ(failed_rows, failed_lines);
 
@@ -177,7 +177,7 @@ TEST_F(TransferVerbsTest, AFailedRowCarriesTheDatabasesCodeIntoEveryReport) {
   for (std::string line; std::getline(csv, line);) {
     if (line.find(",failed,") == std::string::npos) continue;
     ++failed_csv;
-    EXPECT_TRUE(line.ends_with(",SQLite 2067")) << line;
+    EXPECT_TRUE(line.ends_with(",\"SQLite 2067, SQL Server 2601\"")) << line;
   }
   EXPECT_EQ(failed_csv, failed_rows);
 }

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <memory>
 #include <utility>
 
+#include "platform/ado/tsql/sql_server_messages.h"
 #include "platform/ado/tsql/typer.h"
 #include "platform/text/strings.h"
 
@@ -24,6 +26,11 @@ struct Refusal {
 
 [[noreturn]] void Refuse(int number, std::string message, const Node& at) {
   throw Refusal{BindError{number, std::move(message), at.offset}};
+}
+
+[[noreturn]] void InvalidColumn(std::string_view column, const Node& at) {
+  Refuse(NumberOf(SqlServerMessage::kInvalidColumnName),
+         FormatMessage(SqlServerMessage::kInvalidColumnName, {column}), at);
 }
 
 bool Same(std::string_view a, std::string_view b) { return text::EqualsIgnoringAsciiCase(a, b); }
@@ -77,7 +84,11 @@ class Binder {
  public:
   explicit Binder(const Catalog& catalog) : catalog_(catalog) {}
 
-  Analysis& analysis() { return analysis_; }
+  // What binding learnt, with the tables the batch created that it points into.
+  Analysis TakeAnalysis() {
+    analysis_.created_tables = created_;
+    return std::move(analysis_);
+  }
 
   void Any(const Node& node) {
     switch (node.kind) {
@@ -144,30 +155,32 @@ class Binder {
     const CatalogTable* table = nullptr;
     bool schema_ok = parts.size() < 2 || Same(parts[parts.size() - 2].text, "dbo");
     if (schema_ok && parts.size() <= 3) table = FindTable(parts.back().text);
-    if (!table) Refuse(208, "Invalid object name '" + WrittenName(name) + "'.", name);
+    if (!table)
+      Refuse(NumberOf(SqlServerMessage::kInvalidObjectName),
+             FormatMessage(SqlServerMessage::kInvalidObjectName, {WrittenName(name)}), name);
     analysis_.tables[&name] = table;
     return *table;
   }
 
   const CatalogTable* FindTable(std::string_view name) const {
-    for (const CatalogTable& t : created_)
+    for (const CatalogTable& t : *created_)
       if (Same(t.name, name)) return &t;
     return catalog_.FindTable(name);
   }
 
   // A table the batch itself creates or widens: a copy the later statements see.
   CatalogTable& OwnCopy(const CatalogTable& table) {
-    for (CatalogTable& t : created_)
+    for (CatalogTable& t : *created_)
       if (&t == &table) return t;
-    created_.push_back(table);
-    return created_.back();
+    created_->push_back(table);
+    return created_->back();
   }
 
   const CatalogColumn& ColumnOf(const CatalogTable& table, const Node& name) {
     const std::string& column =
         name.kind == NodeKind::kName ? name.children.back().text : name.text;
     const CatalogColumn* found = table.FindColumn(column);
-    if (!found) Refuse(207, "Invalid column name '" + column + "'.", name);
+    if (!found) InvalidColumn(column, name);
     if (name.kind == NodeKind::kName)
       analysis_.columns[&name] = BoundColumn{table.name, found->name, found->type};
     return *found;
@@ -264,7 +277,7 @@ class Binder {
       for (const Node& source : from->children) TableSource(source, scope);
     if (const Node* where = select.Find(NodeKind::kWhere)) Condition(where->children[0], scope);
     if (const Node* group = select.Find(NodeKind::kGroupBy))
-      for (const Node& e : group->children) Value(e, scope);
+      for (const Node& e : group->children) Sortable(Value(e, scope), e);
     if (const Node* having = select.Find(NodeKind::kHaving)) Condition(having->children[0], scope);
     if (const Node* top = select.Find(NodeKind::kTop)) TopCount(*top, scope);
     std::vector<OutputColumn> columns;
@@ -329,10 +342,18 @@ class Binder {
       if (e.kind == NodeKind::kName && e.children.size() == 1 && scope.select_list)
         if (const OutputColumn* named = SelectListColumn(*scope.select_list, e.children[0].text)) {
           analysis_.types[&e] = named->type;
+          Sortable(named->type, e);
           continue;
         }
-      Value(e, scope);
+      Sortable(Value(e, scope), e);
     }
+  }
+
+  // text and ntext are neither sorted nor grouped (Msg 306).
+  static void Sortable(const SqlType& type, const Node& at) {
+    if (type.large_object)
+      Refuse(NumberOf(SqlServerMessage::kTextNotComparable),
+             FormatMessage(SqlServerMessage::kTextNotComparable, {}), at);
   }
 
   static const OutputColumn* SelectListColumn(const std::vector<OutputColumn>& columns,
@@ -476,13 +497,11 @@ class Binder {
   void CreateTable(const Node& create) {
     const Node& name = create.children[0];
     if (FindTable(name.children.back().text))
-      Refuse(
-          2714,
-          "There is already an object named '" + name.children.back().text + "' in the database.",
-          name);
-    created_.push_back(CatalogTable{name.children.back().text, {}});
-    AddColumns(created_.back(), create);
-    analysis_.tables[&name] = &created_.back();
+      Refuse(NumberOf(SqlServerMessage::kObjectExists),
+             FormatMessage(SqlServerMessage::kObjectExists, {name.children.back().text}), name);
+    created_->push_back(CatalogTable{name.children.back().text, {}});
+    AddColumns(created_->back(), create);
+    analysis_.tables[&name] = &created_->back();
   }
 
   void AlterTableAdd(const Node& alter) {
@@ -494,10 +513,10 @@ class Binder {
     for (const Node& definition : statement.children) {
       if (definition.kind != NodeKind::kColumnDefinition) continue;
       if (table.FindColumn(definition.text))
-        Refuse(2705,
-               "Column names in each table must be unique. Column name '" + definition.text +
-                   "' in table '" + table.name + "' is specified more than once.",
-               definition);
+        Refuse(
+            NumberOf(SqlServerMessage::kColumnNamesNotUnique),
+            FormatMessage(SqlServerMessage::kColumnNamesNotUnique, {definition.text, table.name}),
+            definition);
       table.columns.push_back(CatalogColumn{definition.text, DataType(definition.children[0], 1),
                                             definition.Find(NodeKind::kIdentity) != nullptr});
     }
@@ -541,7 +560,7 @@ class Binder {
     if (!qualifier.empty() && !qualifier_found)
       Refuse(4104, "The multi-part identifier \"" + WrittenName(name) + "\" could not be bound.",
              name);
-    Refuse(207, "Invalid column name '" + column + "'.", name);
+    InvalidColumn(column, name);
   }
 
   SqlType Typed(const TypeResult& result, const Node& at) {
@@ -665,12 +684,11 @@ class Binder {
     bool takes_sign = IsNumber(operand.kind) || operand.kind == TypeKind::kNull;
     if (node.text == "~") takes_sign = IsInteger(operand.kind) || operand.kind == TypeKind::kNull;
     if (!takes_sign)
-      Refuse(8116,
-             "Operand data type " + TypeName(operand) + " is invalid for " +
-                 (node.text == "-"   ? "minus"
-                  : node.text == "+" ? "plus"
-                                     : "~") +
-                 " operator.",
+      Refuse(NumberOf(SqlServerMessage::kInvalidOperand),
+             FormatMessage(SqlServerMessage::kInvalidOperand,
+                           {TypeName(operand), node.text == "-"   ? "minus"
+                                               : node.text == "+" ? "plus"
+                                                                  : "~"}),
              node);
     // tinyint has no negative values: its negation is smallint.
     if (node.text == "-" && operand.kind == TypeKind::kTinyInt) return Simple(TypeKind::kSmallInt);
@@ -701,7 +719,25 @@ class Binder {
                  node);
       return HigherPrecedence(left, right);
     }
+    if (left.large_object || right.large_object)
+      Refuse(NumberOf(SqlServerMessage::kIncompatibleInOperator),
+             FormatMessage(SqlServerMessage::kIncompatibleInOperator,
+                           {TypeName(left), TypeName(right), ComparisonName(op)}),
+             node);
     return Compared(node, left, right);
+  }
+
+  // A comparison operator as SQL Server's messages name it.
+  static std::string_view ComparisonName(std::string_view op) {
+    if (op == "=") return "equal to";
+    if (op == "<>" || op == "!=") return "not equal to";
+    if (op == "<") return "less than";
+    if (op == ">") return "greater than";
+    if (op == "<=") return "less than or equal to";
+    if (op == ">=") return "greater than or equal to";
+    if (op == "!<") return "not less than";
+    if (op == "!>") return "not greater than";
+    return op;
   }
 
   SqlType Case(const Node& node, const Scope& scope) {
@@ -756,7 +792,9 @@ class Binder {
   }
 
   const Catalog& catalog_;
-  std::deque<CatalogTable> created_;          // tables the batch creates or widens
+  // Tables the batch creates or widens; the analysis keeps them, as its `tables` point
+  // into them (a deque does not move its elements when it grows).
+  std::shared_ptr<std::deque<CatalogTable>> created_ = std::make_shared<std::deque<CatalogTable>>();
   std::map<std::string, SqlType> variables_;  // by name in lower case
   bool inside_aggregate_ = false;
   Analysis analysis_;
@@ -772,7 +810,7 @@ BindResult Bind(const Node& tree, const Catalog& catalog) {
   } catch (const Refusal& refusal) {
     result.error = refusal.error;
   }
-  result.analysis = std::move(binder.analysis());
+  result.analysis = binder.TakeAnalysis();
   return result;
 }
 

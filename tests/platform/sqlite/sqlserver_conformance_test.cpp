@@ -450,6 +450,8 @@ TEST(SqlServerNamesTest, NamesResolveAsSqlServerResolvesThem) {
       // argument counts and dateparts (Msg 8117, 529, 174, 155); SQLite answered 0 or NULL.
       {"select 'a' - 'b'", "Operand data type varchar is invalid for subtract operator.",
        kErrors8000To8999, 8117},
+      {"select +'abc'", "Operand data type varchar is invalid for plus operator.",
+       kErrors8000To8999, 8117},
       {"select cast(1 as date)", "Explicit conversion from data type int to date is not allowed.",
        kErrors0To999, 529},
       {"select len('a', 2)", "The len function requires 1 argument(s).", kErrors0To999, 174},
@@ -590,6 +592,9 @@ TEST(SqlServerResultsTest, StatementsGiveSqlServersResults) {
        "queries/top-transact-sql"},
       {"statement forms", "select top (1) FItemID from dbo.t_PA_Item order by FItemID desc", "3",
        "queries/top-transact-sql"},
+      // Hints that a read waits for no writer: the embedded database's readers never do.
+      {"statement forms", "select count(*) from t_PA_Item a with (nolock) where a.FItemID > 0", "3",
+       "queries/hints-transact-sql-table"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.area) + ": " + c.sql + " -- " + kDocs + c.page);
@@ -852,6 +857,109 @@ TEST(SqlServerResultsTest, TopAndFromInDataChangesAndBracketedNames) {
   EXPECT_EQ(db->RecordsAffected(), 1);
   EXPECT_EQ(sqlite::testing::CountRows(*db, "t_PA_Item"), 2);
   EXPECT_EQ(sqlite::testing::FirstValue(*db, "select [a]]b] from (select 7 [a]]b]) x").AsInt(), 7);
+}
+
+// A duplicate key and an index name already taken are refused in SQL Server's words and
+// numbers (the Database Engine error pages): a primary key or UNIQUE constraint is Msg
+// 2627, an index made by CREATE UNIQUE INDEX Msg 2601, the index name Msg 1913. Nothing
+// of a refused statement stays.
+TEST(SqlServerResultsTest, DuplicateKeysAndIndexNamesAreRefusedInSqlServersWords) {
+  TempDir dir;
+  auto db = NewPayrollDatabase(dir);
+  db->Execute("insert into t_PA_Item (FItemID,FItemClassID,FNumber,FName) values (7,2,N'01',N'a')");
+  db->Execute("create table t (k int primary key, u nvarchar(5), v int)");
+  db->Execute("create unique index ix_t_u on t (u)");
+  db->Execute("insert into t (k, u, v) values (1, N'x', 1)");
+  struct Case {
+    const char* sql;
+    const char* message;
+    const char* page;
+    int number;
+  } cases[] = {
+      // The payroll tables: an identity that is the key, and a unique index of two columns.
+      {"insert into t_PA_Item (FItemID,FItemClassID,FNumber,FName) values (7,2,N'02',N'b')",
+       "Violation of PRIMARY KEY constraint 'PK_t_PA_Item'. Cannot insert duplicate key in "
+       "object 'dbo.t_PA_Item'.",
+       kErrors2000To2999, 2627},
+      {"insert into t_PA_Item (FItemClassID,FNumber,FName) values (2,N'01',N'b')",
+       "Cannot insert duplicate key row in object 'dbo.t_PA_Item' with unique index "
+       "'ix_t_PA_Item_Class_Number'.",
+       kErrors2000To2999, 2601},
+      // A table the caller created: its primary key, a unique index, an update onto a key.
+      {"insert into t (k, u, v) values (1, N'y', 2)",
+       "Violation of PRIMARY KEY constraint 'PK_t'. Cannot insert duplicate key in object "
+       "'dbo.t'.",
+       kErrors2000To2999, 2627},
+      {"insert into t (k, u, v) values (2, N'x', 2)",
+       "Cannot insert duplicate key row in object 'dbo.t' with unique index 'ix_t_u'.",
+       kErrors2000To2999, 2601},
+      {"insert into t (k, u, v) values (2, N'z', 2); update t set k = 1 where k = 2",
+       "Violation of PRIMARY KEY constraint 'PK_t'. Cannot insert duplicate key in object "
+       "'dbo.t'.",
+       kErrors2000To2999, 2627},
+      {"create index ix_t_u on t (v)",
+       "The operation failed because an index or statistics with name 'ix_t_u' already exists "
+       "on table 't'.",
+       kErrors1000To1999, 1913},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sql) + " -- " + c.page);
+    com::Error e = Rejection(*db, c.sql);
+    EXPECT_EQ(e.description().substr(0, e.description().find(" (statement")), c.message);
+    EXPECT_EQ(e.database_code().sql_server_number, c.number);
+  }
+  EXPECT_EQ(sqlite::testing::CountRows(*db, "t_PA_Item"), 1);
+  EXPECT_EQ(
+      sqlite::testing::FirstValue(*db, "select count(*) from t where k = 1 and u = N'x'").AsInt(),
+      1);
+}
+
+// Expressions nest as deep as the front-end follows them (128 levels, a parenthesis
+// taking two) as far as SQLite's parser takes the translation, and deeper ones are SQL
+// Server's Msg 191, never SQLite's own words: the translation adds no depth for
+// parentheses, puts a nested operand first in the value functions' calls and makes a
+// chain a + b + c ... one call. https://learn.microsoft.com/en-us/sql/relational-databases/
+// errors-events/database-engine-events-and-errors-0-to-999 (191).
+TEST(SqlServerResultsTest, DeepExpressionsRunAndDeeperOnesAreMsg191) {
+  TempDir dir;
+  auto db = NewPayrollDatabase(dir);
+  auto repeat = [](std::string_view part, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += part;
+    return out;
+  };
+  // -( ... -(1+1)+1 ... ): the issue's form; its value alternates between -2 and 1.
+  auto negations = [&](int depth) {
+    return "select " + repeat("-(", depth) + "1+1" + repeat(")+1", depth - 1) + ")";
+  };
+  struct Case {
+    std::string sql;
+    const char* value;  // or nullptr for Msg 191
+  } cases[] = {
+      {negations(9), "-2"},
+      {negations(14), "1"},
+      {"select " + repeat("(", 50) + "1" + repeat(")", 50), "1"},
+      {"select " + repeat("(1+", 16) + "1" + repeat(")", 16), "17"},
+      {"select 1" + repeat("+1", 300), "301"},
+      {"select 1.5" + repeat(" * 1", 100) + repeat(" - 0.5", 100), "-48.5"},
+      {"select len('a'" + repeat(" + 'a'", 150) + ")", "151"},
+      {"select count(*) from t_PA_Item where 1 = 1" + repeat(" and 2 > 1", 150), "0"},
+      // Deeper than the parser follows, and deeper than SQLite's parser takes.
+      {"select " + repeat("(", 300) + "1" + repeat(")", 300), nullptr},
+      {negations(60), nullptr},
+      {"select " + repeat("(1+", 40) + "1" + repeat(")", 40), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    if (c.value) {
+      EXPECT_EQ(Outcome(*db, c.sql), c.value);
+      continue;
+    }
+    com::Error e = Rejection(*db, c.sql);
+    EXPECT_EQ(e.database_code().sql_server_number, 191);
+    EXPECT_EQ(e.description().find("Some part of your SQL statement is nested too deeply"), 0u)
+        << e.description();
+  }
 }
 
 }  // namespace
