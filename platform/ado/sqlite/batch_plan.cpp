@@ -7,6 +7,7 @@
 #include "impexp/error.h"
 #include "platform/ado/sqlite/sqlite_check.h"
 #include "platform/ado/tsql/translator.h"
+#include "platform/text/strings.h"
 
 namespace impexp::ado::sqlite {
 
@@ -125,6 +126,15 @@ class Compiler {
         step.kind = PlanStep::Kind::kDefinition;
         step.sql = Parameterize(text_.substr(statement.offset, end - statement.offset), false).text;
         return step;
+      case NodeKind::kDropTable: {
+        // The table as the catalog spells it; IF EXISTS of a table there is not runs
+        // nothing. Its column rules (triggers) and indexes go with it.
+        auto table = analysis_.tables.find(&statement.children[0]);
+        if (table == analysis_.tables.end() || !table->second) return step;
+        step.kind = PlanStep::Kind::kDefinition;
+        step.sql = "DROP TABLE " + text::QuoteDoubled(table->second->name);
+        return step;
+      }
       case NodeKind::kSetNoCount:
       case NodeKind::kSetIsolation:
         // Accepted and nothing more: SQLite counts nothing aloud; in WAL mode a reader

@@ -35,7 +35,7 @@ struct PlanStep {
     kStatement,   // `sql`, a query or data change
     kGuard,       // `sql` the test query; `guarded` the statement run when it holds
     kAddColumns,  // `columns`: ALTER TABLE ... ADD, CREATE TABLE
-    kDefinition,  // `sql` as written: CREATE INDEX, CREATE SEQUENCE
+    kDefinition,  // `sql` as written: CREATE INDEX, CREATE SEQUENCE; DROP TABLE
     kNothing,     // SET NOCOUNT, SET TRANSACTION ISOLATION LEVEL, SET IDENTITY_INSERT
   };
   Kind kind = Kind::kNothing;

@@ -133,6 +133,9 @@ class Binder {
         for (const Node& column : node.children[1].children) ColumnOf(table, column);
         return;
       }
+      case NodeKind::kDropTable:
+        DropTable(node);
+        return;
       case NodeKind::kSetNoCount:
       case NodeKind::kSetIsolation:
       case NodeKind::kBeginTransaction:
@@ -149,12 +152,17 @@ class Binder {
  private:
   // --- tables ---------------------------------------------------------------------
 
-  // The table a kName names: [[server.]database.]schema.]table, the schema dbo or left out.
-  const CatalogTable& TableNamed(const Node& name) {
+  // The table a kName names: [[server.]database.]schema.]table, the schema dbo or left
+  // out; nullptr when there is none.
+  const CatalogTable* LookUp(const Node& name) const {
     const std::vector<Node>& parts = name.children;
-    const CatalogTable* table = nullptr;
     bool schema_ok = parts.size() < 2 || Same(parts[parts.size() - 2].text, "dbo");
-    if (schema_ok && parts.size() <= 3) table = FindTable(parts.back().text);
+    return schema_ok && parts.size() <= 3 ? FindTable(parts.back().text) : nullptr;
+  }
+
+  // The table a kName names, which must be there (Msg 208).
+  const CatalogTable& TableNamed(const Node& name) {
+    const CatalogTable* table = LookUp(name);
     if (!table)
       Refuse(NumberOf(SqlServerMessage::kInvalidObjectName),
              FormatMessage(SqlServerMessage::kInvalidObjectName, {WrittenName(name)}), name);
@@ -502,6 +510,19 @@ class Binder {
     created_->push_back(CatalogTable{name.children.back().text, {}});
     AddColumns(created_->back(), create);
     analysis_.tables[&name] = &created_->back();
+  }
+
+  // The table a DROP TABLE names, when there is one; none is Msg 3701 unless IF EXISTS.
+  void DropTable(const Node& drop) {
+    const Node& name = drop.children[0];
+    if (const CatalogTable* table = LookUp(name)) {
+      analysis_.tables[&name] = table;
+    } else if (!drop.flag) {
+      Refuse(
+          NumberOf(SqlServerMessage::kCannotDropObject),
+          FormatMessage(SqlServerMessage::kCannotDropObject, {"drop", "table", WrittenName(name)}),
+          name);
+    }
   }
 
   void AlterTableAdd(const Node& alter) {

@@ -327,6 +327,7 @@ class Parser {
     if (verb == "SAVE") return SaveTransaction();
     if (verb == "CREATE") return Create();
     if (verb == "ALTER") return Alter();
+    if (verb == "DROP" && IsKeyword("TABLE", 1)) return DropTable();
     if (UnsupportedStatementWords().count(verb)) {
       if (verb == "DROP" && Peek(1).kind == TokenKind::kWord)
         Unsupported("DROP " + text::AsciiUpper(Peek(1).text), offset);
@@ -335,6 +336,20 @@ class Parser {
       Unsupported(verb, offset);
     }
     SyntaxError();
+  }
+
+  // DROP TABLE [IF EXISTS] name: one table a statement.
+  Node DropTable() {
+    Node drop = MakeNode(NodeKind::kDropTable, Here());
+    Expect("DROP");
+    Expect("TABLE");
+    if (Accept("IF")) {
+      Expect("EXISTS");
+      drop.flag = true;
+    }
+    drop.children.push_back(Name());
+    if (IsPunctAt(',')) Unsupported("DROP TABLE of several tables", Here());
+    return drop;
   }
 
   Node Insert() {

@@ -34,6 +34,9 @@ constexpr Entry kMessages[] = {
      "Column names in each table must be unique. Column name '%.*ls' in table '%.*ls' is "
      "specified more than once."},
     {SqlServerMessage::kObjectExists, "There is already an object named '%.*ls' in the database."},
+    {SqlServerMessage::kCannotDropObject,
+     "Cannot %S_MSG the %S_MSG '%.*ls', because it does not exist or you do not have "
+     "permission."},
     {SqlServerMessage::kInvalidOperand, "Operand data type %ls is invalid for %ls operator."},
 };
 

@@ -260,6 +260,17 @@ TypeResult AggregateResult(std::string_view name, const SqlType& arg) {
   }
 }
 
+// SQL Server's mathematical functions, which the embedded database does not compute
+// yet: refused by name, not as functions SQL Server does not have.
+bool IsUncarriedMathFunction(std::string_view name) {
+  static constexpr std::string_view kNames[] = {
+      "acos", "asin",  "atan",    "atn2", "cos",  "cot", "degrees", "exp",    "log", "log10",
+      "pi",   "power", "radians", "rand", "sign", "sin", "sqrt",    "square", "tan"};
+  for (std::string_view n : kNames)
+    if (text::EqualsIgnoringAsciiCase(n, name)) return true;
+  return false;
+}
+
 const FunctionRule* FindFunction(std::string_view name) {
   for (const FunctionRule& f : kFunctions)
     if (text::EqualsIgnoringAsciiCase(f.name, name)) return &f;
@@ -273,6 +284,8 @@ bool IsBuiltInFunction(std::string_view name) { return FindFunction(name) != nul
 TypeResult TypeOfFunction(std::string_view name, const std::vector<SqlType>& args) {
   std::string lower = text::AsciiLower(name);
   const FunctionRule* rule = FindFunction(name);
+  if (!rule && IsUncarriedMathFunction(name))
+    return TypeError{0, "not supported by the embedded database: " + text::AsciiUpper(name)};
   if (!rule)
     return TypeError{195,
                      "'" + std::string(name) + "' is not a recognized built-in function name."};

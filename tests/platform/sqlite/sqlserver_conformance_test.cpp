@@ -392,6 +392,21 @@ std::string Outcome(Session& db, std::string_view sql) {
   }
 }
 
+// One step of a table of steps run one after the other: with `number`, the statement
+// fails with that SQL Server number and `outcome` as its message; else it gives
+// `outcome` as its first value, or runs when `outcome` is "".
+void ExpectStep(Session& db, const char* sql, const char* outcome, int number) {
+  if (number) {
+    com::Error e = Rejection(db, sql);
+    EXPECT_EQ(e.description().substr(0, e.description().find(" (statement")), outcome);
+    EXPECT_EQ(e.database_code().sql_server_number, number);
+  } else if (*outcome) {
+    EXPECT_EQ(Outcome(db, sql), outcome);
+  } else {
+    EXPECT_NO_THROW(db.Execute(sql));
+  }
+}
+
 // A new payroll database in `dir`, opened through the embedded driver.
 std::unique_ptr<Session> NewPayrollDatabase(const TempDir& dir) {
   std::string path = dir.File("payroll.db");
@@ -529,7 +544,22 @@ TEST(SqlServerRefusalsTest, WhatSqlServerDoesNotRunIsRefusedBeforeItRuns) {
        "comparison-operators-transact-sql"},
       {"explain select 1", "not supported by the embedded database: EXPLAIN at 1:1",
        "https://learn.microsoft.com/en-us/sql/t-sql/statements/statements"},
-      {"drop table t_PA_Item", "not supported by the embedded database: DROP TABLE at 1:1",
+      // SQL Server's functions and statements not carried over yet: refused by name.
+      {"select power(2, 3)", "not supported by the embedded database: POWER",
+       "https://learn.microsoft.com/en-us/sql/t-sql/functions/power-transact-sql"},
+      {"select FItemID from t_PA_Item where sqrt(FItemID) > sign(FItemID)",
+       "not supported by the embedded database: SQRT",
+       "https://learn.microsoft.com/en-us/sql/t-sql/functions/sqrt-transact-sql"},
+      {"select 1 except select 2", "not supported by the embedded database: EXCEPT at 1:10",
+       "https://learn.microsoft.com/en-us/sql/t-sql/language-elements/"
+       "set-operators-except-and-intersect-transact-sql"},
+      {"create view v_items as select FName from t_PA_Item",
+       "not supported by the embedded database: CREATE VIEW at 1:1",
+       "https://learn.microsoft.com/en-us/sql/t-sql/statements/create-view-transact-sql"},
+      {"drop view v_items", "not supported by the embedded database: DROP VIEW at 1:1",
+       "https://learn.microsoft.com/en-us/sql/t-sql/statements/drop-view-transact-sql"},
+      {"drop table t_PA_Item, t_PA_ItemClsV",
+       "not supported by the embedded database: DROP TABLE of several tables at 1:21",
        "https://learn.microsoft.com/en-us/sql/t-sql/statements/drop-table-transact-sql"},
       // T-SQL the embedded database does not carry over yet: refused by name and place,
       // not run as SQLite reads it (SQLite said "no such function", 'near "50"').
@@ -813,15 +843,7 @@ TEST(SqlServerResultsTest, CreatedTablesFollowSqlServersRules) {
   for (const Step& step : steps) {
     std::string page = step.page;
     SCOPED_TRACE(std::string(step.sql) + " -- " + (page.starts_with("https") ? "" : kDocs) + page);
-    if (step.number) {
-      com::Error e = Rejection(*db, step.sql);
-      EXPECT_EQ(e.description().substr(0, e.description().find(" (statement")), step.outcome);
-      EXPECT_EQ(e.database_code().sql_server_number, step.number);
-    } else if (*step.outcome) {
-      EXPECT_EQ(Outcome(*db, step.sql), step.outcome);
-    } else {
-      EXPECT_NO_THROW(db->Execute(step.sql));
-    }
+    ExpectStep(*db, step.sql, step.outcome, step.number);
   }
   // A key other than the identity stays unique.
   EXPECT_EQ(Rejection(*db, "insert into t (name, k) values (N'd', 4)").database_code().sqlite_code,
@@ -960,6 +982,43 @@ TEST(SqlServerResultsTest, DeepExpressionsRunAndDeeperOnesAreMsg191) {
     EXPECT_EQ(e.description().find("Some part of your SQL statement is nested too deeply"), 0u)
         << e.description();
   }
+}
+
+// DROP TABLE removes a table with its rows, indexes and rules; a table that is not there
+// is Msg 3701 unless IF EXISTS, which then does nothing, also behind IF EXISTS (...).
+// https://learn.microsoft.com/en-us/sql/t-sql/statements/drop-table-transact-sql
+TEST(SqlServerResultsTest, DropTableRemovesTheTable) {
+  constexpr char kDrop[] =
+      "https://learn.microsoft.com/en-us/sql/t-sql/statements/drop-table-transact-sql";
+  TempDir dir;
+  auto db = NewPayrollDatabase(dir);
+  struct Step {
+    const char* sql;
+    const char* outcome;  // the first value, "" for a statement without one, or the message
+    int number = 0;       // SQL Server's message number where it fails
+  } steps[] = {
+      {"create table scratch (id int identity, name nvarchar(5)); "
+       "create unique index ix_scratch on scratch (name); insert into scratch (name) values (N'a')",
+       ""},
+      {"drop table dbo.Scratch", ""},
+      {"select count(*) from scratch", "Invalid object name 'scratch'.", 208},
+      {"drop table scratch",
+       "Cannot drop the table 'scratch', because it does not exist or you do not have permission.",
+       3701},
+      {"drop table if exists scratch", ""},
+      // The name, the index name and the identity are free again.
+      {"create table scratch (id int identity, name nvarchar(5)); "
+       "create unique index ix_scratch on scratch (name); insert into scratch (name) values (N'b')",
+       ""},
+      {"select id from scratch where name = N'b'", "1"},
+      {"if exists (select * from scratch) drop table scratch", ""},
+      {"select count(*) from scratch", "Invalid object name 'scratch'.", 208},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.sql) + " -- " + kDrop);
+    ExpectStep(*db, step.sql, step.outcome, step.number);
+  }
+  EXPECT_EQ(sqlite::testing::CountRows(*db, "t_PA_Item"), 0);
 }
 
 }  // namespace

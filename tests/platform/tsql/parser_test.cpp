@@ -272,7 +272,9 @@ TEST(TsqlParser, RefusesSqliteOnlyForms) {
 TEST(TsqlParser, RefusesTsqlOutsideTheSubset) {
   constexpr auto kUnsupported = ParseError::Kind::kUnsupported;
   const ErrorCase cases[] = {
-      {"drop table t", kUnsupported, "not supported by the embedded database: DROP TABLE at 1:1"},
+      {"drop table t, u", kUnsupported,
+       "not supported by the embedded database: DROP TABLE of several tables at 1:13"},
+      {"drop view v", kUnsupported, "not supported by the embedded database: DROP VIEW at 1:1"},
       {"create view v as select 1 a", kUnsupported,
        "not supported by the embedded database: CREATE VIEW at 1:1"},
       {"create index i on t (a desc)", kUnsupported,
