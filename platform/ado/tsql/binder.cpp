@@ -60,6 +60,12 @@ std::string JoinParts(const Node& name, size_t count) {
 
 std::string WrittenName(const Node& name) { return JoinParts(name, name.children.size()); }
 
+// [schema.]table.column whose qualifier names no table of the statement (Msg 4104).
+[[noreturn]] void NotBound(const Node& name) {
+  Refuse(NumberOf(SqlServerMessage::kMultiPartNotBound),
+         FormatMessage(SqlServerMessage::kMultiPartNotBound, {WrittenName(name)}), name);
+}
+
 // The datepart names DATEADD, DATEDIFF, DATEPART and DATENAME take as their first argument.
 bool IsDatePart(std::string_view word) {
   static constexpr std::string_view kParts[] = {
@@ -456,9 +462,7 @@ class Binder {
         const Node& column = assignment.children[0];
         if (column.children.size() > 1 &&
             !Qualifies(*target, {column.children.begin(), column.children.end() - 1}))
-          Refuse(4104,
-                 "The multi-part identifier \"" + WrittenName(column) + "\" could not be bound.",
-                 column);
+          NotBound(column);
         const CatalogColumn& c = ColumnOf(*table, column);
         Assigned(assignment.children[1], c.type, scope);
       }
@@ -486,11 +490,13 @@ class Binder {
       if (lower == "@@identity") return Decimal(kMaxPrecision, 0);
       if (lower == "@@rowcount" || lower == "@@error" || lower == "@@trancount")
         return Simple(TypeKind::kInt);
-      Refuse(137, "Must declare the scalar variable \"" + name + "\".", at);
+      Refuse(NumberOf(SqlServerMessage::kUndeclaredVariable),
+             FormatMessage(SqlServerMessage::kUndeclaredVariable, {name}), at);
     }
     auto it = variables_.find(text::AsciiLower(name));
     if (it == variables_.end())
-      Refuse(137, "Must declare the scalar variable \"" + name + "\".", at);
+      Refuse(NumberOf(SqlServerMessage::kUndeclaredVariable),
+             FormatMessage(SqlServerMessage::kUndeclaredVariable, {name}), at);
     return it->second;
   }
 
@@ -567,7 +573,9 @@ class Binder {
         qualifier_found = true;
         for (const CatalogColumn& c : source.columns)
           if (Same(c.name, column)) {
-            if (found) Refuse(209, "Ambiguous column name '" + column + "'.", name);
+            if (found)
+              Refuse(NumberOf(SqlServerMessage::kAmbiguousColumn),
+                     FormatMessage(SqlServerMessage::kAmbiguousColumn, {column}), name);
             found = &c;
             found_in = &source;
           }
@@ -578,9 +586,7 @@ class Binder {
       }
       if (!qualifier.empty() && qualifier_found) break;
     }
-    if (!qualifier.empty() && !qualifier_found)
-      Refuse(4104, "The multi-part identifier \"" + WrittenName(name) + "\" could not be bound.",
-             name);
+    if (!qualifier.empty() && !qualifier_found) NotBound(name);
     InvalidColumn(column, name);
   }
 

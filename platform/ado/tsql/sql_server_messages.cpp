@@ -13,11 +13,14 @@ struct Entry {
 // database-engine-events-and-errors (the page of each number's thousand).
 constexpr Entry kMessages[] = {
     {SqlServerMessage::kIncorrectSyntax, "Incorrect syntax near '%.*ls'."},
+    {SqlServerMessage::kUndeclaredVariable, "Must declare the scalar variable \"%.*ls\"."},
     {SqlServerMessage::kNestedTooDeeply,
      "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up "
      "into smaller queries."},
     {SqlServerMessage::kInvalidColumnName, "Invalid column name '%.*ls'."},
     {SqlServerMessage::kInvalidObjectName, "Invalid object name '%.*ls'."},
+    {SqlServerMessage::kAmbiguousColumn, "Ambiguous column name '%.*ls'."},
+    {SqlServerMessage::kOperandTypeClash, "Operand type clash: %ls is incompatible with %ls"},
     {SqlServerMessage::kTextNotComparable,
      "The text, ntext, and image data types cannot be compared or sorted, except when using IS "
      "NULL or LIKE operator."},
@@ -26,6 +29,8 @@ constexpr Entry kMessages[] = {
     {SqlServerMessage::kIndexExists,
      "The operation failed because an index or statistics with name '%.*ls' already exists on "
      "%S_MSG '%.*ls'."},
+    {SqlServerMessage::kMultiPartNotBound,
+     "The multi-part identifier \"%.*ls\" could not be bound."},
     {SqlServerMessage::kDuplicateKeyRow,
      "Cannot insert duplicate key row in object '%.*ls' with unique index '%.*ls'."},
     {SqlServerMessage::kDuplicateKey,

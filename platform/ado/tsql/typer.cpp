@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/ado/tsql/sql_server_messages.h"
 #include "platform/text/strings.h"
 #include "platform/text/utf8.h"
 
@@ -21,13 +22,14 @@ TypeError InvalidOperand(const SqlType& type, std::string_view op) {
                           : op == "/" ? "divide"
                           : op == "%" ? "modulo"
                                       : op;
-  return {8117, "Operand data type " + TypeName(type) + " is invalid for " + std::string(verb) +
-                    " operator."};
+  return {NumberOf(SqlServerMessage::kInvalidOperand),
+          FormatMessage(SqlServerMessage::kInvalidOperand, {TypeName(type), verb})};
 }
 
 // Msg 206: two types with no implicit conversion between them.
 TypeError Clash(const SqlType& a, const SqlType& b) {
-  return {206, "Operand type clash: " + TypeName(a) + " is incompatible with " + TypeName(b)};
+  return {NumberOf(SqlServerMessage::kOperandTypeClash),
+          FormatMessage(SqlServerMessage::kOperandTypeClash, {TypeName(a), TypeName(b)})};
 }
 
 // Reduces a decimal result wider than 38 digits as SQL Server does: + - and % keep the
