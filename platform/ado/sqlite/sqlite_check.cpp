@@ -15,8 +15,14 @@ namespace {
 
 constexpr std::string_view kNoSuchColumn = "no such column: ";
 constexpr int kInvalidColumnName = NumberOf(tsql::SqlServerMessage::kInvalidColumnName);
-// SQLite's parser holds a fixed depth of nesting: what lies deeper is SQL Server's 191.
+// SQLite's parser holds a fixed depth of nesting, and an expression tree a fixed depth:
+// what lies deeper is SQL Server's 191.
 constexpr std::string_view kParserStackOverflow = "parser stack overflow";
+constexpr std::string_view kTreeTooLarge = "Expression tree is too large";
+
+bool TooDeep(std::string_view message) {
+  return message == kParserStackOverflow || message.starts_with(kTreeTooLarge);
+}
 
 // The column of "no such column: FNumbr"; nullopt for another message or a qualified name
 // ("no such column: d.FItemID" stays as it is: SQL Server's message depends on whether
@@ -41,15 +47,14 @@ std::string SqlServerMessage(std::string_view message) {
   message = ReadNumberedMessage(message).message;
   if (auto column = UnknownColumn(message))
     return tsql::FormatMessage(tsql::SqlServerMessage::kInvalidColumnName, {*column});
-  if (message == kParserStackOverflow)
-    return tsql::FormatMessage(tsql::SqlServerMessage::kNestedTooDeeply, {});
+  if (TooDeep(message)) return tsql::FormatMessage(tsql::SqlServerMessage::kNestedTooDeeply, {});
   return std::string(message);
 }
 
 int SqlServerNumber(std::string_view message) {
   NumberedMessageParts parts = ReadNumberedMessage(message);
   if (parts.number != 0) return parts.number;
-  if (message == kParserStackOverflow) return NumberOf(tsql::SqlServerMessage::kNestedTooDeeply);
+  if (TooDeep(message)) return NumberOf(tsql::SqlServerMessage::kNestedTooDeeply);
   return UnknownColumn(message) ? kInvalidColumnName : 0;
 }
 

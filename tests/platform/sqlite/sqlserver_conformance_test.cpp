@@ -970,6 +970,8 @@ TEST(SqlServerResultsTest, DeepExpressionsRunAndDeeperOnesAreMsg191) {
       {"select " + repeat("(", 300) + "1" + repeat(")", 300), nullptr},
       {negations(60), nullptr},
       {"select " + repeat("(1+", 40) + "1" + repeat(")", 40), nullptr},
+      {"select 1" + repeat("+1", 1000), nullptr},
+      {"select 1e0" + repeat(" + 1e0", 1000), nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
