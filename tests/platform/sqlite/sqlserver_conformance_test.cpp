@@ -839,6 +839,25 @@ TEST(SqlServerResultsTest, CreatedTablesFollowSqlServersRules) {
       {"create table u (a nvarchar(0))",
        "Length 0 is invalid: a column's length or precision is 1 or more.",
        "statements/create-table-transact-sql", 1001},
+      // text and ntext are neither compared nor sorted, but IS NULL and LIKE take them; the
+      // payroll tables' own formula column is nvarchar(max) and compares as one.
+      {"create table n (k int, tx ntext, t2 text)", "",
+       "data-types/ntext-text-and-image-transact-sql"},
+      {"select k from n order by tx",
+       "The text, ntext, and image data types cannot be compared or sorted, except when using IS "
+       "NULL or LIKE operator.",
+       kErrors0To999, 306},
+      {"select count(*) from n group by t2",
+       "The text, ntext, and image data types cannot be compared or sorted, except when using IS "
+       "NULL or LIKE operator.",
+       kErrors0To999, 306},
+      {"select k from n where t2 = 'a'",
+       "The data types text and varchar are incompatible in the equal to operator.", kErrors0To999,
+       402},
+      {"select count(*) from n where tx like N'a%' or tx is null", "0",
+       "data-types/ntext-text-and-image-transact-sql"},
+      {"select count(*) from t_PAFormula where FFormula = N'x'", "0",
+       "data-types/nchar-and-nvarchar-transact-sql"},
   };
   for (const Step& step : steps) {
     std::string page = step.page;
