@@ -1,8 +1,8 @@
 #pragma once
-// The one lexer for statement texts: the SQLite driver's rewrite and the export filter
-// guard read a text with it, so both agree with each other (and with SQLite) on where a
-// literal, a quoted name or a comment ends. Quoted names end as SQLite ends them: "..."
-// and `...` with the closing quote doubled inside, [...] at the first ']'.
+// The one lexer for statement texts: the T-SQL parser, the statement cache's shape key
+// and the export filter guard read a text with it, so all agree on where a literal, a
+// quoted name or a comment ends. "..." and `...` end at a closing quote that is not
+// doubled; [...] ends as T-SQL ends it (Brackets::kDoubledClose) or as SQLite does.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -29,8 +29,8 @@ struct Token {
   bool closed = true;
 };
 
-// Where a [bracketed name] ends: at its first ']' as SQLite reads it (the drivers' rewrite
-// hands texts to SQLite), or as T-SQL reads it, where ']]' inside stands for ']'.
+// Where a [bracketed name] ends: at its first ']' as SQLite reads it (for a text handed
+// to SQLite as written), or as T-SQL reads it, where ']]' inside stands for ']'.
 enum class Brackets { kFirstClose, kDoubledClose };
 
 // Splits `sql` into tokens; every character belongs to exactly one token, so the texts

@@ -116,7 +116,7 @@ def test_a_row_the_target_refuses_carries_the_databases_code(source, new_target)
     result = impexp.transfer(source, target, 1, sections=["Dep"])
     failed = [row for row in result.rows if row.result == "failed"]
     assert failed and result.failed == len(failed)
-    assert {row.code for row in failed} == {"SQLite 2067"}
+    assert {row.code for row in failed} == {"SQLite 2067, SQL Server 2601"}
     assert {row.code for row in result.rows if row.result != "failed"} == {""}
 
 

@@ -209,9 +209,10 @@ TEST_F(SqlVerbTest, ADatabaseErrorLineEndsWithTheDatabasesCode) {
     const char* ends;
   } cases[] = {
       {"a duplicate key of a unique index", db_,
-       "insert into t_PA_Item (FItemClassID, FNumber) values (1, '01')", " [SQLite 2067]\n"},
+       "insert into t_PA_Item (FItemClassID, FNumber) values (1, '01')",
+       " [SQLite 2067, SQL Server 2601]\n"},
       {"a duplicate primary key", db_, "insert into t_PA_Item (FItemID, FNumber) values (1, '9')",
-       " [SQLite 1555]\n"},
+       " [SQLite 1555, SQL Server 2627]\n"},
       {"NULL in a NOT NULL column", db_,
        "insert into t_PA_Item (FItemClassID, FNumber) values (1, null)", " [SQLite 1299]\n"},
       {"an unknown column, refused by the front-end", db_, "select FNumbr from t_PA_Item",

@@ -224,13 +224,14 @@ TEST_F(TransferVerbsTest, AFailedRowCarriesTheDatabasesCodeIntoEveryReport) {
       more = line;
     if (!line.starts_with("failed: department ")) continue;
     ++failed_lines;
-    EXPECT_TRUE(line.ends_with(" [SQLite 2067]")) << line;
+    EXPECT_TRUE(line.ends_with(" [SQLite 2067, SQL Server 2601]")) << line;
     EXPECT_EQ(line.find("(statement: "), std::string::npos) << line;
   }
   EXPECT_EQ(failed_lines, 3) << json_run.err;
   EXPECT_THAT(json_run.out, ::testing::ContainsRegex(
-                                "\n[0-9]+ departments failed: UNIQUE constraint failed: [^\n]*"
-                                "\\[SQLite 2067\\] — the report lists every row\n"));
+                                "\n[0-9]+ departments failed: Cannot insert duplicate key row "
+                                "[^\n]*\\[SQLite 2067, SQL Server 2601\\] — the report lists "
+                                "every row\n"));
   auto json = nlohmann::json::parse(Slurp(Path("report.json")));
   int failed_rows = 0;
   for (const auto& row : json["rows"]) {
@@ -239,7 +240,7 @@ TEST_F(TransferVerbsTest, AFailedRowCarriesTheDatabasesCodeIntoEveryReport) {
       continue;
     }
     ++failed_rows;
-    EXPECT_EQ(row["code"], "SQLite 2067") << row.dump();
+    EXPECT_EQ(row["code"], "SQLite 2067, SQL Server 2601") << row.dump();
   }
   EXPECT_GT(failed_rows, failed_lines);
   EXPECT_THAT(more, HasSubstr("failed: " + std::to_string(failed_rows - failed_lines) +
@@ -251,7 +252,7 @@ TEST_F(TransferVerbsTest, AFailedRowCarriesTheDatabasesCodeIntoEveryReport) {
   for (std::string line; std::getline(csv, line);) {
     if (line.find(",failed,") == std::string::npos) continue;
     ++failed_csv;
-    EXPECT_THAT(line, HasSubstr(",SQLite 2067,")) << line;
+    EXPECT_THAT(line, HasSubstr(",\"SQLite 2067, SQL Server 2601\",")) << line;
   }
   EXPECT_EQ(failed_csv, failed_rows);
 }

@@ -58,11 +58,11 @@ TEST_P(DatabaseCodeTest, EveryFailureCarriesTheDatabasesCode) {
   } cases[] = {
       {"a duplicate key of a unique index",
        "insert into t_PA_Item (FItemClassID, FNumber) values (1, '01')",
-       {SQLITE_CONSTRAINT_UNIQUE, 0},
+       {SQLITE_CONSTRAINT_UNIQUE, 2601},
        {"HY000", SQLITE_CONSTRAINT, 0}},
       {"a duplicate primary key",
        "insert into t_PA_Item (FItemID, FNumber) values (1, '02')",
-       {SQLITE_CONSTRAINT_PRIMARYKEY, 0},
+       {SQLITE_CONSTRAINT_PRIMARYKEY, 2627},
        {"HY000", SQLITE_CONSTRAINT, 0}},
       {"NULL in a NOT NULL column",
        "insert into t_PA_Item (FItemClassID, FNumber) values (1, null)",

@@ -128,7 +128,9 @@ TEST_P(SessionBehaviourTest, TextEqualityIgnoresLetterCaseAndTrailingBlanks) {
   // The collation drives UNIQUE, DISTINCT and GROUP BY as well.
   com::Error e =
       Rejection(*db_, "Insert Into t_pa_item (FItemclassID,FNumber,FName)  Values (2,'01 ','x')");
-  EXPECT_TRUE(Contains(e.description(), "UNIQUE")) << e.description();
+  // SQLite's words through ODBC, SQL Server's (Msg 2601) on the embedded driver.
+  EXPECT_TRUE(Contains(e.description(), "UNIQUE") || Contains(e.description(), "duplicate key"))
+      << e.description();
   db_->Execute("Insert Into t_pa_item (FItemclassID,FNumber,FName)  Values (2,'02','sales dept ')");
   EXPECT_EQ(
       db_->Execute("select distinct FName from t_pa_item where FItemClassID=2")->RecordCount(), 1);
@@ -357,9 +359,9 @@ TEST_P(SessionBehaviourTest, DatabaseAssignsIdsLeftOut) {
   db_->Execute("Insert Into t_Pa_ItemRefType (FName,FUnFisplay)  Values ('Next',1 )");
   EXPECT_EQ(Scalar("Select FTypeID From t_Pa_ItemRefType Where FName='Zero'").AsInt(), 0);
   EXPECT_EQ(Scalar("Select FTypeID From t_Pa_ItemRefType Where FName='Next'").AsInt(), 91);
-  EXPECT_TRUE(Contains(
-      Rejection(*db_, "Insert Into t_Pa_ItemRefType (FTypeID,FName) Values (90,'x')").description(),
-      "UNIQUE"));
+  std::string duplicate =
+      Rejection(*db_, "Insert Into t_Pa_ItemRefType (FTypeID,FName) Values (90,'x')").description();
+  EXPECT_TRUE(Contains(duplicate, "UNIQUE") || Contains(duplicate, "duplicate key")) << duplicate;
   // A new class membership reads as not deleted.
   db_->Execute(" INSERT INTO t_PA_ItemClsV (FClsID,FItemClassID,FitemID)  VALUES (1, 2 ,1)");
   EXPECT_EQ(Scalar("select FIsDelete from t_PA_ItemClsV"), com::Variant(int64_t{0}));

@@ -1,11 +1,13 @@
 #include "platform/ado/sqlite/batch_plan.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "impexp/error.h"
 #include "platform/ado/sqlite/sqlite_check.h"
 #include "platform/ado/tsql/translator.h"
+#include "platform/text/strings.h"
 
 namespace impexp::ado::sqlite {
 
@@ -53,7 +55,7 @@ class Compiler {
  public:
   Compiler(std::string_view text, const tsql::Analysis& analysis, const ShapeKey& key,
            bool value_functions)
-      : text_(text), analysis_(analysis), value_functions_(value_functions) {
+      : text_(text), analysis_(analysis), value_functions_(value_functions), offsets_(key.offsets) {
     for (size_t i = 0; i < key.offsets.size(); ++i)
       parameters_.emplace(key.offsets[i], static_cast<int>(i) + 1);
   }
@@ -90,7 +92,7 @@ class Compiler {
       case NodeKind::kUpdate:
       case NodeKind::kDelete:
         step.kind = PlanStep::Kind::kStatement;
-        step.sql = Translated(statement);
+        step.sql = Translated(statement, statement.offset, end, step.values);
         step.slot = plan_.slots++;
         step.assigned = Assigned(statement);
         return step;
@@ -99,7 +101,7 @@ class Compiler {
         const Node& exists = *GuardTest(statement, negated);
         step.kind = PlanStep::Kind::kGuard;
         step.negated = negated;
-        step.sql = Translated(exists.children[0]);
+        step.sql = Translated(exists.children[0], statement.offset, end, step.values);
         step.slot = plan_.slots++;
         step.guarded.push_back(Step(statement.children[1], end));
         return step;
@@ -124,6 +126,15 @@ class Compiler {
         step.kind = PlanStep::Kind::kDefinition;
         step.sql = Parameterize(text_.substr(statement.offset, end - statement.offset), false).text;
         return step;
+      case NodeKind::kDropTable: {
+        // The table as the catalog spells it; IF EXISTS of a table there is not runs
+        // nothing. Its column rules (triggers) and indexes go with it.
+        auto table = analysis_.tables.find(&statement.children[0]);
+        if (table == analysis_.tables.end() || !table->second) return step;
+        step.kind = PlanStep::Kind::kDefinition;
+        step.sql = "DROP TABLE " + text::QuoteDoubled(table->second->name);
+        return step;
+      }
       case NodeKind::kSetNoCount:
       case NodeKind::kSetIsolation:
         // Accepted and nothing more: SQLite counts nothing aloud; in WAL mode a reader
@@ -137,13 +148,25 @@ class Compiler {
     }
   }
 
-  std::string Translated(const Node& statement) {
+  // `statement` as SQLite text, which lies within bytes [begin, end) of the text: the
+  // literals lifted from there are its parameters, numbered from 1 in the order of the
+  // text; `values` receives the key's value of each.
+  std::string Translated(const Node& statement, size_t begin, size_t end,
+                         std::vector<size_t>& values) {
+    std::unordered_map<size_t, int> local;
+    values.clear();
+    auto first = std::lower_bound(offsets_.begin(), offsets_.end(), begin);
+    for (auto it = first; it != offsets_.end() && *it < end; ++it) {
+      values.push_back(static_cast<size_t>(it - offsets_.begin()));
+      local.emplace(*it, static_cast<int>(values.size()));
+    }
     tsql::Translation translation =
-        tsql::Translate(statement, analysis_, {value_functions_, &parameters_});
+        tsql::Translate(statement, analysis_, {value_functions_, &local});
     if (translation.unsupported)
       Unsupported(translation.unsupported->construct, translation.unsupported->offset);
     plan_.value_dependent = plan_.value_dependent || translation.value_dependent;
-    printed_.insert(translation.printed.begin(), translation.printed.end());
+    for (int number : translation.printed)
+      printed_.insert(static_cast<int>(values[static_cast<size_t>(number) - 1]) + 1);
     return std::move(translation.sql);
   }
 
@@ -189,6 +212,7 @@ class Compiler {
   std::string_view text_;
   const tsql::Analysis& analysis_;
   bool value_functions_;
+  const std::vector<size_t>& offsets_;          // where each lifted literal begins, in order
   std::unordered_map<size_t, int> parameters_;  // lifted literal's offset -> its number
   std::unordered_set<int> printed_;
   BatchPlan plan_;

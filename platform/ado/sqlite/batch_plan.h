@@ -2,7 +2,7 @@
 // A caller's batch compiled once from its syntax tree into the steps the embedded driver
 // runs, so that every text of the same shape (the same key, shape_key.h) runs them with
 // its own values bound. A query or data change is its SQLite text from the translator,
-// each lifted literal printed as the parameter ?N that the key's N-th value binds;
+// each lifted literal printed as a parameter ?N that the key's value binds (PlanStep::values);
 // IF [NOT] EXISTS (query) statement is a test and a statement run as one unit; ALTER
 // TABLE ... ADD adds its columns and their rules; SET NOCOUNT and SET TRANSACTION
 // ISOLATION LEVEL run nothing; CREATE TABLE / INDEX / SEQUENCE run as written. A batch
@@ -27,7 +27,7 @@ namespace impexp::ado::sqlite {
 struct AssignedParameters {
   std::string table;  // as the catalog spells it
   bool insert = false;
-  std::vector<std::pair<int, std::string>> columns;  // parameter number, column
+  std::vector<std::pair<int, std::string>> columns;  // the key's value number (from 1), column
 };
 
 struct PlanStep {
@@ -35,12 +35,16 @@ struct PlanStep {
     kStatement,   // `sql`, a query or data change
     kGuard,       // `sql` the test query; `guarded` the statement run when it holds
     kAddColumns,  // `columns`: ALTER TABLE ... ADD, CREATE TABLE
-    kDefinition,  // `sql` as written: CREATE INDEX, CREATE SEQUENCE
+    kDefinition,  // `sql` as written: CREATE INDEX, CREATE SEQUENCE; DROP TABLE
     kNothing,     // SET NOCOUNT, SET TRANSACTION ISOLATION LEVEL, SET IDENTITY_INSERT
   };
   Kind kind = Kind::kNothing;
   std::string sql;
   size_t slot = 0;                // kStatement, kGuard: the prepared statement's index
+  // kStatement, kGuard: the key's values the statement binds, its ?N binding
+  // values[N - 1] (numbered for the statement alone, so that a statement of a long batch
+  // holds room for its own values only).
+  std::vector<size_t> values;
   bool negated = false;           // kGuard: IF NOT EXISTS
   std::vector<PlanStep> guarded;  // kGuard: one kStatement step
   AssignedParameters assigned;    // kStatement

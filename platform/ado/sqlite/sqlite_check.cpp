@@ -5,14 +5,24 @@
 #include <optional>
 
 #include "impexp/error.h"
+#include "platform/ado/sqlite/constraint_errors.h"
 #include "platform/ado/sqlite/tsql_values/tsql_type.h"
+#include "platform/ado/tsql/sql_server_messages.h"
 
 namespace impexp::ado::sqlite {
 
 namespace {
 
 constexpr std::string_view kNoSuchColumn = "no such column: ";
-constexpr int kInvalidColumnName = 207;
+constexpr int kInvalidColumnName = NumberOf(tsql::SqlServerMessage::kInvalidColumnName);
+// SQLite's parser holds a fixed depth of nesting, and an expression tree a fixed depth:
+// what lies deeper is SQL Server's 191.
+constexpr std::string_view kParserStackOverflow = "parser stack overflow";
+constexpr std::string_view kTreeTooLarge = "Expression tree is too large";
+
+bool TooDeep(std::string_view message) {
+  return message == kParserStackOverflow || message.starts_with(kTreeTooLarge);
+}
 
 // The column of "no such column: FNumbr"; nullopt for another message or a qualified name
 // ("no such column: d.FItemID" stays as it is: SQL Server's message depends on whether
@@ -36,21 +46,25 @@ int CheckSqlite(sqlite3* db, int rc, std::string_view statement,
 std::string SqlServerMessage(std::string_view message) {
   message = ReadNumberedMessage(message).message;
   if (auto column = UnknownColumn(message))
-    return "Invalid column name '" + std::string(*column) + "'.";
+    return tsql::FormatMessage(tsql::SqlServerMessage::kInvalidColumnName, {*column});
+  if (TooDeep(message)) return tsql::FormatMessage(tsql::SqlServerMessage::kNestedTooDeeply, {});
   return std::string(message);
 }
 
 int SqlServerNumber(std::string_view message) {
   NumberedMessageParts parts = ReadNumberedMessage(message);
   if (parts.number != 0) return parts.number;
+  if (TooDeep(message)) return NumberOf(tsql::SqlServerMessage::kNestedTooDeeply);
   return UnknownColumn(message) ? kInvalidColumnName : 0;
 }
 
 void ThrowSqliteError(sqlite3* db, std::string_view statement) {
   if (!db) ThrowError("out of memory", statement, 0, SQLITE_NOMEM);
-  std::string_view message = sqlite3_errmsg(db);
-  ThrowError(SqlServerMessage(message), statement, SqlServerNumber(message),
-             sqlite3_extended_errcode(db));
+  std::string message = sqlite3_errmsg(db);  // before the queries below replace it
+  int code = sqlite3_extended_errcode(db);
+  if (auto error = ConstraintError(db, code, message))
+    ThrowError(error->message, statement, error->number, code);
+  ThrowError(SqlServerMessage(message), statement, SqlServerNumber(message), code);
 }
 
 void ThrowError(std::string_view message, std::string_view statement, int sql_server_number,

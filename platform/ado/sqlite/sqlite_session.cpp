@@ -547,8 +547,8 @@ class SqliteSession final : public Session, private SqliteStatements {
     sqlite3_stmt* stmt = cached.stmt.get();
     cached.dates.Apply(db_.get(), stmt, schema_epoch_, step.assigned, key_.values);
     int count = sqlite3_bind_parameter_count(stmt);
-    for (size_t i = 0; i < key_.values.size() && static_cast<int>(i) < count; ++i)
-      BindValue(stmt, static_cast<int>(i) + 1, key_.values[i], shown);
+    for (size_t i = 0; i < step.values.size() && static_cast<int>(i) < count; ++i)
+      BindValue(stmt, static_cast<int>(i) + 1, key_.values[step.values[i]], shown);
     return Lease(cached);
   }
 

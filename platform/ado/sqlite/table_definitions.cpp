@@ -47,8 +47,11 @@ std::string TranslateType(std::string_view column, std::string_view name,
   };
   if (type == "nvarchar" || type == "nchar") return text_type(4000);
   if (type == "varchar" || type == "char") return text_type(8000);
+  // The word LOB tells the front-end that the column is text or ntext, which SQL Server
+  // neither compares nor sorts; the payroll tables' own NTEXT column is nvarchar(max) on
+  // SQL Server and is declared without it.
   if (type == "text" || type == "ntext")
-    return text::AsciiUpper(type) + " COLLATE " + kTextCollation;
+    return text::AsciiUpper(type) + " LOB COLLATE " + kTextCollation;
   if (type == "datetime" || type == "smalldatetime" || type == "date" || type == "datetime2")
     return std::string("DATETIME TEXT COLLATE ") + kDateCollation;
   if (type == "bit" || type == "int" || type == "integer" || type == "smallint" ||

@@ -158,13 +158,32 @@ constexpr Function kFunctions[] = {
        return TsqlCast(ValueOf(a[0]), TypeArg(ctx, a, 1), TypeArg(ctx, a, 2),
                        static_cast<int>(IntArg(a[3])));
      }},
-    {"tsql_arith", 6,
+    // tsql_arith(left, 'left type', 'op', right, 'right type', 'result type'[, 'op',
+    // right, 'right type', 'result type']...): left op right, then the result op the next
+    // right operand, and so on. A chain a + b + c is one call, which costs SQLite's parser
+    // no depth however long it is.
+    {"tsql_arith", -1,
+     [](sqlite3_context* ctx, int argc, sqlite3_value** a) {
+       if (argc < 6 || (argc - 2) % 4 != 0)
+         throw TsqlError(174, "The tsql_arith function requires 6 argument(s).");
+       SqlValue value = ValueOf(a[0]);
+       TsqlType type = TypeArg(ctx, a, 1);
+       for (int i = 2; i < argc; i += 4) {
+         std::string op = TextArg(a[i]);
+         if (op.size() != 1 || std::string_view("+-*/%").find(op[0]) == std::string_view::npos)
+           throw TsqlError(102, "Incorrect syntax near '" + op + "'.");
+         TsqlType result = TypeArg(ctx, a, i + 3);
+         value = TsqlArith(op[0], value, type, ValueOf(a[i + 1]), TypeArg(ctx, a, i + 2), result);
+         type = result;
+       }
+       return value;
+     }},
+    // tsql_negate(x, 'type'): 0 - x in x's type, which overflows where SQL Server's minus
+    // does.
+    {"tsql_negate", 2,
      [](sqlite3_context* ctx, int, sqlite3_value** a) {
-       std::string op = TextArg(a[0]);
-       if (op.size() != 1 || std::string_view("+-*/%").find(op[0]) == std::string_view::npos)
-         throw TsqlError(102, "Incorrect syntax near '" + op + "'.");
-       return TsqlArith(op[0], ValueOf(a[1]), TypeArg(ctx, a, 2), ValueOf(a[3]), TypeArg(ctx, a, 4),
-                        TypeArg(ctx, a, 5));
+       const TsqlType& type = TypeArg(ctx, a, 1);
+       return TsqlArith('-', SqlValue(int64_t{0}), TsqlType{}, ValueOf(a[0]), type, type);
      }},
     {"tsql_upper", 1,
      [](sqlite3_context*, int, sqlite3_value** a) { return SqlValue(TsqlUpper(TextArg(a[0]))); }},

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <memory>
 #include <utility>
 
+#include "platform/ado/tsql/sql_server_messages.h"
 #include "platform/ado/tsql/system_views.h"
 #include "platform/ado/tsql/typer.h"
 #include "platform/text/strings.h"
@@ -25,6 +27,11 @@ struct Refusal {
 
 [[noreturn]] void Refuse(int number, std::string message, const Node& at) {
   throw Refusal{BindError{number, std::move(message), at.offset}};
+}
+
+[[noreturn]] void InvalidColumn(std::string_view column, const Node& at) {
+  Refuse(NumberOf(SqlServerMessage::kInvalidColumnName),
+         FormatMessage(SqlServerMessage::kInvalidColumnName, {column}), at);
 }
 
 bool Same(std::string_view a, std::string_view b) { return text::EqualsIgnoringAsciiCase(a, b); }
@@ -54,6 +61,12 @@ std::string JoinParts(const Node& name, size_t count) {
 
 std::string WrittenName(const Node& name) { return JoinParts(name, name.children.size()); }
 
+// [schema.]table.column whose qualifier names no table of the statement (Msg 4104).
+[[noreturn]] void NotBound(const Node& name) {
+  Refuse(NumberOf(SqlServerMessage::kMultiPartNotBound),
+         FormatMessage(SqlServerMessage::kMultiPartNotBound, {WrittenName(name)}), name);
+}
+
 // The datepart names DATEADD, DATEDIFF, DATEPART and DATENAME take as their first argument.
 bool IsDatePart(std::string_view word) {
   static constexpr std::string_view kParts[] = {
@@ -78,7 +91,11 @@ class Binder {
  public:
   explicit Binder(const Catalog& catalog) : catalog_(catalog) {}
 
-  Analysis& analysis() { return analysis_; }
+  // What binding learnt, with the tables the batch created that it points into.
+  Analysis TakeAnalysis() {
+    analysis_.created_tables = created_;
+    return std::move(analysis_);
+  }
 
   void Any(const Node& node) {
     switch (node.kind) {
@@ -123,6 +140,9 @@ class Binder {
         for (const Node& column : node.children[1].children) ColumnOf(table, column);
         return;
       }
+      case NodeKind::kDropTable:
+        DropTable(node);
+        return;
       case NodeKind::kSetNoCount:
       case NodeKind::kSetIsolation:
       case NodeKind::kBeginTransaction:
@@ -139,39 +159,48 @@ class Binder {
  private:
   // --- tables ---------------------------------------------------------------------
 
-  // The table a kName names: [[server.]database.]schema.]table, the schema dbo or left out.
-  const CatalogTable& TableNamed(const Node& name) {
+  // The table a kName names: [[server.]database.]schema.]table, the schema dbo or left
+  // out; nullptr when there is none.
+  const CatalogTable* LookUp(const Node& name) const {
     const std::vector<Node>& parts = name.children;
-    const CatalogTable* table = nullptr;
     bool schema_ok = parts.size() < 2 || Same(parts[parts.size() - 2].text, "dbo");
-    if (schema_ok && parts.size() <= 3) table = FindTable(parts.back().text);
+    const CatalogTable* table =
+        schema_ok && parts.size() <= 3 ? FindTable(parts.back().text) : nullptr;
     if (!table && parts.size() >= 2 && parts.size() <= 3)
       if (const SystemView* view = FindSystemView(parts[parts.size() - 2].text, parts.back().text))
         table = &view->table;
-    if (!table) Refuse(208, "Invalid object name '" + WrittenName(name) + "'.", name);
+    return table;
+  }
+
+  // The table a kName names, which must be there (Msg 208).
+  const CatalogTable& TableNamed(const Node& name) {
+    const CatalogTable* table = LookUp(name);
+    if (!table)
+      Refuse(NumberOf(SqlServerMessage::kInvalidObjectName),
+             FormatMessage(SqlServerMessage::kInvalidObjectName, {WrittenName(name)}), name);
     analysis_.tables[&name] = table;
     return *table;
   }
 
   const CatalogTable* FindTable(std::string_view name) const {
-    for (const CatalogTable& t : created_)
+    for (const CatalogTable& t : *created_)
       if (Same(t.name, name)) return &t;
     return catalog_.FindTable(name);
   }
 
   // A table the batch itself creates or widens: a copy the later statements see.
   CatalogTable& OwnCopy(const CatalogTable& table) {
-    for (CatalogTable& t : created_)
+    for (CatalogTable& t : *created_)
       if (&t == &table) return t;
-    created_.push_back(table);
-    return created_.back();
+    created_->push_back(table);
+    return created_->back();
   }
 
   const CatalogColumn& ColumnOf(const CatalogTable& table, const Node& name) {
     const std::string& column =
         name.kind == NodeKind::kName ? name.children.back().text : name.text;
     const CatalogColumn* found = table.FindColumn(column);
-    if (!found) Refuse(207, "Invalid column name '" + column + "'.", name);
+    if (!found) InvalidColumn(column, name);
     if (name.kind == NodeKind::kName)
       analysis_.columns[&name] = BoundColumn{table.name, found->name, found->type};
     return *found;
@@ -268,7 +297,7 @@ class Binder {
       for (const Node& source : from->children) TableSource(source, scope);
     if (const Node* where = select.Find(NodeKind::kWhere)) Condition(where->children[0], scope);
     if (const Node* group = select.Find(NodeKind::kGroupBy))
-      for (const Node& e : group->children) Value(e, scope);
+      for (const Node& e : group->children) Sortable(Value(e, scope), e);
     if (const Node* having = select.Find(NodeKind::kHaving)) Condition(having->children[0], scope);
     if (const Node* top = select.Find(NodeKind::kTop)) TopCount(*top, scope);
     std::vector<OutputColumn> columns;
@@ -333,10 +362,18 @@ class Binder {
       if (e.kind == NodeKind::kName && e.children.size() == 1 && scope.select_list)
         if (const OutputColumn* named = SelectListColumn(*scope.select_list, e.children[0].text)) {
           analysis_.types[&e] = named->type;
+          Sortable(named->type, e);
           continue;
         }
-      Value(e, scope);
+      Sortable(Value(e, scope), e);
     }
+  }
+
+  // text and ntext are neither sorted nor grouped (Msg 306).
+  static void Sortable(const SqlType& type, const Node& at) {
+    if (type.large_object)
+      Refuse(NumberOf(SqlServerMessage::kTextNotComparable),
+             FormatMessage(SqlServerMessage::kTextNotComparable, {}), at);
   }
 
   static const OutputColumn* SelectListColumn(const std::vector<OutputColumn>& columns,
@@ -431,9 +468,7 @@ class Binder {
         const Node& column = assignment.children[0];
         if (column.children.size() > 1 &&
             !Qualifies(*target, {column.children.begin(), column.children.end() - 1}))
-          Refuse(4104,
-                 "The multi-part identifier \"" + WrittenName(column) + "\" could not be bound.",
-                 column);
+          NotBound(column);
         const CatalogColumn& c = ColumnOf(*table, column);
         Assigned(assignment.children[1], c.type, scope);
       }
@@ -461,11 +496,13 @@ class Binder {
       if (lower == "@@identity") return Decimal(kMaxPrecision, 0);
       if (lower == "@@rowcount" || lower == "@@error" || lower == "@@trancount")
         return Simple(TypeKind::kInt);
-      Refuse(137, "Must declare the scalar variable \"" + name + "\".", at);
+      Refuse(NumberOf(SqlServerMessage::kUndeclaredVariable),
+             FormatMessage(SqlServerMessage::kUndeclaredVariable, {name}), at);
     }
     auto it = variables_.find(text::AsciiLower(name));
     if (it == variables_.end())
-      Refuse(137, "Must declare the scalar variable \"" + name + "\".", at);
+      Refuse(NumberOf(SqlServerMessage::kUndeclaredVariable),
+             FormatMessage(SqlServerMessage::kUndeclaredVariable, {name}), at);
     return it->second;
   }
 
@@ -480,13 +517,24 @@ class Binder {
   void CreateTable(const Node& create) {
     const Node& name = create.children[0];
     if (FindTable(name.children.back().text))
+      Refuse(NumberOf(SqlServerMessage::kObjectExists),
+             FormatMessage(SqlServerMessage::kObjectExists, {name.children.back().text}), name);
+    created_->push_back(CatalogTable{name.children.back().text, {}});
+    AddColumns(created_->back(), create);
+    analysis_.tables[&name] = &created_->back();
+  }
+
+  // The table a DROP TABLE names, when there is one; none is Msg 3701 unless IF EXISTS.
+  void DropTable(const Node& drop) {
+    const Node& name = drop.children[0];
+    if (const CatalogTable* table = LookUp(name)) {
+      analysis_.tables[&name] = table;
+    } else if (!drop.flag) {
       Refuse(
-          2714,
-          "There is already an object named '" + name.children.back().text + "' in the database.",
+          NumberOf(SqlServerMessage::kCannotDropObject),
+          FormatMessage(SqlServerMessage::kCannotDropObject, {"drop", "table", WrittenName(name)}),
           name);
-    created_.push_back(CatalogTable{name.children.back().text, {}});
-    AddColumns(created_.back(), create);
-    analysis_.tables[&name] = &created_.back();
+    }
   }
 
   void AlterTableAdd(const Node& alter) {
@@ -498,10 +546,10 @@ class Binder {
     for (const Node& definition : statement.children) {
       if (definition.kind != NodeKind::kColumnDefinition) continue;
       if (table.FindColumn(definition.text))
-        Refuse(2705,
-               "Column names in each table must be unique. Column name '" + definition.text +
-                   "' in table '" + table.name + "' is specified more than once.",
-               definition);
+        Refuse(
+            NumberOf(SqlServerMessage::kColumnNamesNotUnique),
+            FormatMessage(SqlServerMessage::kColumnNamesNotUnique, {definition.text, table.name}),
+            definition);
       table.columns.push_back(CatalogColumn{definition.text, DataType(definition.children[0], 1),
                                             definition.Find(NodeKind::kIdentity) != nullptr});
     }
@@ -531,7 +579,9 @@ class Binder {
         qualifier_found = true;
         for (const CatalogColumn& c : source.columns)
           if (Same(c.name, column)) {
-            if (found) Refuse(209, "Ambiguous column name '" + column + "'.", name);
+            if (found)
+              Refuse(NumberOf(SqlServerMessage::kAmbiguousColumn),
+                     FormatMessage(SqlServerMessage::kAmbiguousColumn, {column}), name);
             found = &c;
             found_in = &source;
           }
@@ -542,10 +592,8 @@ class Binder {
       }
       if (!qualifier.empty() && qualifier_found) break;
     }
-    if (!qualifier.empty() && !qualifier_found)
-      Refuse(4104, "The multi-part identifier \"" + WrittenName(name) + "\" could not be bound.",
-             name);
-    Refuse(207, "Invalid column name '" + column + "'.", name);
+    if (!qualifier.empty() && !qualifier_found) NotBound(name);
+    InvalidColumn(column, name);
   }
 
   SqlType Typed(const TypeResult& result, const Node& at) {
@@ -669,12 +717,11 @@ class Binder {
     bool takes_sign = IsNumber(operand.kind) || operand.kind == TypeKind::kNull;
     if (node.text == "~") takes_sign = IsInteger(operand.kind) || operand.kind == TypeKind::kNull;
     if (!takes_sign)
-      Refuse(8116,
-             "Operand data type " + TypeName(operand) + " is invalid for " +
-                 (node.text == "-"   ? "minus"
-                  : node.text == "+" ? "plus"
-                                     : "~") +
-                 " operator.",
+      Refuse(NumberOf(SqlServerMessage::kInvalidOperand),
+             FormatMessage(SqlServerMessage::kInvalidOperand,
+                           {TypeName(operand), node.text == "-"   ? "minus"
+                                               : node.text == "+" ? "plus"
+                                                                  : "~"}),
              node);
     // tinyint has no negative values: its negation is smallint.
     if (node.text == "-" && operand.kind == TypeKind::kTinyInt) return Simple(TypeKind::kSmallInt);
@@ -705,7 +752,25 @@ class Binder {
                  node);
       return HigherPrecedence(left, right);
     }
+    if (left.large_object || right.large_object)
+      Refuse(NumberOf(SqlServerMessage::kIncompatibleInOperator),
+             FormatMessage(SqlServerMessage::kIncompatibleInOperator,
+                           {TypeName(left), TypeName(right), ComparisonName(op)}),
+             node);
     return Compared(node, left, right);
+  }
+
+  // A comparison operator as SQL Server's messages name it.
+  static std::string_view ComparisonName(std::string_view op) {
+    if (op == "=") return "equal to";
+    if (op == "<>" || op == "!=") return "not equal to";
+    if (op == "<") return "less than";
+    if (op == ">") return "greater than";
+    if (op == "<=") return "less than or equal to";
+    if (op == ">=") return "greater than or equal to";
+    if (op == "!<") return "not less than";
+    if (op == "!>") return "not greater than";
+    return op;
   }
 
   SqlType Case(const Node& node, const Scope& scope) {
@@ -760,7 +825,9 @@ class Binder {
   }
 
   const Catalog& catalog_;
-  std::deque<CatalogTable> created_;          // tables the batch creates or widens
+  // Tables the batch creates or widens; the analysis keeps them, as its `tables` point
+  // into them (a deque does not move its elements when it grows).
+  std::shared_ptr<std::deque<CatalogTable>> created_ = std::make_shared<std::deque<CatalogTable>>();
   std::map<std::string, SqlType> variables_;  // by name in lower case
   bool inside_aggregate_ = false;
   Analysis analysis_;
@@ -776,7 +843,7 @@ BindResult Bind(const Node& tree, const Catalog& catalog) {
   } catch (const Refusal& refusal) {
     result.error = refusal.error;
   }
-  result.analysis = std::move(binder.analysis());
+  result.analysis = binder.TakeAnalysis();
   return result;
 }
 

@@ -5,6 +5,8 @@
 // tables around them) and types every expression by SQL Server's rules (typer.h).
 // What SQL Server would refuse is refused with its message and number: "Invalid column
 // name 'FNumbr'." (207), "Invalid object name 'x'." (208), and the others listed below.
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -36,6 +38,9 @@ struct Analysis {
   std::unordered_map<const Node*, BoundColumn> columns;         // every kName used as a column
   std::unordered_map<const Node*, const CatalogTable*> tables;  // every kName of a table
   std::unordered_map<const Node*, std::vector<OutputColumn>> outputs;  // kQuery, kSelect, kUnion
+  // The tables the batch itself creates or widens, as its later statements see them:
+  // `tables` points into them, so they live as long as any copy of the analysis.
+  std::shared_ptr<const std::deque<CatalogTable>> created_tables;
 
   // The type of expression `node`; kNull when it was not typed.
   SqlType TypeOf(const Node& node) const;

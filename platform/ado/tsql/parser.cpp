@@ -1,5 +1,7 @@
 #include "platform/ado/tsql/parser.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -325,6 +327,7 @@ class Parser {
     if (verb == "SAVE") return SaveTransaction();
     if (verb == "CREATE") return Create();
     if (verb == "ALTER") return Alter();
+    if (verb == "DROP" && IsKeyword("TABLE", 1)) return DropTable();
     if (UnsupportedStatementWords().count(verb)) {
       if (verb == "DROP" && Peek(1).kind == TokenKind::kWord)
         Unsupported("DROP " + text::AsciiUpper(Peek(1).text), offset);
@@ -333,6 +336,20 @@ class Parser {
       Unsupported(verb, offset);
     }
     SyntaxError();
+  }
+
+  // DROP TABLE [IF EXISTS] name: one table a statement.
+  Node DropTable() {
+    Node drop = MakeNode(NodeKind::kDropTable, Here());
+    Expect("DROP");
+    Expect("TABLE");
+    if (Accept("IF")) {
+      Expect("EXISTS");
+      drop.flag = true;
+    }
+    drop.children.push_back(Name());
+    if (IsPunctAt(',')) Unsupported("DROP TABLE of several tables", Here());
+    return drop;
   }
 
   Node Insert() {
@@ -1010,9 +1027,29 @@ class Parser {
       Unsupported(pragma ? "PRAGMA function" : "table-valued functions", offset);
     }
     table.text = Alias(false);
-    if (IsKeyword("WITH") && IsPunctAt('(', 1)) Unsupported("table hints", Here());
+    if (IsKeyword("WITH") && IsPunctAt('(', 1)) ReadingHints();
     if (IsKeyword("TABLESAMPLE")) Unsupported("TABLESAMPLE", Here());
     return table;
+  }
+
+  // WITH (NOLOCK, ...) after a table that a query reads: hints that let the read wait for
+  // no writer or say how fine its locks are. The embedded database's readers never wait
+  // for the writer nor block it, so they ask for nothing more and are passed over; a hint
+  // that asks for more (UPDLOCK, HOLDLOCK, ...) is refused by name.
+  void ReadingHints() {
+    static constexpr std::string_view kPassed[] = {"NOLOCK",  "READUNCOMMITTED", "READCOMMITTED",
+                                                   "ROWLOCK", "PAGLOCK",         "NOWAIT"};
+    Expect("WITH");
+    ExpectPunct('(');
+    do {
+      size_t offset = Here();
+      const Token& hint = Next();
+      if (hint.kind != TokenKind::kWord) SyntaxErrorAt(hint);
+      std::string upper = text::AsciiUpper(hint.text);
+      if (std::find(std::begin(kPassed), std::end(kPassed), upper) == std::end(kPassed))
+        Unsupported("the table hint " + upper, offset);
+    } while (AcceptPunct(','));
+    ExpectPunct(')');
   }
 
   // --- expressions ----------------------------------------------------------------

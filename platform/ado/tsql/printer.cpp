@@ -404,6 +404,9 @@ class Printer {
           Any(kids[i]);
         }
         return;
+      case NodeKind::kDropTable:
+        out_ += node.flag ? "DROP TABLE IF EXISTS " : "DROP TABLE ";
+        return Any(kids[0]);
       case NodeKind::kSequenceOption:
         out_ += node.text + ' ';
         return Any(kids[0]);

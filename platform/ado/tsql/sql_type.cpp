@@ -164,6 +164,7 @@ std::string TypeCode(const SqlType& type) {
 }
 
 std::string TypeName(const SqlType& type) {
+  if (type.large_object) return IsUnicode(type.kind) ? "ntext" : "text";
   std::string code = TypeCode(type);
   return code.substr(0, code.find('('));
 }
@@ -183,7 +184,11 @@ std::optional<SqlType> TypeOfDataType(const Node& data_type, int default_length,
   const std::vector<Node>& args = data_type.children;
   bool is_max = !args.empty() && args[0].kind == NodeKind::kIdentifier;
   if (IsCharacter(*kind)) {
-    if (data_type.text == "text" || data_type.text == "ntext") return Text(*kind, kMaxLength);
+    if (data_type.text == "text" || data_type.text == "ntext") {
+      SqlType large = Text(*kind, kMaxLength);
+      large.large_object = true;
+      return large;
+    }
     if (args.size() > 1) return fail("the type " + data_type.text + " takes one length");
     if (is_max) {
       if (*kind == TypeKind::kChar || *kind == TypeKind::kNChar)
@@ -223,6 +228,12 @@ std::optional<SqlType> TypeOfDataType(const Node& data_type, int default_length,
 SqlType TypeOfDeclaredColumn(std::string_view declared) {
   std::string lower = text::AsciiLower(text::TrimSpaces(declared));
   if (lower.empty()) return Text(TypeKind::kNVarChar, kMaxLength);
+  // A text or ntext column a caller created (table_definitions.h): "NTEXT LOB".
+  if (lower == "text lob" || lower == "ntext lob") {
+    SqlType large = Text(lower[0] == 'n' ? TypeKind::kNVarChar : TypeKind::kVarChar, kMaxLength);
+    large.large_object = true;
+    return large;
+  }
   // The driver declares exact decimals and dates "MONEY TEXT", "DECIMAL TEXT(18,4)",
   // "DATETIME TEXT": the word TEXT says how the value is stored, not what it is.
   size_t marker = lower.find(" text");
@@ -246,8 +257,12 @@ SqlType TypeOfDeclaredColumn(std::string_view declared) {
           Node{part == "max" ? NodeKind::kIdentifier : NodeKind::kNumber, 0, part, false, {}});
     }
   }
-  std::optional<SqlType> type = TypeOfDataType(data_type, 1, nullptr);
-  return type.value_or(Text(TypeKind::kNVarChar, kMaxLength));
+  SqlType type =
+      TypeOfDataType(data_type, 1, nullptr).value_or(Text(TypeKind::kNVarChar, kMaxLength));
+  // A column declared TEXT or NTEXT without LOB is the payroll tables' own: nvarchar(max)
+  // in the SQL Server schema, compared and sorted as such.
+  type.large_object = false;
+  return type;
 }
 
 }  // namespace impexp::ado::tsql

@@ -43,6 +43,9 @@ struct SqlType {
   int precision = 0;  // kDecimal: digits
   int scale = 0;      // kDecimal: of them after the point
   int length = 0;     // character types: characters (UTF-16 units), or kMaxLength
+  // text, ntext: varchar(max) and nvarchar(max) in what they hold, but SQL Server neither
+  // compares nor sorts them (Msg 402, 306).
+  bool large_object = false;
 
   friend bool operator==(const SqlType&, const SqlType&) = default;
 };

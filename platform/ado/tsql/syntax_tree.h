@@ -89,6 +89,7 @@ enum class NodeKind {
   kCreateTable,          // children: kName, then kColumnDefinition... and kPrimaryKey
   kCreateIndex,          // text: the index's name; `flag`: UNIQUE; children: kName, kColumnList
   kCreateSequence,       // children: kName, [kDataType], kSequenceOption...
+  kDropTable,            // `flag`: IF EXISTS; children: the kName
   kSequenceOption,       // text: "START WITH" or "INCREMENT BY"; children: the number
   kAlterTableAdd,        // children: kName, then kColumnDefinition...
   kColumnDefinition,     // text: the column's name; children: kDataType, then constraints

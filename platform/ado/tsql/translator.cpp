@@ -665,10 +665,10 @@ class Translator {
         out_ += kLastIdentity;
         return;
       case NodeKind::kParens:
-        out_ += "(";
-        Expression(c[0]);
-        out_ += ")";
-        return;
+        // Every expression is printed whole (an operator with its own parentheses, a
+        // call, a name, a literal), so the caller's parentheses add nothing but depth,
+        // and SQLite's parser holds only so much of it.
+        return Expression(c[0]);
       case NodeKind::kUnary:
         if (Parameter(node)) return;
         if (node.text == "-" && c[0].kind == NodeKind::kNumber && BeyondDouble(c[0].text))
@@ -681,13 +681,7 @@ class Translator {
       case NodeKind::kOperator:
         if (IsComparison(node.text)) return Compared(node);
         if (value_functions_ && NeedsArith(node, analysis_)) return Arith(node);
-        out_ += "(";
-        Expression(c[0]);
-        out_ += node.text == "+" && IsCharacterType(analysis_.TypeOf(node)) ? " || "
-                                                                            : " " + node.text + " ";
-        Expression(c[1]);
-        out_ += ")";
-        return;
+        return NativeOperator(node, true);
       case NodeKind::kBetween:
         out_ += "(";
         Expression(c[0]);
@@ -766,6 +760,43 @@ class Translator {
     }
   }
 
+  // The SQLite operator that `node` prints as, "" when it prints otherwise (a comparison,
+  // a call of the value functions, no operator).
+  std::string NativeText(const Node& node) const {
+    if (node.kind != NodeKind::kOperator || IsComparison(node.text)) return "";
+    if (value_functions_ && NeedsArith(node, analysis_)) return "";
+    if (node.text == "+" && IsCharacterType(analysis_.TypeOf(node))) return "||";
+    return node.text;
+  }
+
+  // True when `a` written after `b`'s left operand groups as T-SQL groups it: the same
+  // operator, or + and -, or * / and %, all read from the left in SQLite too.
+  static bool Chains(std::string_view a, std::string_view b) {
+    auto group = [](std::string_view op) -> std::string_view {
+      if (op == "+" || op == "-") return "+";
+      if (op == "*" || op == "/" || op == "%") return "*";
+      return op;
+    };
+    return !a.empty() && group(a) == group(b);
+  }
+
+  // left op right in SQLite's own operator, in parentheses when `parens`; a left operand
+  // of the same chain (a + b - c) goes without its own, so that a long chain costs
+  // SQLite's parser no depth.
+  void NativeOperator(const Node& node, bool parens) {
+    std::string op = NativeText(node);
+    const Node* left = &node.children[0];
+    while (left->kind == NodeKind::kParens) left = &left->children[0];
+    if (parens) out_ += "(";
+    if (Chains(NativeText(*left), op))
+      NativeOperator(*left, false);
+    else
+      Expression(node.children[0]);
+    out_ += " " + op + " ";
+    Expression(node.children[1]);
+    if (parens) out_ += ")";
+  }
+
   void Function(const Node& node) {
     const std::vector<Node>& args = node.children;
     std::string name = text::AsciiLower(node.text);
@@ -842,23 +873,41 @@ class Translator {
     out_ += ")";
   }
 
-  // left op right: tsql_arith('op', left, 'left type', right, 'right type', 'result type').
+  // left op right: tsql_arith(left, 'left type', 'op', right, 'right type', 'result
+  // type'), and a chain of such operators on the left (a + b + c, the way T-SQL groups
+  // it) as one call that goes on with ('op', right, 'right type', 'result type') for each:
+  // the chain then costs SQLite's parser no depth, however long it is.
   void Arith(const Node& node) {
-    const Node& left = node.children[0];
-    const Node& right = node.children[1];
-    out_ += "tsql_arith(" + Quoted(node.text) + ", ";
-    Expression(left);
-    out_ += ", " + Quoted(Code(left)) + ", ";
-    Expression(right);
-    out_ += ", " + Quoted(Code(right)) + ", " + Quoted(Code(node)) + ")";
+    // SQLite takes at most 127 arguments in a call: a longer chain goes on in a call
+    // around the first 31 operators' call.
+    constexpr size_t kMaxChain = 31;
+    std::vector<const Node*> chain;  // `node`, then its left operand's operator, ...
+    for (const Node* at = &node; at && chain.size() < kMaxChain;) {
+      chain.push_back(at);
+      const Node* left = &at->children[0];
+      while (left->kind == NodeKind::kParens) left = &left->children[0];
+      at = NeedsArith(*left, analysis_) ? left : nullptr;
+    }
+    const Node& first = chain.back()->children[0];
+    out_ += "tsql_arith(";
+    Expression(first);
+    out_ += ", " + Quoted(Code(first));
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      const Node& right = (*it)->children[1];
+      out_ += ", " + Quoted((*it)->text) + ", ";
+      Expression(right);
+      out_ += ", " + Quoted(Code(right)) + ", " + Quoted(Code(**it));
+    }
+    out_ += ")";
   }
 
-  // -x as 0 - x in x's own type, which overflows where SQL Server's minus does.
+  // -x as tsql_negate(x, 'type'): 0 - x in x's own type, which overflows where SQL
+  // Server's minus does.
   void Negation(const Node& node) {
     std::string type = Quoted(Code(node));
-    out_ += "tsql_arith('-', 0, 'int', ";
+    out_ += "tsql_negate(";
     Expression(node.children[0]);
-    out_ += ", " + type + ", " + type + ")";
+    out_ += ", " + type + ")";
   }
 
   static std::string Quoted(std::string_view text) { return text::QuoteDoubled(text, '\''); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/ado/tsql/sql_server_messages.h"
 #include "platform/text/strings.h"
 #include "platform/text/utf8.h"
 
@@ -21,13 +22,14 @@ TypeError InvalidOperand(const SqlType& type, std::string_view op) {
                           : op == "/" ? "divide"
                           : op == "%" ? "modulo"
                                       : op;
-  return {8117, "Operand data type " + TypeName(type) + " is invalid for " + std::string(verb) +
-                    " operator."};
+  return {NumberOf(SqlServerMessage::kInvalidOperand),
+          FormatMessage(SqlServerMessage::kInvalidOperand, {TypeName(type), verb})};
 }
 
 // Msg 206: two types with no implicit conversion between them.
 TypeError Clash(const SqlType& a, const SqlType& b) {
-  return {206, "Operand type clash: " + TypeName(a) + " is incompatible with " + TypeName(b)};
+  return {NumberOf(SqlServerMessage::kOperandTypeClash),
+          FormatMessage(SqlServerMessage::kOperandTypeClash, {TypeName(a), TypeName(b)})};
 }
 
 // Reduces a decimal result wider than 38 digits as SQL Server does: + - and % keep the
@@ -260,6 +262,17 @@ TypeResult AggregateResult(std::string_view name, const SqlType& arg) {
   }
 }
 
+// SQL Server's mathematical functions, which the embedded database does not compute
+// yet: refused by name, not as functions SQL Server does not have.
+bool IsUncarriedMathFunction(std::string_view name) {
+  static constexpr std::string_view kNames[] = {
+      "acos", "asin",  "atan",    "atn2", "cos",  "cot", "degrees", "exp",    "log", "log10",
+      "pi",   "power", "radians", "rand", "sign", "sin", "sqrt",    "square", "tan"};
+  for (std::string_view n : kNames)
+    if (text::EqualsIgnoringAsciiCase(n, name)) return true;
+  return false;
+}
+
 const FunctionRule* FindFunction(std::string_view name) {
   for (const FunctionRule& f : kFunctions)
     if (text::EqualsIgnoringAsciiCase(f.name, name)) return &f;
@@ -273,6 +286,8 @@ bool IsBuiltInFunction(std::string_view name) { return FindFunction(name) != nul
 TypeResult TypeOfFunction(std::string_view name, const std::vector<SqlType>& args) {
   std::string lower = text::AsciiLower(name);
   const FunctionRule* rule = FindFunction(name);
+  if (!rule && IsUncarriedMathFunction(name))
+    return TypeError{0, "not supported by the embedded database: " + text::AsciiUpper(name)};
   if (!rule)
     return TypeError{195,
                      "'" + std::string(name) + "' is not a recognized built-in function name."};

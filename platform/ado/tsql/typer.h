@@ -36,7 +36,9 @@ TypeResult TypeOfComparison(const SqlType& left, const SqlType& right);
 TypeResult TypeOfCombination(const std::vector<SqlType>& types);
 
 // The result of the built-in function `name` (any letter case) on arguments of `args`;
-// TypeError 195 for a name that is no function the embedded database runs.
+// TypeError 195 for a name that is no function the embedded database runs, and one
+// numbered 0 ("not supported by the embedded database: POWER") for SQL Server's
+// mathematical functions that it does not compute yet.
 TypeResult TypeOfFunction(std::string_view name, const std::vector<SqlType>& args);
 
 // True for the built-in functions the embedded database runs (any letter case); CAST

@@ -102,12 +102,16 @@ TEST(BatchPlanTest, StatementsBecomeStepsWithNumberedParameters) {
   EXPECT_TRUE(guard.negated);
   EXPECT_NE(guard.sql.find("?1"), std::string::npos) << guard.sql;
   ASSERT_EQ(guard.guarded.size(), 1u);
-  EXPECT_NE(guard.guarded[0].sql.find("VALUES (?2, ?3)"), std::string::npos)
+  // Each statement numbers its own parameters from ?1 and names the key's values they bind.
+  EXPECT_NE(guard.guarded[0].sql.find("VALUES (?1, ?2)"), std::string::npos)
       << guard.guarded[0].sql;
+  EXPECT_EQ(guard.guarded[0].values, (std::vector<size_t>{1, 2}));
   EXPECT_EQ(plan.steps[1].kind, PlanStep::Kind::kNothing);
   EXPECT_EQ(plan.steps[2].kind, PlanStep::Kind::kStatement);
-  EXPECT_NE(plan.steps[2].sql.find("?4"), std::string::npos) << plan.steps[2].sql;
-  EXPECT_NE(plan.steps[2].sql.find("?5"), std::string::npos) << plan.steps[2].sql;
+  EXPECT_NE(plan.steps[2].sql.find("?1"), std::string::npos) << plan.steps[2].sql;
+  EXPECT_NE(plan.steps[2].sql.find("?2"), std::string::npos) << plan.steps[2].sql;
+  EXPECT_EQ(plan.steps[2].sql.find("?3"), std::string::npos) << plan.steps[2].sql;
+  EXPECT_EQ(plan.steps[2].values, (std::vector<size_t>{3, 4}));
   EXPECT_EQ(key.values.size(), 5u);
   EXPECT_NE(guard.slot, guard.guarded[0].slot);
   EXPECT_EQ(plan.slots, 3u);

@@ -272,5 +272,35 @@ TEST_F(SqliteSessionTest, ABatchWithARefusedStatementRunsNothingOfIt) {
   EXPECT_EQ(Scalar("select FName from t_PA_ItemRefType where FTypeID = 908").AsText(), "y");
 }
 
+// A batch that creates a table and fills it with hundreds of inserts, one value or two
+// to a row, compiles and runs whole: the plan's inserts name the table the batch itself
+// created (the failure was a table pointer outliving the binding, which ended in
+// std::bad_alloc from 30 inserts on).
+TEST_F(SqliteSessionTest, ABatchOfHundredsOfStatementsOnATableItCreatesRunsWhole) {
+  struct Case {
+    const char* table;
+    const char* columns;
+    const char* row;
+    int rows;
+  } cases[] = {
+      {"one_column", "x INT", "(1)", 300},
+      {"two_columns", "x INT, y NVARCHAR(10)", "(2, N'y')", 500},
+  };
+  for (const Case& c : cases) {
+    std::string batch = std::string("CREATE TABLE ") + c.table + " (" + c.columns + ")";
+    for (int i = 0; i < c.rows; ++i)
+      batch += std::string("; INSERT INTO ") + c.table + " VALUES" + c.row;
+    db_->Execute(batch);
+    EXPECT_EQ(db_->RecordsAffected(), c.rows) << c.table;
+    EXPECT_EQ(Count(c.table), c.rows) << c.table;
+  }
+  // The same shape with other values reuses nothing of the created table: a second run
+  // of the batch is refused because the table exists (SQL Server's Msg 2714).
+  com::Error e =
+      testing::Rejection(*db_, "CREATE TABLE one_column (x INT); INSERT INTO one_column VALUES(5)");
+  EXPECT_EQ(e.database_code().sql_server_number, 2714);
+  EXPECT_EQ(Count("one_column"), 300);
+}
+
 }  // namespace
 }  // namespace impexp::ado::sqlite

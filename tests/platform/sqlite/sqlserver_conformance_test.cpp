@@ -392,6 +392,21 @@ std::string Outcome(Session& db, std::string_view sql) {
   }
 }
 
+// One step of a table of steps run one after the other: with `number`, the statement
+// fails with that SQL Server number and `outcome` as its message; else it gives
+// `outcome` as its first value, or runs when `outcome` is "".
+void ExpectStep(Session& db, const char* sql, const char* outcome, int number) {
+  if (number) {
+    com::Error e = Rejection(db, sql);
+    EXPECT_EQ(e.description().substr(0, e.description().find(" (statement")), outcome);
+    EXPECT_EQ(e.database_code().sql_server_number, number);
+  } else if (*outcome) {
+    EXPECT_EQ(Outcome(db, sql), outcome);
+  } else {
+    EXPECT_NO_THROW(db.Execute(sql));
+  }
+}
+
 // A new payroll database in `dir`, opened through the embedded driver.
 std::unique_ptr<Session> NewPayrollDatabase(const TempDir& dir) {
   std::string path = dir.File("payroll.db");
@@ -449,6 +464,8 @@ TEST(SqlServerNamesTest, NamesResolveAsSqlServerResolvesThem) {
       // Types: operands an operator does not take, conversions SQL Server does not make,
       // argument counts and dateparts (Msg 8117, 529, 174, 155); SQLite answered 0 or NULL.
       {"select 'a' - 'b'", "Operand data type varchar is invalid for subtract operator.",
+       kErrors8000To8999, 8117},
+      {"select +'abc'", "Operand data type varchar is invalid for plus operator.",
        kErrors8000To8999, 8117},
       {"select cast(1 as date)", "Explicit conversion from data type int to date is not allowed.",
        kErrors0To999, 529},
@@ -527,7 +544,22 @@ TEST(SqlServerRefusalsTest, WhatSqlServerDoesNotRunIsRefusedBeforeItRuns) {
        "comparison-operators-transact-sql"},
       {"explain select 1", "not supported by the embedded database: EXPLAIN at 1:1",
        "https://learn.microsoft.com/en-us/sql/t-sql/statements/statements"},
-      {"drop table t_PA_Item", "not supported by the embedded database: DROP TABLE at 1:1",
+      // SQL Server's functions and statements not carried over yet: refused by name.
+      {"select power(2, 3)", "not supported by the embedded database: POWER",
+       "https://learn.microsoft.com/en-us/sql/t-sql/functions/power-transact-sql"},
+      {"select FItemID from t_PA_Item where sqrt(FItemID) > sign(FItemID)",
+       "not supported by the embedded database: SQRT",
+       "https://learn.microsoft.com/en-us/sql/t-sql/functions/sqrt-transact-sql"},
+      {"select 1 except select 2", "not supported by the embedded database: EXCEPT at 1:10",
+       "https://learn.microsoft.com/en-us/sql/t-sql/language-elements/"
+       "set-operators-except-and-intersect-transact-sql"},
+      {"create view v_items as select FName from t_PA_Item",
+       "not supported by the embedded database: CREATE VIEW at 1:1",
+       "https://learn.microsoft.com/en-us/sql/t-sql/statements/create-view-transact-sql"},
+      {"drop view v_items", "not supported by the embedded database: DROP VIEW at 1:1",
+       "https://learn.microsoft.com/en-us/sql/t-sql/statements/drop-view-transact-sql"},
+      {"drop table t_PA_Item, t_PA_ItemClsV",
+       "not supported by the embedded database: DROP TABLE of several tables at 1:21",
        "https://learn.microsoft.com/en-us/sql/t-sql/statements/drop-table-transact-sql"},
       // T-SQL the embedded database does not carry over yet: refused by name and place,
       // not run as SQLite reads it (SQLite said "no such function", 'near "50"').
@@ -590,6 +622,9 @@ TEST(SqlServerResultsTest, StatementsGiveSqlServersResults) {
        "queries/top-transact-sql"},
       {"statement forms", "select top (1) FItemID from dbo.t_PA_Item order by FItemID desc", "3",
        "queries/top-transact-sql"},
+      // Hints that a read waits for no writer: the embedded database's readers never do.
+      {"statement forms", "select count(*) from t_PA_Item a with (nolock) where a.FItemID > 0", "3",
+       "queries/hints-transact-sql-table"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.area) + ": " + c.sql + " -- " + kDocs + c.page);
@@ -804,19 +839,30 @@ TEST(SqlServerResultsTest, CreatedTablesFollowSqlServersRules) {
       {"create table u (a nvarchar(0))",
        "Length 0 is invalid: a column's length or precision is 1 or more.",
        "statements/create-table-transact-sql", 1001},
+      // text and ntext are neither compared nor sorted, but IS NULL and LIKE take them; the
+      // payroll tables' own formula column is nvarchar(max) and compares as one.
+      {"create table n (k int, tx ntext, t2 text)", "",
+       "data-types/ntext-text-and-image-transact-sql"},
+      {"select k from n order by tx",
+       "The text, ntext, and image data types cannot be compared or sorted, except when using IS "
+       "NULL or LIKE operator.",
+       kErrors0To999, 306},
+      {"select count(*) from n group by t2",
+       "The text, ntext, and image data types cannot be compared or sorted, except when using IS "
+       "NULL or LIKE operator.",
+       kErrors0To999, 306},
+      {"select k from n where t2 = 'a'",
+       "The data types text and varchar are incompatible in the equal to operator.", kErrors0To999,
+       402},
+      {"select count(*) from n where tx like N'a%' or tx is null", "0",
+       "data-types/ntext-text-and-image-transact-sql"},
+      {"select count(*) from t_PAFormula where FFormula = N'x'", "0",
+       "data-types/nchar-and-nvarchar-transact-sql"},
   };
   for (const Step& step : steps) {
     std::string page = step.page;
     SCOPED_TRACE(std::string(step.sql) + " -- " + (page.starts_with("https") ? "" : kDocs) + page);
-    if (step.number) {
-      com::Error e = Rejection(*db, step.sql);
-      EXPECT_EQ(e.description().substr(0, e.description().find(" (statement")), step.outcome);
-      EXPECT_EQ(e.database_code().sql_server_number, step.number);
-    } else if (*step.outcome) {
-      EXPECT_EQ(Outcome(*db, step.sql), step.outcome);
-    } else {
-      EXPECT_NO_THROW(db->Execute(step.sql));
-    }
+    ExpectStep(*db, step.sql, step.outcome, step.number);
   }
   // A key other than the identity stays unique.
   EXPECT_EQ(Rejection(*db, "insert into t (name, k) values (N'd', 4)").database_code().sqlite_code,
@@ -852,6 +898,148 @@ TEST(SqlServerResultsTest, TopAndFromInDataChangesAndBracketedNames) {
   EXPECT_EQ(db->RecordsAffected(), 1);
   EXPECT_EQ(sqlite::testing::CountRows(*db, "t_PA_Item"), 2);
   EXPECT_EQ(sqlite::testing::FirstValue(*db, "select [a]]b] from (select 7 [a]]b]) x").AsInt(), 7);
+}
+
+// A duplicate key and an index name already taken are refused in SQL Server's words and
+// numbers (the Database Engine error pages): a primary key or UNIQUE constraint is Msg
+// 2627, an index made by CREATE UNIQUE INDEX Msg 2601, the index name Msg 1913. Nothing
+// of a refused statement stays.
+TEST(SqlServerResultsTest, DuplicateKeysAndIndexNamesAreRefusedInSqlServersWords) {
+  TempDir dir;
+  auto db = NewPayrollDatabase(dir);
+  db->Execute("insert into t_PA_Item (FItemID,FItemClassID,FNumber,FName) values (7,2,N'01',N'a')");
+  db->Execute("create table t (k int primary key, u nvarchar(5), v int)");
+  db->Execute("create unique index ix_t_u on t (u)");
+  db->Execute("insert into t (k, u, v) values (1, N'x', 1)");
+  struct Case {
+    const char* sql;
+    const char* message;
+    const char* page;
+    int number;
+  } cases[] = {
+      // The payroll tables: an identity that is the key, and a unique index of two columns.
+      {"insert into t_PA_Item (FItemID,FItemClassID,FNumber,FName) values (7,2,N'02',N'b')",
+       "Violation of PRIMARY KEY constraint 'PK_t_PA_Item'. Cannot insert duplicate key in "
+       "object 'dbo.t_PA_Item'.",
+       kErrors2000To2999, 2627},
+      {"insert into t_PA_Item (FItemClassID,FNumber,FName) values (2,N'01',N'b')",
+       "Cannot insert duplicate key row in object 'dbo.t_PA_Item' with unique index "
+       "'ix_t_PA_Item_Class_Number'.",
+       kErrors2000To2999, 2601},
+      // A table the caller created: its primary key, a unique index, an update onto a key.
+      {"insert into t (k, u, v) values (1, N'y', 2)",
+       "Violation of PRIMARY KEY constraint 'PK_t'. Cannot insert duplicate key in object "
+       "'dbo.t'.",
+       kErrors2000To2999, 2627},
+      {"insert into t (k, u, v) values (2, N'x', 2)",
+       "Cannot insert duplicate key row in object 'dbo.t' with unique index 'ix_t_u'.",
+       kErrors2000To2999, 2601},
+      {"insert into t (k, u, v) values (2, N'z', 2); update t set k = 1 where k = 2",
+       "Violation of PRIMARY KEY constraint 'PK_t'. Cannot insert duplicate key in object "
+       "'dbo.t'.",
+       kErrors2000To2999, 2627},
+      {"create index ix_t_u on t (v)",
+       "The operation failed because an index or statistics with name 'ix_t_u' already exists "
+       "on table 't'.",
+       kErrors1000To1999, 1913},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sql) + " -- " + c.page);
+    com::Error e = Rejection(*db, c.sql);
+    EXPECT_EQ(e.description().substr(0, e.description().find(" (statement")), c.message);
+    EXPECT_EQ(e.database_code().sql_server_number, c.number);
+  }
+  EXPECT_EQ(sqlite::testing::CountRows(*db, "t_PA_Item"), 1);
+  EXPECT_EQ(
+      sqlite::testing::FirstValue(*db, "select count(*) from t where k = 1 and u = N'x'").AsInt(),
+      1);
+}
+
+// Expressions nest as deep as the front-end follows them (128 levels, a parenthesis
+// taking two) as far as SQLite's parser takes the translation, and deeper ones are SQL
+// Server's Msg 191, never SQLite's own words: the translation adds no depth for
+// parentheses, puts a nested operand first in the value functions' calls and makes a
+// chain a + b + c ... one call. https://learn.microsoft.com/en-us/sql/relational-databases/
+// errors-events/database-engine-events-and-errors-0-to-999 (191).
+TEST(SqlServerResultsTest, DeepExpressionsRunAndDeeperOnesAreMsg191) {
+  TempDir dir;
+  auto db = NewPayrollDatabase(dir);
+  auto repeat = [](std::string_view part, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += part;
+    return out;
+  };
+  // -( ... -(1+1)+1 ... ): the issue's form; its value alternates between -2 and 1.
+  auto negations = [&](int depth) {
+    return "select " + repeat("-(", depth) + "1+1" + repeat(")+1", depth - 1) + ")";
+  };
+  struct Case {
+    std::string sql;
+    const char* value;  // or nullptr for Msg 191
+  } cases[] = {
+      {negations(9), "-2"},
+      {negations(14), "1"},
+      {"select " + repeat("(", 50) + "1" + repeat(")", 50), "1"},
+      {"select " + repeat("(1+", 16) + "1" + repeat(")", 16), "17"},
+      {"select 1" + repeat("+1", 300), "301"},
+      {"select 1.5" + repeat(" * 1", 100) + repeat(" - 0.5", 100), "-48.5"},
+      {"select len('a'" + repeat(" + 'a'", 150) + ")", "151"},
+      {"select count(*) from t_PA_Item where 1 = 1" + repeat(" and 2 > 1", 150), "0"},
+      // Deeper than the parser follows, and deeper than SQLite's parser takes.
+      {"select " + repeat("(", 300) + "1" + repeat(")", 300), nullptr},
+      {negations(60), nullptr},
+      {"select " + repeat("(1+", 40) + "1" + repeat(")", 40), nullptr},
+      {"select 1" + repeat("+1", 1000), nullptr},
+      {"select 1e0" + repeat(" + 1e0", 1000), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    if (c.value) {
+      EXPECT_EQ(Outcome(*db, c.sql), c.value);
+      continue;
+    }
+    com::Error e = Rejection(*db, c.sql);
+    EXPECT_EQ(e.database_code().sql_server_number, 191);
+    EXPECT_EQ(e.description().find("Some part of your SQL statement is nested too deeply"), 0u)
+        << e.description();
+  }
+}
+
+// DROP TABLE removes a table with its rows, indexes and rules; a table that is not there
+// is Msg 3701 unless IF EXISTS, which then does nothing, also behind IF EXISTS (...).
+// https://learn.microsoft.com/en-us/sql/t-sql/statements/drop-table-transact-sql
+TEST(SqlServerResultsTest, DropTableRemovesTheTable) {
+  constexpr char kDrop[] =
+      "https://learn.microsoft.com/en-us/sql/t-sql/statements/drop-table-transact-sql";
+  TempDir dir;
+  auto db = NewPayrollDatabase(dir);
+  struct Step {
+    const char* sql;
+    const char* outcome;  // the first value, "" for a statement without one, or the message
+    int number = 0;       // SQL Server's message number where it fails
+  } steps[] = {
+      {"create table scratch (id int identity, name nvarchar(5)); "
+       "create unique index ix_scratch on scratch (name); insert into scratch (name) values (N'a')",
+       ""},
+      {"drop table dbo.Scratch", ""},
+      {"select count(*) from scratch", "Invalid object name 'scratch'.", 208},
+      {"drop table scratch",
+       "Cannot drop the table 'scratch', because it does not exist or you do not have permission.",
+       3701},
+      {"drop table if exists scratch", ""},
+      // The name, the index name and the identity are free again.
+      {"create table scratch (id int identity, name nvarchar(5)); "
+       "create unique index ix_scratch on scratch (name); insert into scratch (name) values (N'b')",
+       ""},
+      {"select id from scratch where name = N'b'", "1"},
+      {"if exists (select * from scratch) drop table scratch", ""},
+      {"select count(*) from scratch", "Invalid object name 'scratch'.", 208},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.sql) + " -- " + kDrop);
+    ExpectStep(*db, step.sql, step.outcome, step.number);
+  }
+  EXPECT_EQ(sqlite::testing::CountRows(*db, "t_PA_Item"), 0);
 }
 
 }  // namespace

@@ -147,5 +147,27 @@ TEST(TsqlBinder, ErrorCarriesThePlaceOfTheName) {
   EXPECT_EQ(ToString(PositionOf(sql, result.error->offset)), "2:22");
 }
 
+// A table the batch creates is bound for the statements after it, and the analysis keeps
+// it for as long as the analysis lives: the binder is gone when the plan is compiled.
+TEST(TsqlBinder, TablesTheBatchCreatesOutliveTheBinding) {
+  Catalog catalog = PayrollCatalog();
+  ParseResult parsed = ParseBatch(
+      "create table made (a int, b nvarchar(5)); insert into made values (1, N'x'); "
+      "alter table made add c money; update made set c = 2 where a = 1");
+  ASSERT_TRUE(parsed.ok());
+  Analysis analysis = Bind(parsed.tree, catalog).analysis;
+  Analysis copy = analysis;
+  analysis = Analysis();  // the copy alone keeps the created tables now
+  std::vector<std::string> seen;
+  for (const Node& statement : parsed.tree.children) {
+    const Node* name = statement.Find(NodeKind::kName);
+    auto it = copy.tables.find(name);
+    ASSERT_NE(it, copy.tables.end());
+    seen.push_back(it->second->name + ":" + std::to_string(it->second->columns.size()));
+  }
+  // One table, widened in place by ALTER TABLE.
+  EXPECT_EQ(seen, (std::vector<std::string>{"made:3", "made:3", "made:3", "made:3"}));
+}
+
 }  // namespace
 }  // namespace impexp::ado::tsql

@@ -272,7 +272,9 @@ TEST(TsqlParser, RefusesSqliteOnlyForms) {
 TEST(TsqlParser, RefusesTsqlOutsideTheSubset) {
   constexpr auto kUnsupported = ParseError::Kind::kUnsupported;
   const ErrorCase cases[] = {
-      {"drop table t", kUnsupported, "not supported by the embedded database: DROP TABLE at 1:1"},
+      {"drop table t, u", kUnsupported,
+       "not supported by the embedded database: DROP TABLE of several tables at 1:13"},
+      {"drop view v", kUnsupported, "not supported by the embedded database: DROP VIEW at 1:1"},
       {"create view v as select 1 a", kUnsupported,
        "not supported by the embedded database: CREATE VIEW at 1:1"},
       {"create index i on t (a desc)", kUnsupported,
@@ -282,8 +284,8 @@ TEST(TsqlParser, RefusesTsqlOutsideTheSubset) {
        "not supported by the embedded database: WITH (common table expressions) at 1:1"},
       {"select a into t2 from t", kUnsupported,
        "not supported by the embedded database: SELECT ... INTO at 1:10"},
-      {"select * from t with (nolock)", kUnsupported,
-       "not supported by the embedded database: table hints at 1:17"},
+      {"select * from t with (nolock, updlock)", kUnsupported,
+       "not supported by the embedded database: the table hint UPDLOCK at 1:31"},
       {"select top 5 with ties a from t", kUnsupported,
        "not supported by the embedded database: TOP ... WITH TIES at 1:14"},
       {"select a from t where b > all (select b from u)", kUnsupported,

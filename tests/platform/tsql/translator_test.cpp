@@ -118,25 +118,30 @@ TEST(TsqlTranslator, CallsTheValueFunctionsWhenTheConnectionHasThem) {
 TEST(TsqlTranslator, ArithmeticGoesThroughTheValueFunction) {
   const Case cases[] = {
       {"select FItemID + 1 from t_PA_Item",
-       "SELECT tsql_arith('+', \"FItemID\", 'int', 1, 'int', 'int') AS \"\" FROM \"t_PA_Item\""},
+       "SELECT tsql_arith(\"FItemID\", 'int', '+', 1, 'int', 'int') AS \"\" FROM \"t_PA_Item\""},
       {"select FBasic * 3 from t_PA_Personal",
-       "SELECT tsql_arith('*', \"FBasic\", 'money', 3, 'int', 'money') AS \"\" FROM "
+       "SELECT tsql_arith(\"FBasic\", 'money', '*', 3, 'int', 'money') AS \"\" FROM "
        "\"t_PA_Personal\""},
       {"select 1.2346 * 3, 1.0 / 3",
-       "SELECT tsql_arith('*', 1.2346, 'decimal(5,4)', 3, 'int', 'decimal(16,4)') AS \"\", "
-       "tsql_arith('/', 1.0, 'decimal(2,1)', 3, 'int', 'decimal(13,12)') AS \"\""},
+       "SELECT tsql_arith(1.2346, 'decimal(5,4)', '*', 3, 'int', 'decimal(16,4)') AS \"\", "
+       "tsql_arith(1.0, 'decimal(2,1)', '/', 3, 'int', 'decimal(13,12)') AS \"\""},
       {"update t_PA_Item set FNumber = FNumber + 1 where FItemID = 1",
-       "UPDATE \"t_PA_Item\" SET \"FNumber\" = tsql_arith('+', \"FNumber\", 'nvarchar(80)', 1, "
+       "UPDATE \"t_PA_Item\" SET \"FNumber\" = tsql_arith(\"FNumber\", 'nvarchar(80)', '+', 1, "
        "'int', 'int') WHERE (\"FItemID\" = 1)"},
       {"select -FItemID, -(2.50) from t_PA_Item",
-       "SELECT tsql_arith('-', 0, 'int', \"FItemID\", 'int', 'int') AS \"\", tsql_arith('-', 0, "
-       "'int', (2.50), 'decimal(3,2)', 'decimal(3,2)') AS \"\" FROM \"t_PA_Item\""},
+       "SELECT tsql_negate(\"FItemID\", 'int') AS \"\", tsql_negate(2.50, 'decimal(3,2)') AS \"\" "
+       "FROM \"t_PA_Item\""},
       {"select FBirthday + 1 from t_PA_Personal",
-       "SELECT tsql_arith('+', \"FBirthday\", 'datetime', 1, 'int', 'datetime') AS \"\" FROM "
+       "SELECT tsql_arith(\"FBirthday\", 'datetime', '+', 1, 'int', 'datetime') AS \"\" FROM "
        "\"t_PA_Personal\""},
       {"select 1e0 / 2 where 1 % 2 = 1",
-       "SELECT tsql_arith('/', 1e0, 'float', 2, 'int', 'float') AS \"\" WHERE (tsql_arith('%', 1, "
-       "'int', 2, 'int', 'int') = 1)"},
+       "SELECT tsql_arith(1e0, 'float', '/', 2, 'int', 'float') AS \"\" WHERE (tsql_arith(1, "
+       "'int', "
+       "'%', 2, 'int', 'int') = 1)"},
+      // A chain on the left is one call, each step with its operand's and result's type.
+      {"select FItemID + 1 - (2 * FItemID) from t_PA_Item",
+       "SELECT tsql_arith(\"FItemID\", 'int', '+', 1, 'int', 'int', '-', tsql_arith(2, 'int', "
+       "'*', \"FItemID\", 'int', 'int'), 'int', 'int') AS \"\" FROM \"t_PA_Item\""},
       {"select 1e0 * 2 + 1, -1e0, 1 + NULL, -1, -2.5", nullptr},
   };
   ExpectTranslations(std::begin(cases), std::end(cases), true);
