@@ -17,10 +17,24 @@
 #include "platform/ado/connection.h"
 #include "transfer/class_plan.h"
 #include "transfer/refusals.h"
+#include "transfer/row_kinds.h"
 
 namespace impexp::cli {
 
 namespace {
+
+// What the rows of recordset `key` of the file are, in the summary's words: "department",
+// "department (details)", "department (above the class)".
+std::string RowsCalled(const std::string& key) {
+  for (const transfer::RowKindInfo& kind : transfer::RowKinds()) {
+    auto is = [&](const char* list) { return list && key == list; };
+    if (is(kind.list)) return kind.name;
+    if (is(kind.detail_list)) return std::string(kind.name) + " (details)";
+    if (is(kind.ancestors_list)) return std::string(kind.name) + " (above the class)";
+    if (is(kind.ancestors_detail_list)) return std::string(kind.name) + " (above the class, details)";
+  }
+  return key;
+}
 
 struct ExportCommand {
   std::string from, output;
@@ -53,7 +67,7 @@ int RunExport(const ExportCommand& o) {
       transfer::MakeOrigin(o.payroll_class, sections.Names(), o.dep_filter, o.emp_filter), o.output,
       o.with_parents);
   for (const auto& [key, rows] : counts)
-    fmt::print("{:<13}{:>8} row{}\n", key, rows, rows == 1 ? "" : "s");
+    fmt::print("{:<36}{:>8} row{}\n", RowsCalled(key), rows, rows == 1 ? "" : "s");
   fmt::print("exported class {} from {} to {}\n", o.payroll_class, db.display, o.output);
   return kExitOk;
 }

@@ -29,7 +29,7 @@ struct ImportOptions {
   int32_t target_class = 0;
   bool target_class_given = false;  // otherwise the class the rows came from
   int wait_seconds = 0;             // for another writer's lock on the target
-  bool dry_run = false, per_call = false, quiet = false, trace = false;
+  bool dry_run = false, per_call = false, quiet = false, trace = false, verbose = false;
   bool strict = false, bom = false;
 };
 
@@ -42,13 +42,15 @@ constexpr const char* kImportNotes =
     "for a department brought by --with-parents); an id that is not known is empty.\n"
     "After the table, one line per cause of the rows skipped or failed and of the "
     "warnings, with its count and what to do next; stderr shows the first few failed rows "
-    "of each cause (their statements only with --trace), the report every one. Exit "
+    "of each cause (their statements only with --verbose or --trace), the report every "
+    "one. Exit "
     "status 1 when a row failed, or with --strict when any row was skipped or failed or "
     "had a warning.\n"
     "Ctrl-C (or SIGTERM) stops between two calls: what the finished calls wrote is kept "
     "(nothing under --dry-run), the summary and report cover the rows done, and running "
     "the same command again finishes the job; exit status 130 (143 for SIGTERM). A second "
-    "Ctrl-C stops at once, keeping only what was committed.";
+    "Ctrl-C stops at once and says how many rows the target keeps (those committed, every "
+    "2,000 calls).";
 
 void AddImportOptions(VerbSpec& verb, ImportOptions& o) {
   verb.Add("--to", &o.to, "Target database file, or a property/connection string")
@@ -77,6 +79,7 @@ void AddImportOptions(VerbSpec& verb, ImportOptions& o) {
       .Number("a number of seconds from 0 to " + std::to_string(transfer::kLongestLockWait), 0,
               transfer::kLongestLockWait);
   verb.Add("-q,--quiet", &o.quiet, "No progress on stderr");
+  verb.Add("-v,--verbose", &o.verbose, "Show the statement text of the failed rows on stderr");
   verb.Add("--trace", &o.trace, "Print every statement sent to stderr");
 }
 
@@ -111,7 +114,7 @@ int RunPlan(transfer::PlannedRun planned, const Database& to, const ImportOption
   report.run = std::move(planned.run);
   transfer::WriteSummary(report, std::cout);
   std::cout.flush();
-  PrintOutcomeGroups(report, o.trace, o.report, std::cout, std::cerr);
+  PrintOutcomeGroups(report, o.trace || o.verbose, o.report, std::cout, std::cerr);
   if (!o.report.empty()) transfer::WriteReportFile(report, o.report, o.bom);
   if (report.interrupted) {
     std::cout.flush();

@@ -68,9 +68,11 @@ TEST_F(ExportVerbTest, WritesTheRequestedSectionsAndCountsThem) {
                        db_.dir());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(Lines(r.out),
-              ElementsAre("ItemPropDesc        7 rows", "DepItem             2 rows",
-                          "Dep                 2 rows", "EmpItem             1 row",
-                          "Emp                 1 row",
+              ElementsAre("property                                   7 rows",
+                          "department                                 2 rows",
+                          "department (details)                       2 rows",
+                          "employee                                   1 row",
+                          "employee (details)                         1 row",
                           "exported class 1 from " + db_.path() + " to " + Output("dep.json")));
   transfer::TransferFile file = transfer::ReadTransferFile(Output("dep.json"));
   EXPECT_THAT(Keys(*file.list), ElementsAre("ItemPropDesc", "DepItem", "Dep", "EmpItem", "Emp"));

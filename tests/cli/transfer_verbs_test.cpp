@@ -203,14 +203,16 @@ TEST_F(TransferVerbsTest, SummaryAndReportsDescribeTheRunAndEveryDifference) {
 TEST_F(TransferVerbsTest, AFailedRowCarriesTheDatabasesCodeIntoEveryReport) {
   ASSERT_EQ(RunImpexp({"sample", Path("source.db"), "--employees", "20", "-q"}).status, 0);
   // Runs the departments' transfer into a fresh target with the extra index.
-  auto transfer = [&](const char* target, const char* report) {
+  auto transfer = [&](const char* target, const char* report, bool verbose = false) {
     EXPECT_EQ(RunImpexp({"init", Path(target)}).status, 0);
     auto index = RunImpexp({"sql", Path(target),
                             "create unique index ix_one_per_level on t_PA_Item (FItemClassID, "
                             "FLevel)"});
     EXPECT_EQ(index.status, 0) << index.err;
-    auto run = RunImpexp({"transfer", "--from", Path("source.db"), "--to", Path(target), "--class",
-                          "1", "--dep", "-q", "--report", Path(report)});
+    std::vector<std::string> args{"transfer", "--from", Path("source.db"), "--to", Path(target),
+                                  "--class", "1", "--dep", "-q", "--report", Path(report)};
+    if (verbose) args.push_back("--verbose");
+    auto run = RunImpexp(args);
     EXPECT_EQ(run.status, 1) << run.err;
     return run;
   };
@@ -255,6 +257,10 @@ TEST_F(TransferVerbsTest, AFailedRowCarriesTheDatabasesCodeIntoEveryReport) {
     EXPECT_THAT(line, HasSubstr(",\"SQLite 2067, SQL Server 2601\",")) << line;
   }
   EXPECT_EQ(failed_csv, failed_rows);
+
+  // --verbose adds the statement of each failed row shown.
+  auto verbose_run = transfer("target3.db", "report3.csv", true);
+  EXPECT_THAT(verbose_run.err, HasSubstr("(statement: ")) << verbose_run.err;
 }
 
 TEST_F(TransferVerbsTest, VerifyComparesTheSectionsTheTransferCarried) {
