@@ -134,7 +134,7 @@ TEST_F(ExportVerbTest, AMisspeltDoubleQuotedColumnFailsTheFilter) {
                  "\"FNumber\" is not null", "-o", Output("quoted.json")},
                 db_.dir());
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_THAT(Lines(r.out), ::testing::Contains("Dep                 2 rows"));
+  EXPECT_THAT(Lines(r.out), ::testing::Contains("department (details)                       2 rows"));
 }
 
 TEST_F(ExportVerbTest, ADictNumberBeyond64BitsIsRefusedNotWrapped) {
@@ -164,7 +164,7 @@ TEST_F(ExportVerbTest, AnInListUpToItsCapSelectsWhatItNames) {
                         filter(1000), "-o", Output("in.json")},
                        db_.dir());
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_THAT(Lines(r.out), ::testing::Contains("EmpItem             1 row"));
+  EXPECT_THAT(Lines(r.out), ::testing::Contains("employee                                   1 row"));
   transfer::TransferFile file = transfer::ReadTransferFile(Output("in.json"));
   auto emp = file.list->GetValue("EmpItem").AsObjectOf<ado::Recordset>();
   ASSERT_EQ(emp->RecordCount(), 1);

@@ -174,7 +174,7 @@ TEST_F(SecretLeakTest, UsageErrorsMaskEverySpellingOfAPasswordKey) {
     CliResult run = RunImpexp(args);
     EXPECT_EQ(run.status, 2) << c.stray;
     ExpectNoSecret(args, run);
-    EXPECT_NE(run.err.find("not expected: " + c.shown + " (see impexp --help)"), std::string::npos)
+    EXPECT_NE(run.err.find("not expected: " + c.shown + " (see impexp classes --help)"), std::string::npos)
         << c.stray << "\n" << run.err;
   }
 }

@@ -122,7 +122,7 @@ TEST_F(WithParentsTest, ATransferFileCarriesTheParentsToTheImport) {
   auto exported = RunImpexp({"export", "--from", Path("source.db"), "--class", "1",
                              "--with-parents", "-q", "-o", Path("class1.json")});
   ASSERT_EQ(exported.status, 0) << exported.err;
-  EXPECT_THAT(exported.out, ::testing::ContainsRegex("\nDepParentItem +[1-9][0-9]* rows?\n"));
+  EXPECT_THAT(exported.out, ::testing::ContainsRegex("\ndepartment \\(above the class\\) +[1-9][0-9]* rows?\n"));
   ASSERT_EQ(RunImpexp({"init", Path("target.db")}).status, 0);
   auto imported = RunImpexp({"import", Path("class1.json"), "--to", Path("target.db"), "-q"});
   EXPECT_EQ(imported.status, 0) << imported.err;
