@@ -44,7 +44,8 @@ from . import _impexp
 
 __all__ = [
     "Error", "RefusedError", "ArgumentError", "DatabaseError", "Interrupted",
-    "TransferResult", "Row", "ColumnDifference", "OutcomeGroup", "Difference", "VerifyResult", "ExportResult",
+    "TransferResult", "Row", "ColumnDifference", "OutcomeGroup", "Difference", "VerifyResult",
+    "ExportResult",
     "ClassCounts", "SharedCounts", "Census", "SampleSummary",
     "PathLike", "Sections", "Progress",
     "classes", "init", "sample", "export", "import_file", "transfer", "verify",
