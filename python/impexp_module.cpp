@@ -26,7 +26,9 @@
 #include "transfer/census_json.h"
 #include "transfer/database_name.h"
 #include "transfer/default_services.h"
+#include "transfer/messages.h"
 #include "transfer/report_output.h"
+#include "transfer/target_access.h"
 
 namespace py = pybind11;
 
@@ -99,10 +101,11 @@ class PythonRun {
   explicit PythonRun(py::object progress) : progress_(std::move(progress)) {}
 
   // Options with the progress and the stop of this run.
-  TransferOptions Options(bool dry_run, bool per_call) {
+  TransferOptions Options(bool dry_run, bool per_call, int lock_wait_seconds) {
     TransferOptions options;
     options.dry_run = dry_run;
     options.per_call = per_call;
+    options.lock_wait_seconds = lock_wait_seconds;
     if (!progress_.is_none())
       options.progress = [this](const transfer::TransferProgress& p) { Progress(p); };
     options.stop_requested = [this] { return StopRequested(); };
@@ -203,12 +206,13 @@ py::dict Sample(const std::string& path, int employees, uint64_t seed, bool mess
 
 SectionCounts ExportClass(const std::string& source, int32_t payroll_class, const std::string& path,
                           const std::vector<std::string>& sections, const std::string& dep_filter,
-                          const std::string& emp_filter, bool force) {
+                          const std::string& emp_filter, bool with_parents, bool force) {
   TransferOptions options;
   options.payroll_class = payroll_class;
   options.sections = sections;
   options.dep_filter = dep_filter;
   options.emp_filter = emp_filter;
+  options.with_parents = with_parents;
   options.overwrite = true;  // the file was looked at here, to name force in the refusal
   Database db = Database::Named(source);
   std::error_code ec;
@@ -220,9 +224,9 @@ SectionCounts ExportClass(const std::string& source, int32_t payroll_class, cons
 }
 
 RunResult ImportFile(const std::string& path, const std::string& target, int32_t to_class,
-                     bool dry_run, bool per_call, py::object progress) {
+                     bool dry_run, bool per_call, int wait, py::object progress) {
   PythonRun run(std::move(progress));
-  TransferOptions options = run.Options(dry_run, per_call);
+  TransferOptions options = run.Options(dry_run, per_call, wait);
   options.to_class = to_class;
   Database to = Database::Named(target);
   return RunReleased(run, [&] { return Import(path, to, options); });
@@ -230,15 +234,17 @@ RunResult ImportFile(const std::string& path, const std::string& target, int32_t
 
 RunResult TransferClass(const std::string& source, const std::string& target, int32_t payroll_class,
                         int32_t to_class, const std::vector<std::string>& sections,
-                        const std::string& dep_filter, const std::string& emp_filter, bool dry_run,
-                        bool per_call, py::object progress) {
+                        const std::string& dep_filter, const std::string& emp_filter,
+                        bool with_parents, bool dry_run, bool per_call, int wait,
+                        py::object progress) {
   PythonRun run(std::move(progress));
-  TransferOptions options = run.Options(dry_run, per_call);
+  TransferOptions options = run.Options(dry_run, per_call, wait);
   options.payroll_class = payroll_class;
   options.to_class = to_class;
   options.sections = sections;
   options.dep_filter = dep_filter;
   options.emp_filter = emp_filter;
+  options.with_parents = with_parents;
   Database from = Database::Named(source), to = Database::Named(target);
   return RunReleased(run, [&] { return Transfer(from, to, options); });
 }
@@ -256,11 +262,14 @@ VerifyRows RowsOf(const std::vector<transfer::VerifyDifference>& found) {
 // Rows compared, then the differences, the missing rows and the rows without a counterpart.
 std::tuple<int64_t, VerifyRows, VerifyRows, VerifyRows> VerifyClass(
     const std::string& source, const std::string& target, int32_t payroll_class, int32_t to_class,
-    const std::vector<std::string>& sections) {
+    const std::vector<std::string>& sections, const std::string& dep_filter,
+    const std::string& emp_filter) {
   TransferOptions options;
   options.payroll_class = payroll_class;
   options.to_class = to_class;
   options.sections = sections;
+  options.dep_filter = dep_filter;
+  options.emp_filter = emp_filter;
   Database from = Database::Named(source), to = Database::Named(target);
   py::gil_scoped_release released;
   transfer::VerifyResult result = Verify(from, to, options);
@@ -300,13 +309,26 @@ PYBIND11_MODULE(_impexp, m) {
   m.def("sample", &Sample, py::arg("path"), py::arg("employees"), py::arg("seed"), py::arg("messy"),
         py::arg("force"));
   m.def("export", &ExportClass, py::arg("source"), py::arg("payroll_class"), py::arg("path"),
-        py::arg("sections"), py::arg("dep_filter"), py::arg("emp_filter"), py::arg("force"));
+        py::arg("sections"), py::arg("dep_filter"), py::arg("emp_filter"), py::arg("with_parents"),
+        py::arg("force"));
   m.def("import_file", &ImportFile, py::arg("path"), py::arg("target"), py::arg("to_class"),
-        py::arg("dry_run"), py::arg("per_call"), py::arg("progress"));
+        py::arg("dry_run"), py::arg("per_call"), py::arg("wait"), py::arg("progress"));
   m.def("transfer", &TransferClass, py::arg("source"), py::arg("target"), py::arg("payroll_class"),
         py::arg("to_class"), py::arg("sections"), py::arg("dep_filter"), py::arg("emp_filter"),
-        py::arg("dry_run"), py::arg("per_call"), py::arg("progress"));
+        py::arg("with_parents"), py::arg("dry_run"), py::arg("per_call"), py::arg("wait"),
+        py::arg("progress"));
   m.def("verify", &VerifyClass, py::arg("source"), py::arg("target"), py::arg("payroll_class"),
-        py::arg("to_class"), py::arg("sections"));
+        py::arg("to_class"), py::arg("sections"), py::arg("dep_filter"), py::arg("emp_filter"));
+  m.def(
+      "localised",
+      [](const std::string& text, const std::string& language) {
+        return transfer::Localised(text, language);
+      },
+      py::arg("text"), py::arg("language"));
+  m.def(
+      "message_texts", [](const std::string& language) { return transfer::MessageTexts(language); },
+      py::arg("language"));
+  m.attr("longest_wait") = transfer::kLongestLockWait;
+  m.attr("languages") = transfer::MessageLanguages();
   m.attr("version") = transfer::ImpexpVersion();
 }

@@ -14,8 +14,11 @@
 // written (a class number below 1, an unknown section, a filter without its section, a
 // path that cannot be, a source without the class, a target without the payroll tables)
 // has number com::kErrInvalidArgument or, for a database, com::kErrDatabase; a transfer
-// file that cannot be read throws transfer::TransferFileError. Rows that fail are not
-// thrown: the report lists them.
+// file that cannot be read throws transfer::TransferFileError. Before the first write,
+// Transfer and Import refuse (com::kErrInvalidArgument, the database's code attached) a
+// target that is the source itself, one that cannot be written, and one another writer
+// holds: "<target> is in use by another process; nothing was written". Rows that fail
+// are not thrown: the report lists them.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -65,14 +68,22 @@ struct TransferOptions {
   // "Bank", "Formula", "Zero", "Tax", "Ref"; none named: all of them.
   std::vector<std::string> sections;
   // Extra SQL conditions on departments and employees (aliases a = t_pa_item,
-  // v = t_pa_ItemClsv); each needs its section. Transfer and Export take them.
+  // v = t_pa_ItemClsv); each needs its section. Transfer and Export take them, and
+  // Verify, to compare just the rows a transfer with them carries.
   std::string dep_filter, emp_filter;
+  // Transfer and Export: bring the departments above the class's departments and
+  // employees that the class does not hold, as tree nodes that join no payroll class
+  // (an import brings what its transfer file holds).
+  bool with_parents = false;
   bool dry_run = false;   // do all the work, then roll it back: the target is unchanged
   bool per_call = false;  // a transaction per call (otherwise one, committed every 2,000)
   // Transfer and Import: when set, every row's outcome is also written to this file as
   // the command's --report writes it (JSON for a .json name, CSV otherwise). The path is
   // checked before anything is written.
   std::string report;
+  // Transfer and Import: how long to wait, once, for another writer holding the target,
+  // in seconds from 0 (refuse at once) to 86400 (a day).
+  int lock_wait_seconds = 0;
   bool overwrite = false;  // Export: replace a transfer file that exists already
   // Told now and then how far a transfer or import has come.
   std::function<void(const transfer::TransferProgress&)> progress;

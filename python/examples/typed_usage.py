@@ -20,7 +20,8 @@ def carry(folder: Path) -> int:
     impexp.init(target, force=True)
     try:
         result: impexp.TransferResult = impexp.transfer(
-            source, target, 1, sections=["dep", "emp", "bank"], progress=show_progress)
+            source, target, 1, sections=["dep", "emp", "bank"], progress=show_progress,
+            wait=5)
     except impexp.RefusedError as refused:
         print(f"refused: {refused.message}", file=sys.stderr)
         return 2
@@ -28,6 +29,9 @@ def carry(folder: Path) -> int:
     skipped: list[impexp.Row] = [row for row in result.rows if row.result == "skipped"]
     for row in skipped:
         print(f"{row.kind} {row.key}: {row.reason}")
+    groups: list[impexp.OutcomeGroup] = result.groups
+    for group in groups:
+        print(impexp.in_language(group["line"], "CHS"))
     checked: impexp.VerifyResult = impexp.verify(source, target, 1, sections="dep")
     census: impexp.Census = impexp.classes(target)
     employees = sum(c["employees"] for c in census["classes"])

@@ -13,6 +13,10 @@ Sections are named as the command's options without their dashes ("dep", "emp", 
 "pa-item", "formula", "zero", "tax", "ref") or as the export's keys ("Dep", "PaItem", ...),
 in any letter case; one section may be given as a plain string.
 
+Before transfer() or import_file() writes anything, the target is checked: the source
+itself, a target that cannot be written, or one another program is writing to raises
+RefusedError naming it. `wait=SECONDS` waits once for that other program to finish.
+
 Ctrl-C during transfer() or import_file() stops between two import calls, as the
 command's does: what the finished calls wrote is kept (nothing under dry_run) and
 impexp.Interrupted, a KeyboardInterrupt, is raised with the result of the rows done in
@@ -21,7 +25,10 @@ An exception raised by the progress callback stops the run the same way and is p
 
 An argument of the wrong type raises impexp.ArgumentError (a RefusedError and a
 TypeError) naming the argument; a value the request cannot take (class 0, an unknown
-section) raises RefusedError, also naming it.
+section, a path with a NUL byte in it) raises RefusedError, also naming it.
+
+The messages are in English; in_language() shows one in Chinese, and messages() gives
+the whole message catalog in a language.
 """
 
 from __future__ import annotations
@@ -37,10 +44,12 @@ from . import _impexp
 
 __all__ = [
     "Error", "RefusedError", "ArgumentError", "DatabaseError", "Interrupted",
-    "TransferResult", "Row", "ColumnDifference", "Difference", "VerifyResult", "ExportResult",
+    "TransferResult", "Row", "ColumnDifference", "OutcomeGroup", "Difference", "VerifyResult",
+    "ExportResult",
     "ClassCounts", "SharedCounts", "Census", "SampleSummary",
     "PathLike", "Sections", "Progress",
     "classes", "init", "sample", "export", "import_file", "transfer", "verify",
+    "in_language", "messages",
 ]
 
 __version__: str = _impexp.version
@@ -117,6 +126,20 @@ class Row:
     code: str = ""  # a failed row's database code, "SQLite 2067"
     differences: list[ColumnDifference] = field(default_factory=list)
     warnings: list[str] = field(default_factory=list)
+    name: str = ""  # the row's name beside a key that is a number
+    parent_brought_along: bool = False  # a department brought by with_parents, as a node only
+
+
+class OutcomeGroup(TypedDict):
+    """One cause of rows skipped or failed, or of warnings, as the command's summary
+    prints it: `line` is the whole line, `facts` what it names (parent numbers, ...)."""
+    outcome: str  # skipped, failed, warning
+    kind: str
+    count: int
+    facts: list[str]
+    what: str
+    next_step: str
+    line: str
 
 
 @dataclass
@@ -137,6 +160,9 @@ class TransferResult:
     finished_at: str
     counts: dict[str, dict[str, int]]  # kind or "total" -> created, present, ... -> rows
     rows: list[Row]
+    # One entry per cause of the rows skipped or failed and of the warnings.
+    groups: list[OutcomeGroup] = field(default_factory=list)
+    with_parents: bool = False
     _report: Optional[_impexp.Report] = field(default=None, repr=False, compare=False)
 
     def to_records(self) -> list[dict[str, Any]]:
@@ -247,12 +273,15 @@ def _type_name(value: object) -> str:
 
 
 def _path(value: object, argument: str) -> str:
-    if isinstance(value, (str, os.PathLike)):
-        path = os.fspath(value)
-        if isinstance(path, str):
-            return path
-    raise ArgumentError(f"{argument} must be a path or a connection string (str or "
-                        f"os.PathLike), not {_type_name(value)}")
+    path = os.fspath(value) if isinstance(value, (str, os.PathLike)) else None
+    if not isinstance(path, str):
+        raise ArgumentError(f"{argument} must be a path or a connection string (str or "
+                            f"os.PathLike), not {_type_name(value)}")
+    # The operating system would read the name only up to that byte: another file.
+    if "\0" in path:
+        raise RefusedError(5, "impexp", f"{argument} contains a NUL byte (\\0): a file name "
+                           "or database cannot hold one")
+    return path
 
 
 def _whole(value: object, argument: str, bits: int = 32) -> int:
@@ -260,6 +289,23 @@ def _whole(value: object, argument: str, bits: int = 32) -> int:
         raise ArgumentError(f"{argument} must be a whole number (int), not {_type_name(value)}")
     if not -(1 << (bits - 1)) <= value < (1 << (bits - 1)):
         raise RefusedError(5, "impexp", f"{argument} {value} is out of range")
+    return value
+
+
+def _seconds(value: object, argument: str) -> int:
+    seconds = _whole(value, argument)
+    if not 0 <= seconds <= _impexp.longest_wait:
+        raise RefusedError(5, "impexp", f"{argument} {seconds}: seconds from 0 to "
+                           f"{_impexp.longest_wait}")
+    return seconds
+
+
+def _language(value: object) -> str:
+    if not isinstance(value, str):
+        raise ArgumentError(f"language must be a str, not {_type_name(value)}")
+    if value not in _impexp.languages:
+        raise RefusedError(5, "impexp", f"language must be one of "
+                           f"{', '.join(_impexp.languages)}, not {value!r}")
     return value
 
 
@@ -312,7 +358,9 @@ def _transfer_result(report: _impexp.Report, report_json: str,
     rows = [Row(kind=r["kind"], source_id=r["source_id"], key=r["key"],
                 target_id=r["target_id"], result=r["result"], reason=r.get("reason", ""),
                 code=r.get("code", ""),
-                differences=r.get("differences", []), warnings=r.get("warnings", []))
+                differences=r.get("differences", []), warnings=r.get("warnings", []),
+                name=r.get("name", ""),
+                parent_brought_along=r.get("parent_brought_along", False))
             for r in document["rows"]]
     result = TransferResult(
         verb=document["verb"], source=document["source"], target=document["target"],
@@ -320,7 +368,8 @@ def _transfer_result(report: _impexp.Report, report_json: str,
         sections=document["sections"], mode=document["mode"], dry_run=document["dry_run"],
         interrupted=document["interrupted"], seconds=document["seconds"],
         started_at=document["started_at"], finished_at=document["finished_at"],
-        counts=document["counts"], rows=rows, _report=report)
+        counts=document["counts"], rows=rows, groups=document["groups"],
+        with_parents=document["with_parents"], _report=report)
     if isinstance(stopper, KeyboardInterrupt):
         raise Interrupted(result) from stopper
     if stopper is not None:
@@ -362,47 +411,77 @@ def sample(path: PathLike, employees: int = 200, seed: int = 1, messy: bool = Fa
 
 def export(source: PathLike, payroll_class: int, path: PathLike, sections: Sections = None,
            dep_filter: Optional[str] = None, emp_filter: Optional[str] = None,
-           force: bool = False) -> ExportResult:
+           force: bool = False, with_parents: bool = False) -> ExportResult:
     """Exports `payroll_class` of `source` to the transfer file `path`, all sections by
-    default; the filters are SQL conditions (aliases a = t_pa_item, v = t_pa_ItemClsv)."""
+    default; the filters are SQL conditions (aliases a = t_pa_item, v = t_pa_ItemClsv).
+    `with_parents` is as for transfer(): an import of the file brings them."""
     started = time.monotonic()
     output = _path(path, "path")
     counts = _impexp.export(_path(source, "source"), _whole(payroll_class, "payroll_class"),
                             output, _sections(sections), _text(dep_filter, "dep_filter"),
-                            _text(emp_filter, "emp_filter"), _flag(force, "force"))
+                            _text(emp_filter, "emp_filter"), _flag(with_parents, "with_parents"),
+                            _flag(force, "force"))
     return ExportResult(output, dict(counts), time.monotonic() - started)
 
 
 def import_file(path: PathLike, target: PathLike, to_class: Optional[int] = None,
                 dry_run: bool = False, per_call: bool = False,
-                progress: Optional[Progress] = None) -> TransferResult:
-    """Imports a transfer file into `target` (into `to_class`, by default the file's)."""
+                progress: Optional[Progress] = None, wait: int = 0) -> TransferResult:
+    """Imports a transfer file into `target` (into `to_class`, by default the file's).
+    `wait` is as for transfer()."""
     return _transfer_result(*_impexp.import_file(
         _path(path, "path"), _path(target, "target"), _class_or_none(to_class, "to_class"),
-        _flag(dry_run, "dry_run"), _flag(per_call, "per_call"), _progress(progress)))
+        _flag(dry_run, "dry_run"), _flag(per_call, "per_call"), _seconds(wait, "wait"),
+        _progress(progress)))
 
 
 def transfer(source: PathLike, target: PathLike, payroll_class: int,
              to_class: Optional[int] = None, sections: Sections = None,
              dep_filter: Optional[str] = None, emp_filter: Optional[str] = None,
              dry_run: bool = False, per_call: bool = False,
-             progress: Optional[Progress] = None) -> TransferResult:
+             progress: Optional[Progress] = None, wait: int = 0,
+             with_parents: bool = False) -> TransferResult:
     """Carries `payroll_class` of `source` into `target` (into `to_class`, by default the
-    same). `progress(kind, done, total)` is called a few times a second."""
+    same). `progress(kind, done, total)` is called a few times a second.
+
+    `wait` is how many seconds to wait, once, for another program writing to the target
+    (0: refuse at once). `with_parents` brings the departments above the class's
+    departments and employees that the class does not hold, as tree nodes that join no
+    payroll class."""
     return _transfer_result(*_impexp.transfer(
         _path(source, "source"), _path(target, "target"),
         _whole(payroll_class, "payroll_class"), _class_or_none(to_class, "to_class"),
         _sections(sections), _text(dep_filter, "dep_filter"), _text(emp_filter, "emp_filter"),
-        _flag(dry_run, "dry_run"), _flag(per_call, "per_call"), _progress(progress)))
+        _flag(with_parents, "with_parents"), _flag(dry_run, "dry_run"),
+        _flag(per_call, "per_call"), _seconds(wait, "wait"), _progress(progress)))
 
 
 def verify(source: PathLike, target: PathLike, payroll_class: int,
-           to_class: Optional[int] = None, sections: Sections = None) -> VerifyResult:
-    """Compares every row of the class's export with its counterpart in the target."""
+           to_class: Optional[int] = None, sections: Sections = None,
+           dep_filter: Optional[str] = None, emp_filter: Optional[str] = None) -> VerifyResult:
+    """Compares every row of the class's export with its counterpart in the target. Give
+    the `sections` and filters the transfer was given: only the rows it carried are
+    compared."""
     started = time.monotonic()
     compared, differences, missing, unmatched = _impexp.verify(
         _path(source, "source"), _path(target, "target"), _whole(payroll_class, "payroll_class"),
-        _class_or_none(to_class, "to_class"), _sections(sections))
+        _class_or_none(to_class, "to_class"), _sections(sections),
+        _text(dep_filter, "dep_filter"), _text(emp_filter, "emp_filter"))
     return VerifyResult(compared, [Difference(*d) for d in differences],
                         [Difference(*d) for d in missing], [Difference(*d) for d in unmatched],
                         time.monotonic() - started)
+
+
+def in_language(text: str, language: str = "CHS") -> str:
+    """`text`, a message of this package in English (an error's message, a row's reason
+    or warning, a group's line), in `language`: "CHS", "CHT" or "EN". A text the message
+    catalog does not hold comes back unchanged."""
+    if not isinstance(text, str):
+        raise ArgumentError(f"text must be a str, not {_type_name(text)}")
+    return _impexp.localised(text, _language(language))
+
+
+def messages(language: str = "CHS") -> dict[str, str]:
+    """The message catalog in `language`: each message's key and its text, with its
+    arguments in braces ("parent {parent} is not in the target")."""
+    return _impexp.message_texts(_language(language))

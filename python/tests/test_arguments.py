@@ -44,6 +44,11 @@ WRONG_TYPES = [
     ("transfer", dict(payroll_class=1, per_call=1), "per_call must be True or False, not int"),
     ("transfer", dict(payroll_class=1, progress="print"), "progress must be callable"),
     ("verify", dict(payroll_class=1, sections=b"dep"), "sections must be a section name"),
+    ("transfer", dict(payroll_class=1, wait=1.5), "wait must be a whole number (int), not float"),
+    ("transfer", dict(payroll_class=1, with_parents=None),
+     "with_parents must be True or False, not NoneType"),
+    ("verify", dict(payroll_class=1, emp_filter=["a.FNumber > '1'"]),
+     "emp_filter must be a str or None, not list"),
 ]
 
 

@@ -36,3 +36,15 @@ def test_warnings_of_a_transfer_read_in_chinese(source, new_target):
 
 def test_a_text_the_catalog_lacks_comes_back_unchanged():
     assert impexp.in_language("disk I/O error", "CHS") == "disk I/O error"
+
+
+@pytest.mark.parametrize("call, error, says", [
+    (lambda: impexp.messages("zh"), impexp.RefusedError, "language must be one of CHS, CHT, EN"),
+    (lambda: impexp.in_language("x", "chs"), impexp.RefusedError, "not 'chs'"),
+    (lambda: impexp.in_language(b"x", "EN"), impexp.ArgumentError, "text must be a str"),
+    (lambda: impexp.messages(None), impexp.ArgumentError, "language must be a str"),
+])
+def test_a_language_or_text_it_cannot_take_is_refused(call, error, says):
+    with pytest.raises(error) as refused:
+        call()
+    assert says in refused.value.message

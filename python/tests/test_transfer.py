@@ -72,6 +72,17 @@ def test_with_parents_brings_the_departments_above_the_class_as_nodes_only(new_t
     assert not [d for d in checked.unmatched if d.kind == "department"]
 
 
+def test_an_export_with_parents_brings_them_through_its_file(new_target, tmp_path):
+    messy = tmp_path / "messy.db"
+    impexp.sample(messy, employees=60, seed=3, messy=True)
+    exported = impexp.export(messy, 1, tmp_path / "parents.json", with_parents=True)
+    imported = impexp.import_file(exported.path, new_target("from_file.db"))
+    direct = impexp.transfer(messy, new_target("direct.db"), 1, with_parents=True)
+    assert imported.with_parents and imported.counts == direct.counts
+    assert ([r.key for r in imported.rows if r.parent_brought_along]
+            == [r.key for r in direct.rows if r.parent_brought_along] != [])
+
+
 def test_export_then_import_file_gives_the_transfers_counts(source, new_target, tmp_path):
     exported = impexp.export(source, 1, tmp_path / "class1.json", sections=["Dep", "Emp"])
     classes = {c["class"]: c for c in impexp.classes(source)["classes"]}

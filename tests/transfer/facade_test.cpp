@@ -1,17 +1,22 @@
 // The one-call entry points (impexp/impexp.h) on real database files: what each returns,
 // what the options change, and what is refused before anything is written.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "impexp/error.h"
 #include "impexp/impexp.h"
 #include "platform/com/registry.h"
 #include "platform/suite/suite_services.h"
+#include "sample/messy_database.h"
 #include "schema/schema.h"
 #include "tests/support/database_dump.h"
 #include "tests/support/temp_folder.h"
@@ -171,6 +176,27 @@ TEST_F(FacadeTest, RefusesBeforeWritingAndNamesWhatIsWrong) {
        com::kErrInvalidArgument, "sections of its transfer file"},
       {"a source database as transfer file", [&] { Import(Path("source.db"), Db("target.db")); },
        com::kErrInvalidArgument, "it is a SQLite database"},
+      {"the source as the target", [&] { Transfer(Db("source.db"), Db("source.db"), Class(1)); },
+       com::kErrInvalidArgument, "are the same database; nothing was written"},
+      {"lock wait beyond a day",
+       [&] {
+         Import(Path("x.json"), Db("target.db"),
+                with([](auto& o) { o.lock_wait_seconds = 86401; }));
+       },
+       com::kErrInvalidArgument, "lock_wait_seconds 86401: seconds from 0 to 86400"},
+      {"with_parents for an import",
+       [&] {
+         Import(Path("x.json"), Db("target.db"), with([](auto& o) { o.with_parents = true; }));
+       },
+       com::kErrInvalidArgument, "give with_parents to the export"},
+      {"verify's filter without its section",
+       [&] {
+         Verify(Db("source.db"), Db("target.db"), with([](auto& o) {
+                  o.sections = {"dep"};
+                  o.emp_filter = "a.FNumber < '000020'";
+                }));
+       },
+       com::kErrInvalidArgument, "emp_filter needs the section \"emp\" in sections"},
       {"report in a missing folder",
        [&] {
          Transfer(Db("source.db"), Db("target.db"),
@@ -201,6 +227,110 @@ TEST_F(FacadeTest, RefusesBeforeWritingAndNamesWhatIsWrong) {
     }
   }
   EXPECT_EQ(testing::DumpPayrollDatabase(Path("target.db")), before);
+}
+
+// Verify given the transfer's filter compares just the rows that transfer carried.
+TEST_F(FacadeTest, VerifyFollowsTheFiltersOfTheTransfer) {
+  TransferOptions options = Class(1);
+  options.emp_filter = "a.FNumber < '000020'";
+  ASSERT_EQ(Transfer(Db("source.db"), Db("target.db"), options).Failed(), 0);
+
+  const transfer::VerifyResult filtered = Verify(Db("source.db"), Db("target.db"), options);
+  EXPECT_TRUE(filtered.Agrees());
+  EXPECT_TRUE(filtered.unmatched.empty());
+  const transfer::VerifyResult everyone = Verify(Db("source.db"), Db("target.db"), Class(1));
+  ASSERT_FALSE(everyone.missing.empty());
+  for (const auto& row : everyone.missing) {
+    EXPECT_EQ(row.kind, transfer::RowKind::kEmployee);
+    EXPECT_GE(row.key, "000020");
+  }
+  EXPECT_EQ(everyone.rows_compared,
+            filtered.rows_compared + static_cast<int64_t>(everyone.missing.size()));
+}
+
+// Another connection writing to the target: Transfer and Import refuse it before their
+// first write, naming it as the caller did; given a wait, they go on once it is gone.
+TEST_F(FacadeTest, ATargetAnotherWriterHoldsIsRefusedOrWaitedFor) {
+  TransferOptions to_file = Class(1);
+  to_file.sections = {"bank"};
+  Export(Db("source.db"), Path("banks.json"), to_file);
+  const std::string before = testing::DumpPayrollDatabase(Path("target.db"));
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(Path("target.db").c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+      {"transfer", [&] { Transfer(Db("source.db"), Db("target.db"), Class(1)); }},
+      {"dry run",
+       [&] {
+         TransferOptions options = Class(1);
+         options.dry_run = true;
+         Transfer(Db("source.db"), Db("target.db"), options);
+       }},
+      {"import", [&] { Import(Path("banks.json"), Db("target.db")); }},
+  };
+  for (const auto& [what, call] : calls) {
+    try {
+      call();
+      ADD_FAILURE() << what << ": ran into a target another writer holds";
+    } catch (const com::Error& e) {
+      EXPECT_EQ(e.number(), com::kErrInvalidArgument) << what;
+      EXPECT_EQ(e.description(),
+                Path("target.db") + " is in use by another process; nothing was written")
+          << what;
+      EXPECT_EQ(e.database_code().sqlite_primary_code(), com::kSqliteBusy) << what;
+    }
+  }
+  EXPECT_EQ(testing::DumpPayrollDatabase(Path("target.db")), before);
+
+  // The other writer lets go while the import waits for it.
+  std::thread letting_go([holder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+  });
+  TransferOptions waiting;
+  waiting.lock_wait_seconds = 60;
+  const transfer::TransferReport report = Import(Path("banks.json"), Db("target.db"), waiting);
+  letting_go.join();
+  sqlite3_close(holder);
+  EXPECT_EQ(report.Failed(), 0);
+  EXPECT_GT(report.Totals()[static_cast<int>(transfer::RowKind::kBank)].created, 0);
+}
+
+// The messy sample's class 1 holds departments under departments of another class:
+// with_parents brings those as nodes, straight or through a transfer file.
+TEST_F(FacadeTest, WithParentsBringsTheDepartmentsAboveTheClass) {
+  sample::MessyOptions messy;
+  messy.seed = 3;
+  sample::CreateMessyDatabase(Path("messy.db"), messy);
+  for (const char* target : {"plain.db", "direct.db", "from_file.db"})
+    schema::CreatePayrollDatabase(Path(target), false);
+  auto departments = [](const transfer::TransferReport& report) {
+    return report.Totals()[static_cast<int>(transfer::RowKind::kDepartment)];
+  };
+  auto brought = [](const transfer::TransferReport& report) {
+    return std::count_if(report.rows.begin(), report.rows.end(),
+                         [](const auto& row) { return row.parent_brought_along; });
+  };
+
+  const transfer::TransferReport plain = Transfer(Db("messy.db"), Db("plain.db"), Class(1));
+  EXPECT_GT(departments(plain).skipped, 0);
+  EXPECT_FALSE(plain.run.with_parents);
+  EXPECT_EQ(brought(plain), 0);
+
+  TransferOptions options = Class(1);
+  options.with_parents = true;
+  const transfer::TransferReport direct = Transfer(Db("messy.db"), Db("direct.db"), options);
+  EXPECT_TRUE(direct.run.with_parents);
+  EXPECT_EQ(departments(direct).skipped, 0);
+  EXPECT_GT(brought(direct), 0);
+  EXPECT_TRUE(Verify(Db("messy.db"), Db("direct.db"), Class(1)).Agrees());
+
+  Export(Db("messy.db"), Path("parents.json"), options);
+  const transfer::TransferReport imported = Import(Path("parents.json"), Db("from_file.db"));
+  EXPECT_TRUE(imported.run.with_parents);
+  EXPECT_EQ(brought(imported), brought(direct));
+  EXPECT_EQ(departments(imported).created, departments(direct).created);
+  EXPECT_TRUE(Verify(Db("messy.db"), Db("from_file.db"), Class(1)).Agrees());
 }
 
 TEST(FacadeDatabaseTest, NamesEachKindAndNeverShowsThePassword) {

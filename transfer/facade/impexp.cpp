@@ -3,6 +3,7 @@
 #include "impexp/impexp.h"
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "impexp/class_export.h"
@@ -16,6 +17,7 @@
 #include "transfer/database_name.h"
 #include "transfer/default_services.h"
 #include "transfer/refusals.h"
+#include "transfer/target_access.h"
 
 namespace impexp {
 
@@ -82,12 +84,29 @@ transfer::Sections FilteredSections(const TransferOptions& o) {
   return sections;
 }
 
+void RequireLockWait(const TransferOptions& o) {
+  if (o.lock_wait_seconds < 0 || o.lock_wait_seconds > transfer::kLongestLockWait)
+    throw UsageError("lock_wait_seconds " + std::to_string(o.lock_wait_seconds) +
+                     ": seconds from 0 to " + std::to_string(transfer::kLongestLockWait));
+}
+
+// What a transfer or an import checks of its target before anything is written, in the
+// command's order: the payroll tables, that it takes writes and no other writer holds
+// it (waited for as asked), the report's path.
+void RequireTarget(const transfer::Database& target, const TransferOptions& o) {
+  transfer::RequirePayrollTarget(target);
+  transfer::RequireWritableTarget(target, o.lock_wait_seconds);
+  if (!o.report.empty()) transfer::CheckReportPath(o.report);
+}
+
 // Sends a plan as the command does, writing the report file when one is asked for.
 transfer::TransferReport RunPlanned(transfer::PlannedRun planned, const transfer::Database& to,
                                     const TransferOptions& o) {
   transfer::TransferOptions engine;
   engine.dry_run = o.dry_run;
   engine.per_call = o.per_call;
+  engine.lock_wait_seconds = o.lock_wait_seconds;
+  engine.target_name = to.display;
   engine.progress = o.progress;
   engine.stop_requested = o.stop_requested;
   transfer::TransferReport report = transfer::RunImport(planned.plan, to.dsn, engine);
@@ -144,15 +163,16 @@ transfer::TransferReport Transfer(const Database& from, const Database& to,
   transfer::RegisterMissingServices();
   return Refusing([&] {
     RequireClasses(options);
+    RequireLockWait(options);
     const transfer::Sections sections = FilteredSections(options);
     transfer::Database source = Resolved(from), target = Resolved(to);
+    transfer::RequireDistinctDatabases(source, target);
     transfer::RequireSourceClass(source, options.payroll_class);
-    transfer::RequirePayrollTarget(target);
-    if (!options.report.empty()) transfer::CheckReportPath(options.report);
-    return RunPlanned(
-        transfer::PlanFromDatabase(source, target, options.payroll_class, options.to_class,
-                                   sections, options.dep_filter, options.emp_filter),
-        target, options);
+    RequireTarget(target, options);
+    return RunPlanned(transfer::PlanFromDatabase(source, target, options.payroll_class,
+                                                 options.to_class, sections, options.dep_filter,
+                                                 options.emp_filter, {}, options.with_parents),
+                      target, options);
   });
 }
 
@@ -164,11 +184,15 @@ transfer::TransferReport Import(const std::string& path, const Database& to,
       throw UsageError(
           "an import takes the sections of its transfer file: give no sections "
           "or filters");
+    if (options.with_parents)
+      throw UsageError(
+          "an import brings the parent departments its transfer file holds: give "
+          "with_parents to the export");
     if (options.to_class != 0) transfer::RequireClassNumber(options.to_class, "to_class");
+    RequireLockWait(options);
     transfer::Database target = Resolved(to);
     transfer::RequireTransferFile(path);
-    transfer::RequirePayrollTarget(target);
-    if (!options.report.empty()) transfer::CheckReportPath(options.report);
+    RequireTarget(target, options);
     return RunPlanned(transfer::PlanFromTransferFile(path, target, options.to_class), target,
                       options);
   });
@@ -191,7 +215,7 @@ SectionCounts Export(const Database& from, const std::string& path,
                                        options.dep_filter, options.emp_filter,
                                        transfer::MakeOrigin(options.payroll_class, sections.Names(),
                                                             options.dep_filter, options.emp_filter),
-                                       path);
+                                       path, options.with_parents);
   });
 }
 
@@ -200,15 +224,16 @@ transfer::VerifyResult Verify(const Database& from, const Database& to,
   transfer::RegisterMissingServices();
   return Refusing([&] {
     RequireClasses(options);
-    if (!options.dep_filter.empty() || !options.emp_filter.empty())
-      throw UsageError("verify compares whole sections: give no filters");
-    const transfer::Sections sections = SectionsOf(options.sections);
+    transfer::VerifyOptions compare;
+    compare.sections = FilteredSections(options);
+    compare.dep_filter = options.dep_filter;
+    compare.emp_filter = options.emp_filter;
     transfer::Database source = Resolved(from), target = Resolved(to);
     transfer::RequireSourceClass(source, options.payroll_class);
     transfer::RequirePayrollTarget(target);
     return transfer::Verify(source.dsn, options.payroll_class, target.dsn,
                             options.to_class != 0 ? options.to_class : options.payroll_class,
-                            sections);
+                            compare);
   });
 }
 

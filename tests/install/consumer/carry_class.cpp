@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   impexp::TransferOptions options;
   options.payroll_class = 1;
   options.report = "report.csv";
+  options.lock_wait_seconds = 10;  // for a target another program is writing to
   try {
     impexp::transfer::TransferReport report =
         impexp::Transfer(impexp::Database::File(argv[1]), impexp::Database::File(argv[2]), options);
