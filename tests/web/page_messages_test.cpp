@@ -87,6 +87,13 @@ TEST_F(PageMessagesTest, RefusalsCarryTheirKeyAndArguments) {
        "server.no_class",
        {{"name", "source.db"}, {"class", "7"}, {"held", "1, 2"}}},
       {"no job", JobStatus(*context_, {{"job", "job9"}}), "server.no_job", {{"job", "job9"}}},
+      {"the source as target",
+       StartJob(*context_, {{"mode", "run"},
+                            {"source", File("source.db")},
+                            {"target", File("source.db")},
+                            {"class", 1}}),
+       "access.same_database",
+       {{"source", "source.db"}, {"target", "source.db"}}},
   };
   for (const auto& [what, reply, key, args] : refusals) {
     EXPECT_GE(reply.status, 400) << what;
