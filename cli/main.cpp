@@ -37,6 +37,12 @@ std::string UserLanguage() {
 std::string UserText(std::string_view english) {
   return impexp::transfer::Localised(impexp::ado::RedactMessage(english), UserLanguage());
 }
+
+// A message whose one word the user typed, which may hold a secret, was masked already: a
+// mask runs to the end of the text it is given.
+std::string UserTextMasked(std::string_view english) {
+  return impexp::transfer::Localised(english, UserLanguage());
+}
 using impexp::cli::VerbSpec;
 
 // A value a number option cannot take; main reports it in one line of its own words.
@@ -173,8 +179,11 @@ const VerbSpec* FindVerb(const std::vector<VerbSpec>& verbs, const std::string& 
 
 int RefuseUnknownVerb(const std::string& word, const std::vector<VerbSpec>& verbs) {
   std::string guess = impexp::cli::ClosestName(word, VerbNames(verbs));
-  std::cerr << "impexp: unknown verb '" << impexp::ado::RedactMessage(word) << "'"
-            << (guess.empty() ? "" : "; did you mean '" + guess + "'?") << " (see impexp --help)\n";
+  std::cerr << "impexp: "
+            << UserTextMasked("unknown verb '" + impexp::ado::RedactMessage(word) + "'" +
+                              (guess.empty() ? "" : "; did you mean '" + guess + "'?") +
+                              " (see impexp --help)")
+            << '\n';
   return impexp::cli::kExitUsage;
 }
 
@@ -224,17 +233,20 @@ int main(int argc, char** argv) {
         named ? " (see impexp " + named->name + " --help)\n" : " (see impexp --help)\n";
     if (auto unknown =
             named ? UnknownOption(*named, {args.begin() + 1, args.end()}) : std::nullopt) {
-      std::cerr << "impexp: " << named->name << " has no option "
-                << impexp::ado::RedactMessage(unknown->first)
-                << (unknown->second.empty() ? "" : "; did you mean " + unknown->second + "?")
-                << see;
+      std::cerr << "impexp: "
+                << UserTextMasked(
+                       named->name + " has no option " +
+                       impexp::ado::RedactMessage(unknown->first) +
+                       (unknown->second.empty() ? "" : "; did you mean " + unknown->second + "?") +
+                       " (see impexp " + named->name + " --help)")
+                << '\n';
       return kExitUsage;
     }
     // The parser quotes what it could not place, which may be a connection string.
     std::cerr << "impexp: " << impexp::ado::RedactMessage(e.what()) << see;
     return kExitUsage;
   } catch (const BadNumber& e) {
-    std::cerr << "impexp: " << impexp::ado::RedactMessage(e.what()) << '\n';
+    std::cerr << "impexp: " << UserText(e.what()) << '\n';
     return kExitUsage;
   }
   for (auto& [option, flag] : given) *flag = option->count() > 0;

@@ -1,8 +1,7 @@
 #include "transfer/messages.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
-
-#include "impexp/import_plan.h"
 
 namespace impexp::transfer {
 
@@ -69,8 +68,9 @@ const std::vector<Entry>& Entries() {
         if (!p.is_argument) e.fixed_length += p.text.size();
       // Labels (kinds, columns, outcomes) and the page's own texts are never written
       // in English by the server.
-      e.recognised = !(key.starts_with("kind.") || key.starts_with("column.") ||
-                       key.starts_with("outcome.") || key.starts_with("page."));
+      e.recognised = true;
+      for (std::string_view prefix : {"kind.", "kinds.", "list.", "column.", "outcome.", "page."})
+        if (key.starts_with(prefix)) e.recognised = false;
       all.push_back(std::move(e));
     }
     return all;
@@ -84,14 +84,46 @@ const Entry* Find(std::string_view key) {
   return nullptr;
 }
 
-bool IsKindName(std::string_view name) {
-  for (int k = 0; k < kRowKindCount; ++k)
-    if (name == RowKindName(static_cast<RowKind>(k))) return true;
-  return false;
+bool Fits(std::string_view text, size_t at, const std::vector<Piece>& pieces, size_t i,
+          std::map<std::string, std::string>& args);
+
+// The entry among those whose key starts with `prefix` (among the recognised ones for an
+// empty prefix) that fits `english`, the one with the most fixed text.
+std::optional<Message> RecogniseAmong(std::string_view english, std::string_view prefix) {
+  std::optional<Message> best;
+  size_t best_length = 0;
+  for (const Entry& e : Entries()) {
+    if (prefix.empty() ? !e.recognised : !e.key.starts_with(prefix)) continue;
+    if (best && e.fixed_length <= best_length) continue;
+    std::map<std::string, std::string> args;
+    if (!Fits(english, 0, e.english, 0, args)) continue;
+    best = Message{e.key, std::move(args)};
+    best_length = e.fixed_length;
+  }
+  return best;
+}
+
+// What an argument holds, by its name: a kind of row ("kind", "link_kind"), kinds of
+// rows ("kinds", "link_kinds"), a list of names ("list") or a message ("message").
+struct ArgumentType {
+  std::string_view prefix;  // of the entries its value is one of
+  bool required;            // whether a value must be one of them
+};
+
+std::optional<ArgumentType> TypeOf(std::string_view name) {
+  auto is = [&](std::string_view type) {
+    return name == type || (name.size() > type.size() && name.ends_with(type) &&
+                            name[name.size() - type.size() - 1] == '_');
+  };
+  if (is("kind")) return ArgumentType{"kind.", true};
+  if (is("kinds")) return ArgumentType{"kinds.", true};
+  if (name == "list") return ArgumentType{"list.", false};
+  if (is("message")) return ArgumentType{"", false};
+  return std::nullopt;
 }
 
 // Whether text[at..] fits pieces[i..]; fills `args`. An argument takes the shortest
-// text that lets the rest fit, trying longer ones in turn.
+// text that lets the rest fit, trying longer ones in turn (a kind the longest first).
 bool Fits(std::string_view text, size_t at, const std::vector<Piece>& pieces, size_t i,
           std::map<std::string, std::string>& args) {
   if (i == pieces.size()) return at == text.size();
@@ -102,14 +134,20 @@ bool Fits(std::string_view text, size_t at, const std::vector<Piece>& pieces, si
   }
   auto take = [&](size_t end) {
     std::string_view value = text.substr(at, end - at);
-    if (p.text == "kind" && !IsKindName(value)) return false;
+    if (auto type = TypeOf(p.text); type && type->required && !RecogniseAmong(value, type->prefix))
+      return false;
     args[p.text] = std::string(value);
     return true;
   };
   if (i + 1 == pieces.size()) return take(text.size());
   const std::string& next = pieces[i + 1].text;  // pieces alternate: this is fixed text
+  std::vector<size_t> ends;
   for (size_t end = text.find(next, at); end != std::string_view::npos;
        end = text.find(next, end + 1))
+    ends.push_back(end);
+  // A kind takes the longest name that fits: "tax item member 7" is not "tax item".
+  if (auto type = TypeOf(p.text); type && type->required) std::reverse(ends.begin(), ends.end());
+  for (size_t end : ends)
     if (take(end) && Fits(text, end, pieces, i + 1, args)) return true;
   return false;
 }
@@ -132,17 +170,15 @@ std::map<std::string, std::string> MessageTexts(std::string_view language) {
 
 bool HasMessage(std::string_view key) { return Find(key) != nullptr; }
 
-std::optional<Message> Recognise(std::string_view english) {
-  std::optional<Message> best;
-  size_t best_length = 0;
-  for (const Entry& e : Entries()) {
-    if (!e.recognised || (best && e.fixed_length <= best_length)) continue;
-    std::map<std::string, std::string> args;
-    if (!Fits(english, 0, e.english, 0, args)) continue;
-    best = Message{e.key, std::move(args)};
-    best_length = e.fixed_length;
-  }
-  return best;
+std::optional<Message> Recognise(std::string_view english) { return RecogniseAmong(english, ""); }
+
+std::optional<Message> Recognise(std::string_view english, std::string_view key_prefix) {
+  return RecogniseAmong(english, key_prefix);
+}
+
+std::optional<Message> ArgumentMessage(std::string_view name, std::string_view value) {
+  std::optional<ArgumentType> type = TypeOf(name);
+  return type ? RecogniseAmong(value, type->prefix) : std::nullopt;
 }
 
 std::string MessageText(const Message& message, std::string_view language) {
@@ -158,10 +194,9 @@ std::string MessageText(const Message& message, std::string_view language) {
     }
     auto arg = message.args.find(p.text);
     std::string value = arg == message.args.end() ? std::string() : arg->second;
-    if (p.text == "kind" && Find("kind." + value))
-      value = MessageText({"kind." + value, {}}, language);
-    else if (p.text == "message")  // a message inside a message ("target database x: ...")
-      value = Localised(value, language);
+    // A kind of row, a list or a message inside a message ("target database x: ...").
+    if (std::optional<Message> inner = ArgumentMessage(p.text, value))
+      value = MessageText(*inner, language);
     out += value;
   }
   return out;

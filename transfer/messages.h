@@ -30,12 +30,23 @@ std::map<std::string, std::string> MessageTexts(std::string_view language);
 bool HasMessage(std::string_view key);
 
 // The English text's key and arguments; nullopt for a text the catalog does not hold.
-// An argument named "kind" only takes a kind of row's name ("department", ...). When
-// several entries fit, the one with the most fixed text wins.
+// An argument named "kind" only takes a kind of row's name ("department", ...), one named
+// "kinds" only their plural. When several entries fit, the one with the most fixed text
+// wins.
 std::optional<Message> Recognise(std::string_view english);
 
-// The message in `language`, its arguments filled in; an argument named "kind" (a kind
-// of row) or "message" (a message the catalog may hold) is itself shown in `language`.
+// The same among the entries whose key begins with `key_prefix` ("summary."), for a text
+// known to be one of them.
+std::optional<Message> Recognise(std::string_view english, std::string_view key_prefix);
+
+// The message an argument's value is, by the argument's name: "kind" or "..._kind" a kind
+// of row's name (an entry "kind.*"), "kinds" or "..._kinds" their plural ("kinds.*"),
+// "list" a list of names as "01, 02 and 3 more" ("list.*"), "message" or "..._message"
+// any message the catalog holds; nullopt for other arguments and values.
+std::optional<Message> ArgumentMessage(std::string_view name, std::string_view value);
+
+// The message in `language`, its arguments filled in; an argument that is itself a
+// message (see ArgumentMessage) is shown in `language` too.
 // An unknown key gives the key back.
 std::string MessageText(const Message& message, std::string_view language);
 

@@ -78,7 +78,7 @@ nlohmann::json SummaryJson(const transfer::TransferReport& report) {
           {"seconds", report.seconds},
           {"dry_run", report.dry_run},
           {"interrupted", report.interrupted},
-          {"groups", nlohmann::json(transfer::GroupsJson(report))}};
+          {"groups", WithGroupMessages(transfer::GroupsJson(report))}};
 }
 
 nlohmann::json RowJson(const transfer::RowOutcome& row, const std::string& name,

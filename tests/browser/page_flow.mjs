@@ -187,6 +187,13 @@ async function newDatabase(page, name) {
   await page.waitForFunction((v) => document.getElementById('target').value === v, {}, `file:${name}.db`);
 }
 
+// Chooses the source database file `name` and its class 1.
+async function chooseSource(page, name) {
+  await pick(page, '#source', `file:${name}`);
+  await page.waitForSelector('#class-1');
+  await clickWhenReady(page, '#class-1');
+}
+
 async function main() {
   fs.rmSync(work, { recursive: true, force: true });
   fs.mkdirSync(data, { recursive: true });
@@ -197,6 +204,8 @@ async function main() {
   // is asked for: 15,000 employees now transfer in about a second, less than a second page
   // takes to open.
   cli('sample', path.join(data, 'large.db'), '--employees', '60000', '-q');
+  // Rows the transfer skips, with their causes: departments above the class's, blank keys.
+  cli('sample', path.join(data, 'messy.db'), '--messy', '--seed', '1', '-q');
   cli('init', 'cli-dry.db');
   cli('init', 'cli-run.db');
   cli('transfer', '--from', path.join(data, 'source.db'), '--to', 'cli-dry.db', '--class', '1',
@@ -431,6 +440,50 @@ async function main() {
     await page.waitForFunction(() => /^警告：部门 .+ 不在目标中；已设为空$/.test(
       document.querySelector('#rows tbody tr td:nth-child(5) div')?.textContent || ''));
     await page.select('#filter-kind', '');
+
+    step('the causes of skipped rows, with what to do next, in the page\'s language');
+    await newDatabase(page, 'messy-target');
+    await chooseSource(page, 'messy.db');
+    await clickWhenReady(page, '#preview');
+    await waitForJobEnd(page, '预览结果');
+    await page.waitForSelector('#groups-panel:not([hidden]) #groups li');
+    const messyJob = await page.evaluate(() => localStorage.getItem('impexp.job'));
+    const { summary: messySummary } =
+      await (await fetch(`${origin}/api/jobs/${messyJob}`, { headers })).json();
+    const groupsOfJob = messySummary.groups;
+    assert.ok(groupsOfJob.some((g) => g.outcome === 'skipped'), JSON.stringify(groupsOfJob));
+    const groupsShown = () => page.$$eval('#groups li', (lis) => lis.map((li) => ({
+      outcome: li.dataset.outcome,
+      what: li.querySelector('.what').textContent,
+      next: li.querySelector('.next-step')?.textContent ?? '',
+    })));
+    const englishWords = /\b(skipped|failed|warnings?|above|linked|source|target|them|give|add)\b/;
+    let shownGroups = await groupsShown();
+    assert.equal(shownGroups.length, groupsOfJob.length);
+    shownGroups.forEach((shown, i) => {
+      const group = groupsOfJob[i];
+      assert.equal(shown.outcome, group.outcome);
+      // A failed row's cause is the database's own words.
+      if (group.outcome !== 'failed') assert.doesNotMatch(shown.what, englishWords, group.what);
+      if (group.outcome !== 'warning')
+        assert.match(shown.what, { skipped: /已跳过/, failed: /写入失败/ }[group.outcome]);
+      assert.equal(shown.next === '', group.next_step === '', group.line);
+      assert.doesNotMatch(shown.next, englishWords, group.next_step);
+    });
+    await checkLayout(page, 390, 'groups-chs');
+    await page.setViewport({ width: 1200, height: 900 });
+    // In English the page shows the server's own words, but for a next step that names
+    // an option of the command: the page names its box to tick instead.
+    await switchLanguage(page, 'EN');
+    shownGroups = await groupsShown();
+    shownGroups.forEach((shown, i) => {
+      const group = groupsOfJob[i];
+      assert.equal(shown.what, group.what);
+      if (/--/.test(group.next_step)) assert.match(shown.next, /^tick "/, group.next_step);
+      else assert.equal(shown.next, group.next_step);
+    });
+    await switchLanguage(page, 'CHS');
+    await chooseSource(page, 'source.db');
     await pick(page, '#target', 'file:target.db');
 
     step('languages: English and Traditional Chinese on the switch');
@@ -451,9 +504,7 @@ async function main() {
 
     step('cancel a larger run part-way, then finish it with the same run');
     await newDatabase(page, 'large-target');
-    await pick(page, '#source', 'file:large.db');
-    await page.waitForSelector('#class-1');
-    await clickWhenReady(page, '#class-1');
+    await chooseSource(page, 'large.db');
     await clickWhenReady(page, '#run');
     await page.waitForFunction(() => !document.getElementById('progress-panel').hidden &&
       /已处理 [1-9]/.test(document.getElementById('progress-text').textContent), { timeout: 60000 });

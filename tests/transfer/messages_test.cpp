@@ -29,7 +29,7 @@ std::set<std::string> ArgumentsOf(const std::string& text) {
 }
 
 bool IsRecognised(const std::string& key) {
-  for (const char* prefix : {"kind.", "column.", "outcome.", "page."})
+  for (const char* prefix : {"kind.", "kinds.", "list.", "column.", "outcome.", "page."})
     if (key.starts_with(prefix)) return false;
   return true;
 }
@@ -65,8 +65,11 @@ TEST(MessageCatalogTest, EveryEnglishTextComesBackAsItsKey) {
     SCOPED_TRACE(key);
     Message message{key, {}};
     int n = 0;
+    // A kind of row (that begins as another kind's name does), or their plural.
     for (const std::string& name : ArgumentsOf(texts["EN"].get<std::string>()))
-      message.args[name] = name == "kind" ? "tax rate table" : "v" + std::to_string(++n);
+      message.args[name] = name.ends_with("kind")    ? "tax item member"
+                           : name.ends_with("kinds") ? "tax item members"
+                                                     : "v" + std::to_string(++n);
     std::optional<Message> found = Recognise(MessageText(message, "EN"));
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->key, key);
@@ -107,11 +110,45 @@ TEST(MessageCatalogTest, EnglishTextsInEachLanguage) {
        "CHS",
        "目标数据库 t.db：不是工资数据库（没有任何工资表）；用 `impexp init PATH` 新建一个空数据库，"
        "或用 `impexp init --sqlserver --apply DB` 在 SQL Server 数据库中建表"},
+      // The summary's causes: kinds of rows and their plurals, lists of names, and the
+      // message at their end, each in the language.
+      {"27 departments skipped: the departments above them, 01, 02 and 03, are not part of "
+       "class 1 in the source",
+       "CHS", "27 个部门已跳过：它们的上级部门 01、02 和 03 在来源中不属于类别 1"},
+      {"1 employee linked to no department: department 01 is in neither the source nor the "
+       "target",
+       "CHT", "1 個職員未能關聯部門：部門 01 既不在來源中，也不在目標中"},
+      {"12 employees linked to no bank: banks B1, B 2, B3 and 4 more are not in the target", "CHS",
+       "12 个职员未能关联银行：银行 B1、B 2、B3 等另外 4 个 不在目标中"},
+      {"5 properties skipped: the property above them, P1, was not written either", "CHS",
+       "5 个属性已跳过：它们的上级属性 P1 也没有写入"},
+      {"3 tax item members skipped: blank number", "CHT", "3 個所得稅項目成員已略過：編號為空"},
+      {"2 warnings on 1 employee: its references could not be checked: disk I/O error", "CHS",
+       "1 个职员有 2 条警告：无法检查它引用的数据：disk I/O error"},
+      // Checks before writing, filters and the command's usage errors.
+      {"t.db cannot be written (read-only folder); nothing was written", "CHS",
+       "t.db 无法写入（所在文件夹是只读的）；未写入任何数据"},
+      {"EmpFilter refused: it holds an IN list at character 14 with more than 1000 values (put "
+       "the values in a table and read them with IN (SELECT ...)); a filter must be a single "
+       "condition",
+       "CHS",
+       "EmpFilter 被拒绝：其中有第 14 个字符处的 IN 列表，超过 1000 个值（请把这些值放进一个表，"
+       "再用 IN (SELECT ...) 读取）；筛选条件必须是单个条件"},
+      {"--port wants a port number from 0 to 65535, not 'x'", "CHT",
+       "--port 需要連接埠號（0 到 65535），不能是「x」"},
       // A text the catalog does not hold stays as it is.
       {"disk I/O error", "CHS", "disk I/O error"},
       {"parent 01 is not in the target, really", "CHS", "parent 01 is not in the target, really"},
   };
   for (const Case& c : cases) EXPECT_EQ(Localised(c.english, c.language), c.shown) << c.english;
+  // A cause of the summary that fits a finding of verify too is read among the summary's.
+  const char* cause =
+      "1 tax item member linked to no payroll item: payroll item Straße2 is not in the target";
+  std::optional<Message> read = Recognise(cause, "summary.");
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->key, "summary.link_missing_one");
+  EXPECT_EQ(MessageText(*read, "CHS"),
+            "1 个所得税项目成员未能关联工资项目：工资项目 Straße2 不在目标中");
 }
 
 // The reasons and warnings a transfer of messy data gives (skipped subtrees, links to
@@ -146,6 +183,16 @@ TEST(MessageCatalogTest, EveryReasonAndWarningOfAMessyTransferIsInTheCatalog) {
         ++texts;
       }
     }
+    // Each cause and its next step, written back in English word for word.
+    ASSERT_FALSE(written["groups"].empty());
+    for (const auto& group : written["groups"])
+      for (const char* part : {"what", "next_step"}) {
+        const std::string text = group[part];
+        if (text.empty()) continue;
+        std::optional<Message> message = Recognise(text, "summary.");
+        ASSERT_TRUE(message.has_value()) << text;
+        EXPECT_EQ(MessageText(*message, "EN"), text);
+      }
   }
   EXPECT_GT(texts, 20u);
 }

@@ -42,17 +42,24 @@ class PageMessagesTest : public ::testing::Test {
 
   fs::path Data() const { return folder_.path() / "data"; }
 
-  // The rows of a job started by `request`, once it ended.
-  json RowsOf(json request, const std::string& kind) {
+  // The status of a job started by `request`, once it ended.
+  json Ended(json request) {
     ApiReply started = StartJob(*context_, request);
     EXPECT_EQ(started.status, 200) << started.body.dump();
     std::string id = started.body.value("id", "");
+    json status;
     for (int i = 0; i < 1200; ++i) {
-      json status = JobStatus(*context_, {{"job", id}}).body;
+      status = JobStatus(*context_, {{"job", id}}).body;
       if (status["phase"] == "done") break;
       EXPECT_NE(status["phase"], "failed") << status.dump();
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    return status;
+  }
+
+  // The rows of a job started by `request`, once it ended.
+  json RowsOf(json request, const std::string& kind) {
+    std::string id = Ended(std::move(request)).value("id", "");
     return JobRows(*context_, {{"job", id}, {"kind", kind}, {"limit", "1000"}}).body["rows"];
   }
 
@@ -80,6 +87,13 @@ TEST_F(PageMessagesTest, RefusalsCarryTheirKeyAndArguments) {
        "server.no_class",
        {{"name", "source.db"}, {"class", "7"}, {"held", "1, 2"}}},
       {"no job", JobStatus(*context_, {{"job", "job9"}}), "server.no_job", {{"job", "job9"}}},
+      {"the source as target",
+       StartJob(*context_, {{"mode", "run"},
+                            {"source", File("source.db")},
+                            {"target", File("source.db")},
+                            {"class", 1}}),
+       "access.same_database",
+       {{"source", "source.db"}, {"target", "source.db"}}},
   };
   for (const auto& [what, reply, key, args] : refusals) {
     EXPECT_GE(reply.status, 400) << what;
@@ -117,6 +131,41 @@ TEST_F(PageMessagesTest, WarningsOfRowsCarryTheirKeyAndArguments) {
     }
   }
   EXPECT_EQ(departments, rows.size());
+}
+
+// The summary's causes: kinds of rows, the list of names and the message at the end come
+// as messages of their own; a next step that names an option of the command comes in the
+// page's words.
+TEST_F(PageMessagesTest, CausesOfTheSummaryCarryTheirKeysAndNextSteps) {
+  json status = Ended({{"mode", "preview"},
+                       {"source", File("source.db")},
+                       {"target", File("target.db")},
+                       {"class", 1},
+                       {"sections", {"emp"}}});
+  const json& groups = status["summary"]["groups"];
+  ASSERT_FALSE(groups.empty()) << status.dump();
+  std::set<std::string> linked_to;
+  for (const json& group : groups) {
+    SCOPED_TRACE(group.dump());
+    const json& what = group["what_message"];
+    ASSERT_TRUE(what.is_object());
+    EXPECT_TRUE(what.value("key", "").starts_with("summary.")) << what;
+    if (group["next_step"] != "") {
+      ASSERT_TRUE(group["next_step_message"].is_object());
+      const std::string next_key = group["next_step_message"]["key"];
+      EXPECT_EQ(next_key.ends_with(".in_page"),
+                group["next_step"].get<std::string>().find("--") != std::string::npos);
+    }
+    if (what["key"] != "summary.link_missing_many") continue;
+    const json& args = what["args"];
+    linked_to.insert(args.value("link_kind", ""));
+    EXPECT_EQ(args["kinds"], (json{{"key", "kinds.employee"}, {"args", json::object()}}));
+    EXPECT_EQ(args["link_kinds"]["key"], "kinds." + args.value("link_kind", ""));
+    EXPECT_TRUE(args["list"].value("key", "").starts_with("list.")) << args["list"];
+    EXPECT_TRUE(args["message"].value("key", "").starts_with("summary.")) << args["message"];
+  }
+  // Employees without their departments and banks.
+  EXPECT_EQ(linked_to, (std::set<std::string>{"bank", "department"}));
 }
 
 TEST_F(PageMessagesTest, ADifferingPropertyColumnIsNamedByItsProperty) {

@@ -17,11 +17,15 @@ function fill(text, values) {
   return text.replace(/\{([a-z_]+)\}/g, (_, k) => (k in values ? values[k] : ''));
 }
 
-// The catalog's message `key` with its arguments; a kind of row is named in the language.
+// The catalog's message `key` with its arguments; a kind of row ("kind", "link_kind") is
+// named in the language, and an argument that is itself a message ({key, args}) shown.
 function msg(key, args) {
   const values = Object.assign({}, args);
-  if ('kind' in values && catalog.messages['kind.' + values.kind])
-    values.kind = catalog.messages['kind.' + values.kind];
+  for (const [name, value] of Object.entries(values)) {
+    if (value && typeof value === 'object') values[name] = msg(value.key, value.args);
+    else if (/(^|_)kind$/.test(name) && catalog.messages['kind.' + value])
+      values[name] = catalog.messages['kind.' + value];
+  }
   return fill(catalog.messages[key] || key, values);
 }
 
@@ -295,6 +299,7 @@ function renderSummary(s) {
     $('result-note').className = 'note error';
     $('summary').hidden = true;
     $('result-details').hidden = true;
+    $('groups-panel').hidden = true;
     return;
   }
   $('summary').hidden = false;
@@ -323,10 +328,36 @@ function renderSummary(s) {
   sum.kinds.forEach((k) => line(k.kind, k));
   line('total', sum.total);
   body.lastChild.className = 'total';
+  renderGroups(sum.groups || []);
   const base = '/api/jobs/' + s.id + '/report.';
   $('download-csv').href = base + 'csv?token=' + token;
   $('download-json').href = base + 'json?token=' + token;
   $('verify').disabled = s.mode === 'preview' || s.source_place.kind === 'transfer';
+}
+
+// One line per cause of the rows skipped or failed and of the warnings, with what to do
+// next.
+function renderGroups(groups) {
+  const list = $('groups');
+  list.replaceChildren();
+  $('groups-panel').hidden = !groups.length;
+  for (const g of groups) {
+    const li = document.createElement('li');
+    li.className = 'group-' + g.outcome;
+    li.dataset.outcome = g.outcome;
+    li.dataset.kind = g.kind;
+    const what = document.createElement('span');
+    what.className = 'what';
+    what.textContent = serverText(g.what_message, g.what);
+    li.appendChild(what);
+    if (g.next_step) {
+      const next = document.createElement('span');
+      next.className = 'next-step';
+      next.textContent = serverText(g.next_step_message, g.next_step);
+      li.appendChild(next);
+    }
+    list.appendChild(li);
+  }
 }
 
 function renderVerify() {
