@@ -77,6 +77,7 @@ CLI::Option* AddOption(CLI::App& sub, OptionSpec& spec,
           // One value per --to, so that a positional argument after it stays one.
           return sub.add_option(spec.names, *target, spec.help)
               ->expected(1)
+              ->allow_extra_args(false)
               ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         else
           return sub.add_option(spec.names, *target, spec.help);
