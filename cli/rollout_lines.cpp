@@ -1,12 +1,14 @@
 #include "cli/rollout_lines.h"
 
 #include <fmt/format.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 
 #include "cli/cli_support.h"
+#include "platform/text/utf8.h"
 
 namespace impexp::cli {
 
@@ -42,6 +44,25 @@ void AddTo(transfer::KindTotals& into, const transfer::KindTotals& rows) {
   into.different += rows.different;
   into.skipped += rows.skipped;
   into.failed += rows.failed;
+}
+
+// `line` cut to fit the terminal's width, so that each target keeps one row of the screen
+// and the redraw finds them where it left them.
+std::string FittingTheTerminal(const std::string& line) {
+  struct winsize size {};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return line;
+  const size_t room = size.ws_col - 1u;
+  if (text::DisplayWidth(line) <= room) return line;
+  std::string cut;
+  size_t width = 0;
+  for (size_t at = 0; at < line.size();) {
+    const size_t start = at;
+    const char32_t c = text::NextCodePoint(line, at);
+    width += static_cast<size_t>(std::max(0, text::DisplayWidth(c)));
+    if (width + 1 > room) break;
+    cut.append(line, start, at - start);
+  }
+  return cut + "\u2026";
 }
 
 }  // namespace
@@ -110,7 +131,9 @@ void RolloutProgress::Show(size_t target, bool at_once) {
   std::string screen;
   if (drawn_) screen += fmt::format("\x1b[{}A", lines_.size());
   for (size_t i = 0; i < lines_.size(); ++i)
-    screen += fmt::format("\r{:<{}} {}\x1b[K\n", targets_[i], width, lines_[i].text);
+    screen += "\r" +
+              FittingTheTerminal(fmt::format("{:<{}} {}", targets_[i], width, lines_[i].text)) +
+              "\x1b[K\n";
   std::fputs(screen.c_str(), stderr);
   drawn_ = true;
 }
