@@ -166,6 +166,28 @@ TEST_F(RolloutTest, EveryTargetSucceedingExitsZeroAndARerunFindsEverythingPresen
   EXPECT_THAT(second.out, HasSubstr("into 3 targets"));
 }
 
+// import takes several targets as transfer does: a transfer file into two empty targets
+// leaves rows in each that verify against the source.
+TEST_F(RolloutTest, ImportOfATransferFileIntoSeveralTargets) {
+  ASSERT_EQ(RunImpexp({"export", "--from", Path("source.db"), "--class", "1", "-o",
+                       Path("class1.json"), "-q"})
+                .status,
+            0);
+  for (const char* name : {"d.db", "e.db"}) Init(name);
+  auto run = RunImpexp({"import", Path("class1.json"), "--to", Path("d.db"), "--to", Path("e.db"),
+                        "--jobs", "1", "-q", "--report", Path("imported.json")});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_THAT(run.out, HasSubstr("import class 1 from " + Path("class1.json") + " into 2 targets"));
+  for (const char* name : {"d", "e"}) {
+    SCOPED_TRACE(name);
+    const std::string db = Path(std::string(name) + ".db");
+    EXPECT_TRUE(std::regex_search(TableLine(run.out, db), std::regex(R"(^ +[1-9][0-9]* +0 )")));
+    EXPECT_TRUE(fs::exists(Path("imported-" + std::string(name) + ".json")));
+    auto verified = RunImpexp({"verify", "--from", Path("source.db"), "--to", db, "--class", "1"});
+    EXPECT_EQ(verified.status, 0) << verified.out;
+  }
+}
+
 // Mistakes in naming the targets stop the command before any target is written.
 TEST_F(RolloutTest, TargetsNamedWronglyAreRefusedBeforeAnyIsWritten) {
   Init("a.db");
