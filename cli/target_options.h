@@ -28,8 +28,7 @@ inline void AddTargetOptions(VerbSpec& verb, TargetOptions& o, const std::string
   verb.Add("--targets", &o.list_file,
            "More targets from FILE: one database a line; blank lines and lines starting with # "
            "are left out")
-      .Value("FILE")
-      .ExistingFile();
+      .Value("FILE");
   verb.Add("--jobs", &o.jobs, jobs_help)
       .Value("N")
       .Number("a number of targets at a time from 1 up", 1, 256);
