@@ -6,12 +6,15 @@
 //   - --per-call ÷ batched (sizes up to 10,000 only);
 //   - export ÷ the sqlite3 shell writing JSON for the export's SELECTs, median of the runs;
 //   - peak memory (ru_maxrss) of export, transfer, import FILE and verify;
-//   - verify time ÷ transfer time, and the transfer's cost per written row.
+//   - verify time ÷ transfer time, and the transfer's cost per written row;
+//   - a rollout of the 10,000-employee class to 8 empty targets at --jobs 2 ÷ the same 8
+//     transfers one after another.
 // Every command is the real `impexp` run as a child process.
 //
-//   impexp_bench [--runs N] [--keep-samples] [--impexp PATH] [SIZE ...]
+//   impexp_bench [--runs N] [--keep-samples] [--impexp PATH] [--rollout-only] [SIZE ...]
 // SIZE: employees per sample (default 10000 100000 300000); --keep-samples reuses the
-// samples of an earlier run; --impexp measures another build of the command.
+// samples of an earlier run; --impexp measures another build of the command;
+// --rollout-only measures the rollout alone.
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -171,15 +174,22 @@ struct Figures {
   long peak_export = 0, peak_transfer = 0, peak_import = 0, peak_verify = 0;
 };
 
-Figures Measure(int employees, int runs, bool keep_samples) {
-  Figures f;
-  f.employees = employees;
+// The sample database of `employees`, made unless `keep_samples` finds it made.
+std::string Sample(int employees, bool keep_samples) {
   const std::string n = std::to_string(employees);
   const std::string source = Path("source_" + n + "_seed7.db");
   if (!keep_samples || !fs::exists(source)) {
     std::cerr << "sample of " << n << " employees\n";
     Impexp({"sample", source, "--employees", n, "--seed", "7", "--force", "-q"});
   }
+  return source;
+}
+
+Figures Measure(int employees, int runs, bool keep_samples) {
+  Figures f;
+  f.employees = employees;
+  const std::string n = std::to_string(employees);
+  const std::string source = Sample(employees, keep_samples);
   const std::string file = Path("export_" + n + ".json");
   std::string script;
   const std::string recorded = TransferStatements(source, "recorded_" + n);
@@ -299,10 +309,55 @@ void PrintTable(const std::vector<Figures>& all) {
           f.employees / 1000, Median(f.transfer) / *t100k, f.employees / 100000.0);
 }
 
+// A class rolled out to several empty targets by one command, against the same targets
+// filled by single transfers one after another; the medians of `runs`.
+struct RolloutFigures {
+  static constexpr int kEmployees = 10000, kTargets = 8, kJobs = 2;
+  std::vector<double> rollout, one_by_one;
+};
+
+RolloutFigures MeasureRollout(int runs, bool keep_samples) {
+  RolloutFigures f;
+  const std::string source = Sample(RolloutFigures::kEmployees, keep_samples);
+  auto empty_targets = [](const char* name) {
+    std::vector<std::string> targets;
+    for (int t = 1; t <= RolloutFigures::kTargets; ++t)
+      targets.push_back(EmptyTarget(fmt::format("{}_{}.db", name, t)));
+    return targets;
+  };
+  for (int run = 0; run < runs; ++run) {
+    std::cerr << fmt::format("rollout to {} targets, run {} of {}\n", RolloutFigures::kTargets,
+                             run + 1, runs);
+    double one_by_one = 0;
+    for (const std::string& target : empty_targets("single"))
+      one_by_one += Impexp({"transfer", "--from", source, "--class", "1", "--to", target, "-q"})
+                        .seconds;
+    f.one_by_one.push_back(one_by_one);
+    std::vector<std::string> args{"transfer", "--from", source, "--class", "1", "--jobs",
+                                  std::to_string(RolloutFigures::kJobs), "-q"};
+    for (const std::string& target : empty_targets("rollout")) {
+      args.push_back("--to");
+      args.push_back(target);
+    }
+    f.rollout.push_back(Impexp(args).seconds);
+  }
+  return f;
+}
+
+void PrintRollout(const RolloutFigures& f) {
+  std::cout << fmt::format(
+      "\nRollout of {}k employees to {} empty targets, --jobs {}: {}\n"
+      "  the same {} transfers one after another: {}\n"
+      "  rollout ÷ one after another = {:.2f} (goal ≤ {:.3f}, that is ÷ 1.6)\n",
+      RolloutFigures::kEmployees / 1000, RolloutFigures::kTargets, RolloutFigures::kJobs,
+      Seconds(f.rollout), RolloutFigures::kTargets, Seconds(f.one_by_one),
+      Median(f.rollout) / Median(f.one_by_one), 1 / 1.6);
+}
+
 int Main(int argc, char** argv) {
   std::vector<int> sizes;
   int runs = 3;
-  bool keep_samples = false;
+  bool keep_samples = false, rollout_only = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--export-statements" && i + 1 < argc) return PrintExportStatements(argv[i + 1]);
@@ -315,18 +370,25 @@ int Main(int argc, char** argv) {
       runs = std::max(1, std::atoi(argv[++i]));
     else if (arg == "--keep-samples")
       keep_samples = true;
+    else if (arg == "--rollout-only")
+      rollout_only = true;
     else if (int size = std::atoi(arg.c_str()); size > 0)
       sizes.push_back(size);
     else
       throw std::runtime_error("unknown argument " + arg);
   }
   if (sizes.empty()) sizes = {10000, 100000, 300000};
+  if (rollout_only) {
+    PrintRollout(MeasureRollout(runs, keep_samples));
+    return 0;
+  }
   std::vector<Figures> all;
   for (int size : sizes) {
     all.push_back(Measure(size, runs, keep_samples));
     PrintDetails(all.back());
   }
   PrintTable(all);
+  PrintRollout(MeasureRollout(runs, keep_samples));
   std::cout << fmt::format("\n(median of {} runs; the bench's own resident set was {:.0f} MiB)\n",
                            runs, MiB(OwnResidentKib()));
   return 0;

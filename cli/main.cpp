@@ -79,6 +79,12 @@ CLI::Option* AddOption(CLI::App& sub, OptionSpec& spec,
           return sub.add_flag(spec.names, *target, spec.help);
         else if constexpr (std::is_integral_v<Target>)
           return sub.add_option(spec.names, *target, spec.help)->check(NumberCheck<Target>(spec));
+        else if constexpr (std::is_same_v<Target, std::vector<std::string>>)
+          // One value per --to, so that a positional argument after it stays one.
+          return sub.add_option(spec.names, *target, spec.help)
+              ->expected(1)
+              ->allow_extra_args(false)
+              ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         else
           return sub.add_option(spec.names, *target, spec.help);
       },

@@ -13,8 +13,10 @@
 namespace impexp::cli {
 
 struct OptionSpec {
-  // Where the parsed value goes; a bool is a flag that takes no value.
-  using Target = std::variant<bool*, std::string*, int32_t*, int64_t*, uint64_t*>;
+  // Where the parsed value goes; a bool is a flag that takes no value, a list takes one
+  // value each time the option is given.
+  using Target =
+      std::variant<bool*, std::string*, int32_t*, int64_t*, uint64_t*, std::vector<std::string>*>;
 
   std::string names;  // "--to", "-o,--output", or a positional such as "FILE"
   Target target = static_cast<bool*>(nullptr);

@@ -1,22 +1,30 @@
 // impexp transfer and impexp import: one payroll class into a target database, straight
 // from a source database or from a transfer file, through the import methods, with a
 // summary and a per-row report.
+#include <fmt/format.h>
+
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
+#include <vector>
 
 #include "cli/cli_support.h"
 #include "cli/interruption.h"
 #include "cli/outcome_lines.h"
 #include "cli/progress.h"
+#include "cli/rollout_lines.h"
 #include "cli/section_options.h"
+#include "cli/target_options.h"
 #include "cli/transfer_progress.h"
 #include "cli/verbs.h"
 #include "impexp/error.h"
 #include "impexp/transfer_engine.h"
 #include "transfer/class_plan.h"
 #include "transfer/refusals.h"
+#include "transfer/rollout.h"
 #include "transfer/target_access.h"
 
 namespace impexp::cli {
@@ -25,7 +33,8 @@ namespace {
 
 // The options every importing verb takes.
 struct ImportOptions {
-  std::string to, report;
+  TargetOptions targets;
+  std::string report;
   int32_t target_class = 0;
   bool target_class_given = false;  // otherwise the class the rows came from
   int wait_seconds = 0;             // for another writer's lock on the target
@@ -50,12 +59,18 @@ constexpr const char* kImportNotes =
     "(nothing under --dry-run), the summary and report cover the rows done, and running "
     "the same command again finishes the job; exit status 130 (143 for SIGTERM). A second "
     "Ctrl-C stops at once and says how many rows the target keeps (those committed, every "
-    "2,000 calls).";
+    "2,000 calls).\n"
+    "Several targets (--to A --to B, or --targets FILE) each get the same rows, --jobs at a "
+    "time, each on its own connection: a line per target shows its progress, one table what "
+    "became of each, and --report writes one report per target named after it "
+    "(report.csv: report-A.csv, report-B.csv). A target that cannot be reached or refuses "
+    "does not stop the others. Exit status 0 only when every target succeeded; Ctrl-C "
+    "stops every target, and running the same command again finishes them all.";
 
 void AddImportOptions(VerbSpec& verb, ImportOptions& o) {
-  verb.Add("--to", &o.to, "Target database file, or a property/connection string")
-      .Value("DB")
-      .Required();
+  AddTargetOptions(verb, o.targets,
+                   "Targets carried into at a time, each on its own connection (default: the "
+                   "number of cores)");
   verb.Add("--to-class", &o.target_class, "Payroll class in the target (default: the source's)")
       .Given(&o.target_class_given)
       .Value("N")
@@ -81,6 +96,15 @@ void AddImportOptions(VerbSpec& verb, ImportOptions& o) {
   verb.Add("-q,--quiet", &o.quiet, "No progress on stderr");
   verb.Add("-v,--verbose", &o.verbose, "Show the statement text of the failed rows on stderr");
   verb.Add("--trace", &o.trace, "Print every statement sent to stderr");
+}
+
+// What can be checked of several targets before any is read: none named twice, and
+// every report's path. Each target's own checks come on its turn.
+void CheckRolloutOptions(const ImportOptions& o, const std::vector<Database>& targets) {
+  transfer::RequireDistinctTargets(targets);
+  if (!o.report.empty())
+    for (const std::string& path : transfer::TargetReportPaths(o.report, targets))
+      transfer::CheckReportPath(path);
 }
 
 // What can be checked before anything is written: the target (a payroll database this
@@ -126,6 +150,95 @@ int RunPlan(transfer::PlannedRun planned, const Database& to, const ImportOption
   return kExitOk;
 }
 
+// Prints, after the table, each target's lines about the rows it did not write, every
+// line after the target's name.
+void PrintTargetGroups(const std::string& target, const transfer::TransferReport& report,
+                       const std::string& report_path, bool statements) {
+  std::ostringstream out, err;
+  PrintOutcomeGroups(report, statements, report_path, out, err);
+  auto each_line = [&](const std::string& text, std::ostream& to) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) to << target << ": " << line << '\n';
+  };
+  each_line(out.str(), std::cout);
+  std::cout.flush();
+  each_line(err.str(), std::cerr);
+}
+
+// Sends the plan into every target, --jobs at a time, shows a line per target while
+// they run and one table after; writes a report per target.
+int RunRolloutPlan(transfer::PlannedRun planned, const std::vector<Database>& targets,
+                   const ImportOptions& o, const Database* source) {
+  std::vector<std::string> names;
+  for (const Database& target : targets) names.push_back(target.display);
+  RolloutProgress progress(!o.quiet, names);
+  transfer::RolloutOptions options;
+  options.jobs = o.targets.jobs;
+  options.transfer.dry_run = o.dry_run;
+  options.transfer.per_call = o.per_call;
+  options.transfer.lock_wait_seconds = o.wait_seconds;
+  options.transfer.stop_requested = [] { return InterruptionGuard::Requested(); };
+  options.run = std::move(planned.run);
+  options.source = source;
+  // The rows every target keeps should a second Ctrl-C end the process now.
+  std::vector<std::atomic<int64_t>> kept(targets.size());
+  const int64_t commit_every = options.transfer.commit_every;
+  options.progress = [&](size_t i, const transfer::TransferProgress& p) {
+    progress.Update(i, p);
+    if (o.dry_run) return;
+    kept[i] = o.per_call ? p.done : p.done - p.done % commit_every;
+    int64_t all = 0;
+    for (const auto& rows : kept) all += rows;
+    InterruptionGuard::SetRowsKept(all);
+  };
+  options.waiting = [&](size_t i) { progress.Waiting(i, o.wait_seconds); };
+  options.finished = [&](size_t i, const transfer::TargetOutcome& outcome) {
+    progress.Done(i, outcome);
+  };
+  if (o.trace)
+    options.around = [](size_t, const std::function<void()>& work) {
+      StderrTrace trace;  // statements are traced on the thread that sends them
+      work();
+    };
+  std::vector<transfer::TargetOutcome> outcomes =
+      transfer::RunRollout(planned.plan, targets, options);
+  progress.Finish();
+
+  const transfer::RunDescription& run = options.run;
+  std::cout << fmt::format("{} class {}{} from {} into {} targets, {}\n", run.verb,
+                           run.source_class,
+                           run.target_class == run.source_class
+                               ? std::string()
+                               : fmt::format(" into class {}", run.target_class),
+                           run.source, targets.size(),
+                           o.dry_run ? "dry run" : (o.per_call ? "per call" : "batched"));
+  WriteRolloutSummary(names, outcomes, std::cout);
+  std::vector<std::string> reports;
+  if (!o.report.empty()) reports = transfer::TargetReportPaths(o.report, targets);
+  bool all_succeeded = true;
+  size_t unfinished = 0;
+  for (size_t i = 0; i < outcomes.size(); ++i) {
+    const transfer::TargetOutcome& outcome = outcomes[i];
+    if (outcome.state == transfer::TargetOutcome::State::kRan) {
+      const std::string report_path = reports.empty() ? "" : reports[i];
+      PrintTargetGroups(names[i], outcome.report, report_path, o.trace);
+      if (!report_path.empty()) transfer::WriteReportFile(outcome.report, report_path, o.bom);
+      if (o.strict && AnythingAmiss(outcome.report)) all_succeeded = false;
+    }
+    if (!outcome.Succeeded()) all_succeeded = false;
+    if (outcome.state == transfer::TargetOutcome::State::kWaiting ||
+        (outcome.state == transfer::TargetOutcome::State::kRan && outcome.report.interrupted))
+      ++unfinished;
+  }
+  if (InterruptionGuard::Requested()) {
+    std::cout.flush();
+    std::cerr << "interrupted: " << unfinished << " of " << targets.size()
+              << " targets not finished, run the same command again to finish\n";
+    return InterruptionGuard::ExitStatus();
+  }
+  return all_succeeded ? kExitOk : kExitFailed;
+}
+
 struct TransferCommand {
   std::string from;
   int32_t source_class = 0;
@@ -141,10 +254,16 @@ int RunTransfer(const TransferCommand& o) {
     transfer::RequireClassNumber(o.import.target_class, "--to-class");
   const transfer::Sections sections = o.sections.Chosen();
   transfer::RequireFilterSections(sections, o.dep_filter, o.emp_filter, "--dep", "--emp");
-  Database from = ResolveDatabase(o.from), to = ResolveDatabase(o.import.to);
-  transfer::RequireDistinctDatabases(from, to);
+  Database from = ResolveDatabase(o.from);
+  const std::vector<Database> targets = o.import.targets.Resolve();
+  const Database& to = targets.front();
+  const bool several = targets.size() > 1;
+  if (!several) transfer::RequireDistinctDatabases(from, to);
   transfer::RequireSourceClass(from, o.source_class);
-  CheckImportOptions(o.import, to);
+  if (several)
+    CheckRolloutOptions(o.import, targets);
+  else
+    CheckImportOptions(o.import, to);
 
   InterruptionGuard interruption;
   transfer::PlannedRun planned = [&] {
@@ -155,6 +274,7 @@ int RunTransfer(const TransferCommand& o) {
         from, to, o.source_class, o.import.target_class_given ? o.import.target_class : 0, sections,
         o.dep_filter, o.emp_filter, [&](const char* step) { reading.Step(step); }, o.with_parents);
   }();
+  if (several) return RunRolloutPlan(std::move(planned), targets, o.import, &from);
   return RunPlan(std::move(planned), to, o.import);
 }
 
@@ -166,9 +286,14 @@ struct ImportCommand {
 int RunImportFile(const ImportCommand& o) {
   if (o.import.target_class_given)
     transfer::RequireClassNumber(o.import.target_class, "--to-class");
-  Database to = ResolveDatabase(o.import.to);
+  const std::vector<Database> targets = o.import.targets.Resolve();
+  const Database& to = targets.front();
+  const bool several = targets.size() > 1;
   transfer::RequireTransferFile(o.file);
-  CheckImportOptions(o.import, to);
+  if (several)
+    CheckRolloutOptions(o.import, targets);
+  else
+    CheckImportOptions(o.import, to);
 
   InterruptionGuard interruption;
   transfer::PlannedRun planned = [&] {
@@ -177,6 +302,7 @@ int RunImportFile(const ImportCommand& o) {
                                           o.import.target_class_given ? o.import.target_class : 0,
                                           [&](const char* step) { reading.Step(step); });
   }();
+  if (several) return RunRolloutPlan(std::move(planned), targets, o.import, nullptr);
   return RunPlan(std::move(planned), to, o.import);
 }
 

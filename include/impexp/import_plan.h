@@ -79,8 +79,9 @@ struct ImportRow {
 // values are (its section and row numbers); the ImportRow itself is built each time it
 // is asked for, so a plan stays small however many rows it holds and a caller holds one
 // row at a time.
-// Threads: a plan is not changed once built; its rows point into the source's
-// recordsets, so it is read by one thread at a time, as they are.
+// Threads: a plan is not changed once built, and Row reads the source's recordsets by
+// row number, never through their cursor, so any number of threads may read one plan at
+// once (a rollout sends the same plan into several targets).
 class ImportPlan {
  public:
   size_t size() const { return entries_.size(); }

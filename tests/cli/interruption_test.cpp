@@ -132,13 +132,14 @@ class InterruptedTransferTest : public ::testing::Test {
 
   // Starts `args`, waits until its progress lines show a fifth of the employees sent
   // (past the import's first commit, after 2,000 calls), sends `number`, and returns the
-  // wait status.
-  int SignalMidImport(const std::vector<std::string>& args, int number) {
+  // wait status. `progress` finds the rows done and the rows in all in a progress line.
+  int SignalMidImport(const std::vector<std::string>& args, int number,
+                      const std::string& progress = R"(progress: employee ([0-9]+)/([0-9]+))") {
     const std::string err = Path("stderr.txt");
     int pid = impexp::testing::StartImpexp(args, err);
     EXPECT_GT(pid, 0);
     if (pid <= 0) return -1;
-    const std::regex line(R"(progress: employee ([0-9]+)/([0-9]+))");
+    const std::regex line(progress);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     bool seen = false;
     while (!seen && std::chrono::steady_clock::now() < deadline) {
@@ -155,8 +156,8 @@ class InterruptedTransferTest : public ::testing::Test {
     return status;
   }
 
-  int64_t TargetCount(const std::string& sql) {
-    return ado::Connection::Open("Driver=SQLite;Database=" + Path("target.db"))
+  int64_t TargetCount(const std::string& sql, const char* target = "target.db") {
+    return ado::Connection::Open("Driver=SQLite;Database=" + Path(target))
         ->Execute(sql)
         ->Value(0, 0)
         .ToInt32();
@@ -223,6 +224,36 @@ TEST_F(InterruptedTransferTest, KilledTransferCompletesWhenRunAgain) {
   auto verified =
       RunImpexp({"verify", "--from", Path("source.db"), "--to", Path("target.db"), "--class", "1"});
   EXPECT_EQ(verified.status, 0) << verified.out;
+}
+
+// Ctrl-C during a rollout stops every target between two calls, each keeping what it
+// committed; the same command run again finishes them all.
+TEST_F(InterruptedTransferTest, CtrlCStopsEveryTargetOfARolloutAndTheSameCommandFinishes) {
+  fs::remove(Path("target2.db"));
+  ASSERT_EQ(RunImpexp({"init", Path("target2.db")}).status, 0);
+  const std::vector<std::string> rollout = Transfer({"--to", Path("target2.db"), "--jobs", "2"});
+  int status = SignalMidImport(rollout, SIGINT,
+                               R"(progress: [^\n]*: \[[#-]+\] ([0-9]+)/([0-9]+) employee)");
+  ASSERT_TRUE(WIFEXITED(status)) << stderr_;
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_THAT(stderr_, ::testing::ContainsRegex(
+                           "interrupted: [12] of 2 targets not finished, run the same command "
+                           "again to finish"));
+  const char* employees_sql = "select count(*) from t_PA_Item where FItemClassID = 3";
+  const int64_t stopped_at =
+      TargetCount(employees_sql, "target.db") + TargetCount(employees_sql, "target2.db");
+
+  auto again = RunImpexp(rollout);
+  EXPECT_EQ(again.status, 0) << again.out << again.err;
+  const int64_t employees = TargetCount(employees_sql, "target.db");
+  EXPECT_EQ(TargetCount(employees_sql, "target2.db"), employees);
+  EXPECT_LT(stopped_at, 2 * employees);
+  for (const char* target : {"target.db", "target2.db"}) {
+    SCOPED_TRACE(target);
+    auto verified =
+        RunImpexp({"verify", "--from", Path("source.db"), "--to", Path(target), "--class", "1"});
+    EXPECT_EQ(verified.status, 0) << verified.out;
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "tests/support/database_dump.h"
+#include "tests/support/held_lock.h"
 #include "tests/support/run_cli.h"
 #include "tests/support/temp_folder.h"
 
@@ -28,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using impexp::testing::CliResult;
 using impexp::testing::DumpPayrollDatabase;
+using impexp::testing::HeldLock;
 using impexp::testing::RunImpexp;
 
 std::string Slurp(const fs::path& path) {
@@ -75,26 +77,6 @@ CliResult RunAs(const Unprivileged& user, const std::vector<std::string>& args) 
   return user.switch_user ? impexp::testing::RunImpexpAs(user.uid, user.gid, args)
                           : RunImpexp(args);
 }
-
-// A write lock on a database file held by a connection of the test itself, as another
-// program writing to it would hold it, until Release.
-class HeldLock {
- public:
-  explicit HeldLock(const std::string& path) {
-    EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-  }
-  ~HeldLock() { Release(); }
-  void Release() {
-    if (!db_) return;
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(db_);
-    db_ = nullptr;
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
 
 class WriteChecksTest : public ::testing::Test {
  protected:
