@@ -221,7 +221,7 @@ int RunRolloutPlan(transfer::PlannedRun planned, const std::vector<Database>& ta
     const transfer::TargetOutcome& outcome = outcomes[i];
     if (outcome.state == transfer::TargetOutcome::State::kRan) {
       const std::string report_path = reports.empty() ? "" : reports[i];
-      PrintTargetGroups(names[i], outcome.report, report_path, o.trace);
+      PrintTargetGroups(names[i], outcome.report, report_path, o.trace || o.verbose);
       if (!report_path.empty()) transfer::WriteReportFile(outcome.report, report_path, o.bom);
       if (o.strict && AnythingAmiss(outcome.report)) all_succeeded = false;
     }
