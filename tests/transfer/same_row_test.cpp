@@ -393,7 +393,8 @@ TEST_F(SameRowTest, ACodeNameNullInTheSourceIsTheBlankTheImportStores) {
                       "(7,201,'02',") +
               c.held + ")");
     for (RowResult expected : {c.first, c.second}) {
-      const RowOutcome* code = Reported(Run(references), RowKind::kReferenceCode, key);
+      const TransferReport report = Run(references);  // the row below points into it
+      const RowOutcome* code = Reported(report, RowKind::kReferenceCode, key);
       ASSERT_NE(code, nullptr);
       EXPECT_EQ(code->result, expected);
       EXPECT_TRUE(code->differences.empty());
