@@ -204,14 +204,23 @@ py::dict Sample(const std::string& path, int employees, uint64_t seed, bool mess
   return d;
 }
 
-SectionCounts ExportClass(const std::string& source, int32_t payroll_class, const std::string& path,
+// The options that name what is carried: the class, the target's class, the sections and
+// the filters; the rest stay as `options` has them.
+TransferOptions WithClass(TransferOptions options, int32_t payroll_class, int32_t to_class,
                           const std::vector<std::string>& sections, const std::string& dep_filter,
-                          const std::string& emp_filter, bool with_parents, bool force) {
-  TransferOptions options;
+                          const std::string& emp_filter) {
   options.payroll_class = payroll_class;
+  options.to_class = to_class;
   options.sections = sections;
   options.dep_filter = dep_filter;
   options.emp_filter = emp_filter;
+  return options;
+}
+
+SectionCounts ExportClass(const std::string& source, int32_t payroll_class, const std::string& path,
+                          const std::vector<std::string>& sections, const std::string& dep_filter,
+                          const std::string& emp_filter, bool with_parents, bool force) {
+  TransferOptions options = WithClass({}, payroll_class, 0, sections, dep_filter, emp_filter);
   options.with_parents = with_parents;
   options.overwrite = true;  // the file was looked at here, to name force in the refusal
   Database db = Database::Named(source);
@@ -238,12 +247,8 @@ RunResult TransferClass(const std::string& source, const std::string& target, in
                         bool with_parents, bool dry_run, bool per_call, int wait,
                         py::object progress) {
   PythonRun run(std::move(progress));
-  TransferOptions options = run.Options(dry_run, per_call, wait);
-  options.payroll_class = payroll_class;
-  options.to_class = to_class;
-  options.sections = sections;
-  options.dep_filter = dep_filter;
-  options.emp_filter = emp_filter;
+  TransferOptions options = WithClass(run.Options(dry_run, per_call, wait), payroll_class,
+                                      to_class, sections, dep_filter, emp_filter);
   options.with_parents = with_parents;
   Database from = Database::Named(source), to = Database::Named(target);
   return RunReleased(run, [&] { return Transfer(from, to, options); });
@@ -264,12 +269,8 @@ std::tuple<int64_t, VerifyRows, VerifyRows, VerifyRows> VerifyClass(
     const std::string& source, const std::string& target, int32_t payroll_class, int32_t to_class,
     const std::vector<std::string>& sections, const std::string& dep_filter,
     const std::string& emp_filter) {
-  TransferOptions options;
-  options.payroll_class = payroll_class;
-  options.to_class = to_class;
-  options.sections = sections;
-  options.dep_filter = dep_filter;
-  options.emp_filter = emp_filter;
+  const TransferOptions options =
+      WithClass({}, payroll_class, to_class, sections, dep_filter, emp_filter);
   Database from = Database::Named(source), to = Database::Named(target);
   py::gil_scoped_release released;
   transfer::VerifyResult result = Verify(from, to, options);
