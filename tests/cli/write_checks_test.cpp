@@ -63,11 +63,20 @@ std::optional<Unprivileged> UnprivilegedUser(std::string& why) {
   }
   Unprivileged user{nobody->pw_uid, nobody->pw_gid, true};
   pid_t pid = fork();
-  if (pid == 0) _exit(impexp::testing::DropRightsTo(user.uid, user.gid) ? 0 : 1);
+  if (pid == 0) {
+    if (!impexp::testing::DropRightsTo(user.uid, user.gid)) _exit(1);
+    // A folder above the build that is closed to other users keeps "nobody" from the command.
+    _exit(access(IMPEXP_CLI, X_OK) == 0 ? 0 : 2);
+  }
   int status = 0;
   waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 1) {
     why = "the tests run as root and may not switch to user \"nobody\" (setuid refused)";
+    return std::nullopt;
+  }
+  if (WEXITSTATUS(status) != 0) {
+    why = std::string("user \"nobody\" may not run ") + IMPEXP_CLI +
+          " (a folder above it is closed to other users)";
     return std::nullopt;
   }
   return user;
